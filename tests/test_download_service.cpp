@@ -240,6 +240,14 @@ private slots:
         if (leavesPartialFile)
             QVERIFY(QFileInfo(partial).size() > 0 && QFileInfo(partial).size() < full.size());
 
+        // When a connection closes before Qt has begun reading its answer, Qt may end the reply and
+        // still send the same request once more on a new connection, whose answer nobody reads.
+        // Ending the failed attempt's connections and letting the server answer what reached it
+        // keeps such a late copy out of the requests counted for the next attempt.
+        f.network.clearConnectionCache();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(f.server.openConnections(), 0);
+
         // The next attempt fetches only what is missing, and the broken chapter from its start.
         f.server.route("/c2.mp3", audio(full));
         f.server.clearRequests();

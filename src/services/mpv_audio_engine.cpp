@@ -117,6 +117,7 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source) {
     m_loadError.clear();
     m_entry = -1;
     m_endReached = false;
+    m_seekToEnd = false;
     m_pendingSeek.reset();
     m_duration.reset();
     emit durationChanged();
@@ -181,7 +182,10 @@ void MpvAudioEngine::seek(Position position) {
     if (mpv_command(m_mpv, args) < 0)
         return;
     m_pendingSeek = position;
+    m_seekToEnd = m_duration && position >= *m_duration;
     emit positionChanged();
+    if (m_seekToEnd)
+        noteEnd(true);
 }
 
 void MpvAudioEngine::setVolume(double volume) {
@@ -230,6 +234,7 @@ void MpvAudioEngine::release() {
     m_load = Load::none;
     m_duration.reset();
     m_pendingSeek.reset();
+    m_seekToEnd = false;
     announceChange();
 }
 
@@ -283,7 +288,7 @@ void MpvAudioEngine::handleEvent(const mpv_event& event) {
         break;
     case MPV_EVENT_SEEK:
         // Leaving the end: reaching it again is a new completion.
-        if (m_load == Load::loaded)
+        if (m_load == Load::loaded && !m_seekToEnd)
             m_endReached = false;
         break;
     case MPV_EVENT_PLAYBACK_RESTART: {
@@ -311,6 +316,7 @@ void MpvAudioEngine::handleEvent(const mpv_event& event) {
             m_load = Load::none;
             m_duration.reset();
             m_pendingSeek.reset();
+            m_seekToEnd = false;
             emit durationChanged();
             emit positionChanged();
             if (end->reason == MPV_END_FILE_REASON_EOF && !m_endReached) {
@@ -362,6 +368,7 @@ void MpvAudioEngine::handlePropertyChange(const mpv_event& event) {
 void MpvAudioEngine::noteEnd(bool reached) {
     if (m_load != Load::loaded)
         return;
+    reached = reached || m_seekToEnd;
     if (reached && !m_endReached) {
         m_endReached = true;
         emit completed();

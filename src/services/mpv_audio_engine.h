@@ -80,4 +80,7 @@ private:
     double m_speed = 1.0;
     // The target of a seek libmpv has not carried out yet; its own position lags until it has.
     std::optional<Position> m_pendingSeek;
+    // The last seek asked for the end of the source or a point past it. Paused, libmpv may never
+    // raise its end flag for such a seek, so the end counts as reached from the request on.
+    bool m_seekToEnd = false;
 };

@@ -61,7 +61,11 @@ QList<TestRequest> TestHttpServer::requestsTo(const QByteArray& path) const
 
 void TestHttpServer::serve(QTcpSocket* socket)
 {
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    ++m_openConnections;
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        --m_openConnections;
+        socket->deleteLater();
+    });
     auto buffer = std::make_shared<QByteArray>();
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
         buffer->append(socket->readAll());

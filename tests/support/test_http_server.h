@@ -44,6 +44,8 @@ public:
     const QList<TestRequest>& requests() const { return m_requests; }
     QList<TestRequest> requestsTo(const QByteArray& path) const;
     void clearRequests() { m_requests.clear(); }
+    // Connections accepted and not yet closed by both ends.
+    int openConnections() const { return m_openConnections; }
 
 private:
     void serve(QTcpSocket* socket);
@@ -53,4 +55,5 @@ private:
     QHash<QByteArray, Handler> m_routes;
     Handler m_fallback;
     QList<TestRequest> m_requests;
+    int m_openConnections = 0;
 };
