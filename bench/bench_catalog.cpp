@@ -24,7 +24,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-double median(std::vector<double> values) {
+double median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -35,7 +36,8 @@ struct Timing {
 };
 
 // Runs `work` `runs` times (after one warm-up run) and gives the medians.
-Timing measure(int runs, const std::function<void()>& work) {
+Timing measure(int runs, const std::function<void()>& work)
+{
     work();
     std::vector<double> wall;
     std::vector<double> cpu;
@@ -50,13 +52,15 @@ Timing measure(int runs, const std::function<void()>& work) {
     return {median(wall), median(cpu)};
 }
 
-void report(const char* what, const Timing& timing) {
+void report(const char* what, const Timing& timing)
+{
     std::printf("%-44s median %7.3f ms (cpu %7.3f ms)\n", what, timing.wallMs, timing.cpuMs);
 }
 
 // A LibriVox answer of 50 extended books with cover art, each a real recorded book (14 sections,
 // authors, translators, genres) under its own id.
-QByteArray librivoxPageBody() {
+QByteArray librivoxPageBody()
+{
     QFile file(
         QStringLiteral(QUILLORA_FIXTURES_DIR "/real-api/librivox/audiobooks-es-cuentos-andersen-10304.json"));
     if (!file.open(QIODevice::ReadOnly))
@@ -77,7 +81,8 @@ QByteArray librivoxPageBody() {
     return QByteArray::fromStdString(page.dump());
 }
 
-QList<AudiobookPtr> parseAndMap(const HttpResponse& response) {
+QList<AudiobookPtr> parseAndMap(const HttpResponse& response)
+{
     const Json answer = http::parseJsonObject(response);
     QList<AudiobookPtr> books;
     for (const Json& element : answer.at("books"))
@@ -85,7 +90,8 @@ QList<AudiobookPtr> parseAndMap(const HttpResponse& response) {
     return books;
 }
 
-QList<AudiobookPtr> renamed(const QList<AudiobookPtr>& page, int round) {
+QList<AudiobookPtr> renamed(const QList<AudiobookPtr>& page, int round)
+{
     QList<AudiobookPtr> books;
     for (const AudiobookPtr& book : page) {
         Audiobook copy = *book;
@@ -96,7 +102,8 @@ QList<AudiobookPtr> renamed(const QList<AudiobookPtr>& page, int round) {
 }
 
 // The longest gap between ticks of a 1 ms timer on this (the UI) thread while `task` runs.
-double longestStallMs(QCoro::Task<> task) {
+double longestStallMs(QCoro::Task<> task)
+{
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
@@ -118,7 +125,8 @@ double longestStallMs(QCoro::Task<> task) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
 

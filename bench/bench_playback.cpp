@@ -24,7 +24,8 @@
 
 namespace {
 
-double cpuSeconds(int who) {
+double cpuSeconds(int who)
+{
     rusage usage{};
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -39,7 +40,8 @@ struct Figures {
 };
 
 // Runs the event loop until `done` is set, or for `limitMs`.
-void runUntil(const bool& done, int limitMs) {
+void runUntil(const bool& done, int limitMs)
+{
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
@@ -51,7 +53,8 @@ void runUntil(const bool& done, int limitMs) {
     loop.exec();
 }
 
-Figures playWithService(const QString& file, const QString& preferencesPath, int seconds) {
+Figures playWithService(const QString& file, const QString& preferencesPath, int seconds)
+{
     Preferences preferences(preferencesPath);
     AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences);
     service.init();
@@ -94,7 +97,8 @@ Figures playWithService(const QString& file, const QString& preferencesPath, int
     return figures;
 }
 
-Figures playWithEngine(const QString& file, int seconds) {
+Figures playWithEngine(const QString& file, int seconds)
+{
     MpvAudioEngine engine(QStringLiteral("null"));
     Figures figures;
     bool ended = false;
@@ -111,7 +115,8 @@ Figures playWithEngine(const QString& file, int seconds) {
     return figures;
 }
 
-Figures playWithMpv(const QString& file) {
+Figures playWithMpv(const QString& file)
+{
     QProcess mpv;
     mpv.setStandardOutputFile(QProcess::nullDevice());
     mpv.setStandardErrorFile(QProcess::nullDevice());
@@ -126,7 +131,8 @@ Figures playWithMpv(const QString& file) {
     return figures;
 }
 
-void print(const char* name, const Figures& figures, int seconds) {
+void print(const char* name, const Figures& figures, int seconds)
+{
     std::printf("%-8s cpu %6.3f s  (%5.2f %% of one core)  wall %6.2f s", name, figures.cpu,
                 100.0 * figures.cpu / seconds, figures.wall);
     if (figures.positionUpdates)
@@ -137,7 +143,8 @@ void print(const char* name, const Figures& figures, int seconds) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, QString::fromLocal8Bit(argv[1]).toInt()) : 30;
     const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 1;

@@ -16,7 +16,8 @@ namespace {
 void discardMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // Loads the SQLite driver on the UI thread before any other database work.
-void prepareSqlite() {
+void prepareSqlite()
+{
     const QString name = QStringLiteral("quillora-startup");
     {
         QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -28,7 +29,8 @@ void prepareSqlite() {
 }
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     qInstallMessageHandler(discardMessage);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quillora"));

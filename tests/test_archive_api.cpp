@@ -14,19 +14,22 @@ using Json = nlohmann::json;
 
 namespace {
 
-QByteArray fixture(const QString& name) {
+QByteArray fixture(const QString& name)
+{
     QFile file(QStringLiteral(QUILLORA_FIXTURES_DIR "/real-api/archive/") + name);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return file.readAll();
 }
 
-Json fixtureJson(const QString& name) {
+Json fixtureJson(const QString& name)
+{
     return Json::parse(fixture(name).toStdString());
 }
 
 // What a task threw, as the screens would show it; empty when it did not throw.
-template <class T> QString failureOf(QCoro::Task<T> task) {
+template <class T> QString failureOf(QCoro::Task<T> task)
+{
     try {
         syncWait(std::move(task), 10s);
     } catch (...) {
@@ -38,7 +41,8 @@ template <class T> QString failureOf(QCoro::Task<T> task) {
 const QUrl archive(QStringLiteral("https://archive.org"));
 
 // Chapters in a compact form: "id|title|file address after the item|duration|section number", "-" for absent.
-QStringList describe(const ChapterList& chapters, const QString& identifier) {
+QStringList describe(const ChapterList& chapters, const QString& identifier)
+{
     QStringList lines;
     const QString prefix = QStringLiteral("https://archive.org/download/") + identifier + QLatin1Char('/');
     for (const Chapter& chapter : chapters) {
@@ -98,18 +102,21 @@ private slots:
     void enrichFailsOnMalformedMetadata();
 };
 
-void ArchiveApiTest::init() {
+void ArchiveApiTest::init()
+{
     server = std::make_unique<TestHttpServer>();
     api = std::make_unique<ArchiveApi>(http, server->baseUrl());
 }
 
-void ArchiveApiTest::serveMetadata(const QByteArray& body, int status) {
+void ArchiveApiTest::serveMetadata(const QByteArray& body, int status)
+{
     server->fallback([body, status](const TestRequest&) { return TestResponse::json(body, status); });
 }
 
 // The failure text of one operation against whatever the server answers; a list, cover or
 // book that came back anyway is reported as such.
-QString ArchiveApiTest::operationFailure(const QString& operation) {
+QString ArchiveApiTest::operationFailure(const QString& operation)
+{
     if (operation == QLatin1String("search")) {
         QList<AudiobookPtr> books;
         QString failure = failureOf([&]() -> QCoro::Task<void> { books = co_await api->searchSpanish(1); }());
@@ -129,7 +136,8 @@ QString ArchiveApiTest::operationFailure(const QString& operation) {
     return failure.isEmpty() && cover ? QStringLiteral("(cover %1)").arg(*cover) : failure;
 }
 
-void ArchiveApiTest::searchRequests_data() {
+void ArchiveApiTest::searchRequests_data()
+{
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("text");    // null: absent
     QTest::addColumn<QString>("subject"); // null: absent
@@ -155,7 +163,8 @@ void ArchiveApiTest::searchRequests_data() {
         << q + "+AND+subject%3A%22children%22+AND+%28ni%C3%B1o+%26+%C3%B1u%2B1%2F2%29" + rest + "1" + tail;
 }
 
-void ArchiveApiTest::searchRequests() {
+void ArchiveApiTest::searchRequests()
+{
     QFETCH(int, page);
     QFETCH(QString, text);
     QFETCH(QString, subject);
@@ -173,7 +182,8 @@ void ArchiveApiTest::searchRequests() {
     QCOMPARE(server->requests().first().target, target);
 }
 
-void ArchiveApiTest::itemAddresses_data() {
+void ArchiveApiTest::itemAddresses_data()
+{
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("metadataPath");
@@ -200,7 +210,8 @@ void ArchiveApiTest::itemAddresses_data() {
 
 // The metadata request and a chapter's audio address go out with the identifier and the file
 // name as they are, only characters a path cannot hold percent-encoded.
-void ArchiveApiTest::itemAddresses() {
+void ArchiveApiTest::itemAddresses()
+{
     QFETCH(QString, identifier);
     QFETCH(QString, fileName);
     QFETCH(QByteArray, metadataPath);
@@ -220,7 +231,8 @@ void ArchiveApiTest::itemAddresses() {
     QCOMPARE(server->requests().last().target, filePath);
 }
 
-void ArchiveApiTest::statusOtherThan200() {
+void ArchiveApiTest::statusOtherThan200()
+{
     for (const int status : {503, 201, 404}) {
         // A body that would give books, chapters and a cover: it must not be read.
         serveMetadata(
@@ -233,7 +245,8 @@ void ArchiveApiTest::statusOtherThan200() {
     }
 }
 
-void ArchiveApiTest::malformedAnswersFailTheWholeCall_data() {
+void ArchiveApiTest::malformedAnswersFailTheWholeCall_data()
+{
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("failure");
@@ -297,7 +310,8 @@ void ArchiveApiTest::malformedAnswersFailTheWholeCall_data() {
                                           << "FormatException: \"name\" debe ser un texto o null";
 }
 
-void ArchiveApiTest::malformedAnswersFailTheWholeCall() {
+void ArchiveApiTest::malformedAnswersFailTheWholeCall()
+{
     QFETCH(QString, operation);
     QFETCH(QByteArray, body);
     QFETCH(QString, failure);
@@ -305,7 +319,8 @@ void ArchiveApiTest::malformedAnswersFailTheWholeCall() {
     QCOMPARE(operationFailure(operation), failure);
 }
 
-void ArchiveApiTest::emptyAnswers() {
+void ArchiveApiTest::emptyAnswers()
+{
     for (const QByteArray& body :
          {QByteArray("{}"), QByteArray(R"({"response":null})"), QByteArray(R"({"response":{}})"),
           QByteArray(R"({"response":{"docs":null}})"), QByteArray(R"({"response":{"docs":[]}})")}) {
@@ -320,7 +335,8 @@ void ArchiveApiTest::emptyAnswers() {
     }
 }
 
-void ArchiveApiTest::searchDocuments_data() {
+void ArchiveApiTest::searchDocuments_data()
+{
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QByteArray>("expected"); // the storage JSON of the book
 
@@ -351,13 +367,15 @@ void ArchiveApiTest::searchDocuments_data() {
         << QByteArray(R"({"identifier":""})") << book(R"("")", R"("Sin título")", "null", "null", R"("")");
 }
 
-void ArchiveApiTest::searchDocuments() {
+void ArchiveApiTest::searchDocuments()
+{
     QFETCH(QByteArray, document);
     QFETCH(QByteArray, expected);
     QCOMPARE(audiobookFromArchiveJson(Json::parse(document.toStdString()))->toJsonText().toUtf8(), expected);
 }
 
-void ArchiveApiTest::realSearchAnswers() {
+void ArchiveApiTest::realSearchAnswers()
+{
     serveMetadata(fixture("advancedsearch-collection-nasa.json"));
     const auto nasa = syncWait(api->searchSpanish(1), 10s);
     QCOMPARE(nasa.size(), 50);
@@ -381,7 +399,8 @@ void ArchiveApiTest::realSearchAnswers() {
     QCOMPARE(*etree[0]->author, QStringLiteral("The Floyds"));
 }
 
-void ArchiveApiTest::filesToChapters_data() {
+void ArchiveApiTest::filesToChapters_data()
+{
     QTest::addColumn<QByteArray>("filesJson");
     QTest::addColumn<QStringList>("expected");
 
@@ -441,7 +460,8 @@ void ArchiveApiTest::filesToChapters_data() {
     QTest::newRow("no files") << QByteArray("[]") << QStringList{};
 }
 
-void ArchiveApiTest::filesToChapters() {
+void ArchiveApiTest::filesToChapters()
+{
     QFETCH(QByteArray, filesJson);
     QFETCH(QStringList, expected);
     QCOMPARE(describe(chaptersFromArchiveFiles(Json::parse(filesJson.toStdString()), QStringLiteral("id"),
@@ -450,7 +470,8 @@ void ArchiveApiTest::filesToChapters() {
              expected);
 }
 
-void ArchiveApiTest::cleanFileName_data() {
+void ArchiveApiTest::cleanFileName_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::newRow("underscores and dashes") << "a-01_b.mp3"
@@ -473,13 +494,15 @@ void ArchiveApiTest::cleanFileName_data() {
                                                   << "a.mp3\n";
 }
 
-void ArchiveApiTest::cleanFileName() {
+void ArchiveApiTest::cleanFileName()
+{
     QFETCH(QString, name);
     QFETCH(QString, title);
     QCOMPARE(ArchiveApi::_cleanFileName(name), title);
 }
 
-void ArchiveApiTest::lengthSeconds_data() {
+void ArchiveApiTest::lengthSeconds_data()
+{
     QTest::addColumn<QString>("length");
     QTest::addColumn<qint64>("seconds"); // -1: absent
     QTest::newRow("whole") << "1319" << qint64(1319);
@@ -504,14 +527,16 @@ void ArchiveApiTest::lengthSeconds_data() {
     QTest::newRow("too large") << "99999999999999999999" << qint64(-1);
 }
 
-void ArchiveApiTest::lengthSeconds() {
+void ArchiveApiTest::lengthSeconds()
+{
     QFETCH(QString, length);
     QFETCH(qint64, seconds);
     const auto parsed = ArchiveApi::_lengthSeconds(length);
     QCOMPARE(parsed.value_or(-1), seconds);
 }
 
-void ArchiveApiTest::realItemsGiveOneChapterPerTrack_data() {
+void ArchiveApiTest::realItemsGiveOneChapterPerTrack_data()
+{
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<QStringList>("expected");
@@ -545,7 +570,8 @@ void ArchiveApiTest::realItemsGiveOneChapterPerTrack_data() {
                                               << "nasa" << QStringList{};
 }
 
-void ArchiveApiTest::realItemsGiveOneChapterPerTrack() {
+void ArchiveApiTest::realItemsGiveOneChapterPerTrack()
+{
     QFETCH(QString, file);
     QFETCH(QString, identifier);
     QFETCH(QStringList, expected);
@@ -554,7 +580,8 @@ void ArchiveApiTest::realItemsGiveOneChapterPerTrack() {
         expected);
 }
 
-void ArchiveApiTest::coverChoice_data() {
+void ArchiveApiTest::coverChoice_data()
+{
     QTest::addColumn<QByteArray>("metadata");
     QTest::addColumn<QString>("cover"); // the file name, or "img" for the generic item image
 
@@ -591,7 +618,8 @@ void ArchiveApiTest::coverChoice_data() {
                               << "img";
 }
 
-void ArchiveApiTest::coverChoice() {
+void ArchiveApiTest::coverChoice()
+{
     QFETCH(QByteArray, metadata);
     QFETCH(QString, cover);
     serveMetadata(metadata);
@@ -602,7 +630,8 @@ void ArchiveApiTest::coverChoice() {
     QCOMPARE(server->requests().first().target, QByteArray("/metadata/some_item"));
 }
 
-void ArchiveApiTest::enrichWithoutIdentifierMakesNoRequest() {
+void ArchiveApiTest::enrichWithoutIdentifierMakesNoRequest()
+{
     Audiobook record;
     record.id = QStringLiteral("10515");
     record.title = QStringLiteral("Critón");
@@ -612,7 +641,8 @@ void ArchiveApiTest::enrichWithoutIdentifierMakesNoRequest() {
     QCOMPARE(server->requests().size(), 0);
 }
 
-void ArchiveApiTest::enrichRealItem() {
+void ArchiveApiTest::enrichRealItem()
+{
     QElapsedTimer clock;
     clock.start();
     QList<qint64> arrivals;
@@ -643,7 +673,8 @@ void ArchiveApiTest::enrichRealItem() {
     QVERIFY2(arrivals[1] - arrivals[0] >= 150, qPrintable(QString::number(arrivals[1] - arrivals[0])));
 }
 
-void ArchiveApiTest::enrichKeepsOwnValuesWhenNothingIsFound_data() {
+void ArchiveApiTest::enrichKeepsOwnValuesWhenNothingIsFound_data()
+{
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("metadata");
     QTest::addColumn<QString>("cover"); // expected, relative to the server for a found file
@@ -658,7 +689,8 @@ void ArchiveApiTest::enrichKeepsOwnValuesWhenNothingIsFound_data() {
         << 500 << QByteArray(R"({"files":[{"name":"a.mp3","length":"5"}]})") << "own";
 }
 
-void ArchiveApiTest::enrichKeepsOwnValuesWhenNothingIsFound() {
+void ArchiveApiTest::enrichKeepsOwnValuesWhenNothingIsFound()
+{
     QFETCH(int, status);
     QFETCH(QByteArray, metadata);
     QFETCH(QString, cover);
@@ -681,7 +713,8 @@ void ArchiveApiTest::enrichKeepsOwnValuesWhenNothingIsFound() {
     }
 }
 
-void ArchiveApiTest::enrichFailsOnMalformedMetadata() {
+void ArchiveApiTest::enrichFailsOnMalformedMetadata()
+{
     Audiobook record;
     record.id = QStringLiteral("item");
     record.title = QStringLiteral("t");

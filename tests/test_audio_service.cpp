@@ -29,7 +29,8 @@ public:
     QSet<QString> failingSources;
     bool holdLoads = false;
 
-    QCoro::Task<> setSource(QUrl source) override {
+    QCoro::Task<> setSource(QUrl source) override
+    {
         calls << "source " + source.toString();
         const int generation = ++m_generation;
         if (holdLoads)
@@ -42,22 +43,26 @@ public:
             throw Failure(QStringLiteral("No se pudo cargar el audio ") + source.toString());
         m_loaded = true;
     }
-    QCoro::Task<> play() override {
+    QCoro::Task<> play() override
+    {
         calls << "play";
         setPlaying(true);
         co_return;
     }
-    void pause() override {
+    void pause() override
+    {
         calls << "pause";
         setPlaying(false);
     }
-    void seek(Position position) override {
+    void seek(Position position) override
+    {
         calls << QStringLiteral("seek %1ms")
                      .arg(std::chrono::duration_cast<std::chrono::milliseconds>(position).count());
         m_position = position;
     }
     void setVolume(double volume) override { calls << "volume " + QString::number(volume); }
-    void setSpeed(double speed) override {
+    void setSpeed(double speed) override
+    {
         calls << "speed " + QString::number(speed);
         m_speed = speed;
     }
@@ -76,7 +81,8 @@ signals:
     void loadsReleased();
 
 private:
-    void setPlaying(bool playing) {
+    void setPlaying(bool playing)
+    {
         m_playing = playing;
         emit playingChanged();
     }
@@ -88,11 +94,13 @@ private:
     Position m_position{0};
 };
 
-QString audioUrl(int index) {
+QString audioUrl(int index)
+{
     return QStringLiteral("https://audio.test/%1.mp3").arg(index);
 }
 
-ChapterList someChapters(int count) {
+ChapterList someChapters(int count)
+{
     ChapterList chapters;
     for (int i = 0; i < count; ++i) {
         Chapter chapter;
@@ -104,7 +112,8 @@ ChapterList someChapters(int count) {
     return chapters;
 }
 
-AudiobookPtr someBook(const QString& id) {
+AudiobookPtr someBook(const QString& id)
+{
     Audiobook book;
     book.id = id;
     book.title = QStringLiteral("Libro ") + id;
@@ -114,13 +123,15 @@ AudiobookPtr someBook(const QString& id) {
 // A service with a scripted engine over a preferences file in a temporary folder.
 struct Rig {
     explicit Rig(std::chrono::milliseconds saveInterval = 1h)
-        : preferences(dir.filePath("preferences.ini")) {
+        : preferences(dir.filePath("preferences.ini"))
+    {
         auto scripted = std::make_unique<ScriptedEngine>();
         engine = scripted.get();
         service = std::make_unique<AudioPlayerService>(std::move(scripted), preferences, saveInterval);
     }
 
-    std::optional<PlaybackProgress> saved(const QString& bookId) const {
+    std::optional<PlaybackProgress> saved(const QString& bookId) const
+    {
         const std::optional<QString> text = preferences.getString("progress_" + bookId);
         return text ? std::optional<PlaybackProgress>(PlaybackProgress::fromJsonText(*text)) : std::nullopt;
     }
@@ -137,7 +148,8 @@ class AudioServiceTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void sourceAddresses_data() {
+    void sourceAddresses_data()
+    {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("address");
         QTest::newRow("absolute path") << "/home/ana/Libros/capítulo 1.mp3"
@@ -149,13 +161,15 @@ private slots:
         QTest::newRow("relative path stays a reference") << "audio/uno.mp3"
                                                          << "audio/uno.mp3";
     }
-    void sourceAddresses() {
+    void sourceAddresses()
+    {
         QFETCH(QString, path);
         QFETCH(QString, address);
         QCOMPARE(playback::sourceAddress(path).toString(QUrl::FullyEncoded), address);
     }
 
-    void drivePathIsAFile() {
+    void drivePathIsAFile()
+    {
         const QUrl address = playback::sourceAddress(QStringLiteral("C:\\Users\\ana\\Documents\\uno.mp3"));
         QVERIFY(address.isLocalFile());
         QCOMPARE(address.toLocalFile(),
@@ -163,14 +177,16 @@ private slots:
         QVERIFY(!playback::sourceAddress(QStringLiteral("C:uno.mp3")).isLocalFile());
     }
 
-    void loadBookClampsTheStartAndPrefersLocalFiles_data() {
+    void loadBookClampsTheStartAndPrefersLocalFiles_data()
+    {
         QTest::addColumn<qint64>("start");
         QTest::addColumn<int>("loaded");
         QTest::newRow("past the end") << qint64(7) << 4;
         QTest::newRow("negative") << qint64(-2) << 0;
         QTest::newRow("inside") << qint64(2) << 2;
     }
-    void loadBookClampsTheStartAndPrefersLocalFiles() {
+    void loadBookClampsTheStartAndPrefersLocalFiles()
+    {
         QFETCH(qint64, start);
         QFETCH(int, loaded);
         Rig rig;
@@ -195,7 +211,8 @@ private slots:
         QVERIFY(rig.service->isSaving());
     }
 
-    void emptyChapterListLoadsNothing() {
+    void emptyChapterListLoadsNothing()
+    {
         Rig rig;
         syncWait(rig.service->loadBook(someBook("1"), {}, 3));
         QVERIFY(rig.service->hasBook());
@@ -205,7 +222,8 @@ private slots:
         QVERIFY(!rig.service->isSaving());
     }
 
-    void previousAndRelativeSeek_data() {
+    void previousAndRelativeSeek_data()
+    {
         QTest::addColumn<int>("index");
         QTest::addColumn<qint64>("positionUs");
         QTest::addColumn<QString>("operation");
@@ -229,7 +247,8 @@ private slots:
         QTest::newRow("next") << 1 << qint64(5'000'000) << "next"
                               << QStringList{"source " + audioUrl(2), "volume 1", "play"} << 2;
     }
-    void previousAndRelativeSeek() {
+    void previousAndRelativeSeek()
+    {
         QFETCH(int, index);
         QFETCH(qint64, positionUs);
         QFETCH(QString, operation);
@@ -251,7 +270,8 @@ private slots:
         QCOMPARE(rig.service->currentIndex(), indexAfter);
     }
 
-    void volumeIsClampedAndKeptForLaterChapters() {
+    void volumeIsClampedAndKeptForLaterChapters()
+    {
         Rig rig;
         rig.service->setVolume(1.7);
         rig.service->setVolume(-0.2);
@@ -265,7 +285,8 @@ private slots:
         QCOMPARE(rig.service->speed(), 2.0);
     }
 
-    void initAppliesTheStoredVolume_data() {
+    void initAppliesTheStoredVolume_data()
+    {
         QTest::addColumn<QVariant>("volume");
         QTest::addColumn<QVariant>("boost");
         QTest::addColumn<double>("applied");
@@ -275,7 +296,8 @@ private slots:
         QTest::newRow("0.5, boost off") << QVariant(0.5) << QVariant(false) << 0.5;
         QTest::newRow("0.5, no boost stored") << QVariant(0.5) << QVariant() << 0.5;
     }
-    void initAppliesTheStoredVolume() {
+    void initAppliesTheStoredVolume()
+    {
         QFETCH(QVariant, volume);
         QFETCH(QVariant, boost);
         QFETCH(double, applied);
@@ -289,7 +311,8 @@ private slots:
         QCOMPARE(rig.service->currentVolume(), applied);
     }
 
-    void endOfChapterAdvancesUntilTheLast() {
+    void endOfChapterAdvancesUntilTheLast()
+    {
         Rig rig;
         rig.service->init();
         syncWait(rig.service->loadBook(someBook("1"), someChapters(2), 0));
@@ -304,7 +327,8 @@ private slots:
         QCOMPARE(rig.service->currentIndex(), 1);
     }
 
-    void failedAdvanceLeavesTheServiceUsable() {
+    void failedAdvanceLeavesTheServiceUsable()
+    {
         Rig rig;
         rig.service->init();
         rig.engine->failingSources << audioUrl(1);
@@ -323,7 +347,8 @@ private slots:
         QVERIFY(rig.service->playing());
     }
 
-    void togglePlayPause() {
+    void togglePlayPause()
+    {
         Rig rig;
         syncWait(rig.service->loadBook(someBook("1"), someChapters(1), 0));
         rig.engine->calls.clear();
@@ -335,7 +360,8 @@ private slots:
         QCOMPARE(rig.engine->calls, QStringList({"play", "pause", "play"}));
     }
 
-    void progressIsSavedEveryIntervalUnderTheBookKey() {
+    void progressIsSavedEveryIntervalUnderTheBookKey()
+    {
         Rig rig(20ms);
         syncWait(rig.service->loadBook(someBook("1234"), someChapters(3), 2));
         rig.engine->setPosition(Position(61'234'999));
@@ -356,7 +382,8 @@ private slots:
 
     // A book's record is written only from the position of its own loaded chapter: not while its
     // chapter is still loading, not after that load failed, and not by the last save at shutdown.
-    void recordIsOnlyWrittenFromTheBooksOwnChapter() {
+    void recordIsOnlyWrittenFromTheBooksOwnChapter()
+    {
         Rig rig(10ms);
         syncWait(rig.service->loadBook(someBook("A"), someChapters(2), 1));
         rig.engine->setPosition(Position(50'000'000));
@@ -382,7 +409,8 @@ private slots:
         QCOMPARE(rig.engine->calls.last(), QStringLiteral("release"));
     }
 
-    void failedChapterLoadInsideABookStopsSavesUntilAChapterLoads() {
+    void failedChapterLoadInsideABookStopsSavesUntilAChapterLoads()
+    {
         Rig rig(10ms);
         rig.service->init();
         rig.engine->failingSources << audioUrl(1);
@@ -402,7 +430,8 @@ private slots:
         QTRY_COMPARE(rig.saved("A")->positionMs, 1'500);
     }
 
-    void disposeSavesOnceMoreThenReleases() {
+    void disposeSavesOnceMoreThenReleases()
+    {
         Rig rig;
         syncWait(rig.service->loadBook(someBook("7"), someChapters(2), 1));
         rig.engine->setPosition(Position(9'999'999));
@@ -418,7 +447,8 @@ private slots:
         QVERIFY(idle.preferences.keys().isEmpty());
     }
 
-    void storedRecords_data() {
+    void storedRecords_data()
+    {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("fails");
         QTest::addColumn<qint64>("chapterIndex");
@@ -445,7 +475,8 @@ private slots:
         QTest::newRow("numeric date")
             << R"({"bookId":"1","updatedAt":1714555815})" << true << qint64(0) << qint64(0) << false;
     }
-    void storedRecords() {
+    void storedRecords()
+    {
         QFETCH(QString, stored);
         QFETCH(bool, fails);
         QFETCH(qint64, chapterIndex);
@@ -466,7 +497,8 @@ private slots:
         QVERIFY(!rig.service->loadSavedProgress("2"));
     }
 
-    void progressJsonText() {
+    void progressJsonText()
+    {
         PlaybackProgress progress{"lazarillo_0902_librivox", 3, 125000,
                                   QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, 250))};
         QCOMPARE(progress.toJsonText(),
@@ -478,7 +510,8 @@ private slots:
         QVERIFY(progress.toJsonText().endsWith(R"("updatedAt":null})"));
     }
 
-    void lenientDates_data() {
+    void lenientDates_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("time");
         const QDateTime local(QDate(2024, 5, 1), QTime(9, 30, 15, 250));
@@ -498,7 +531,8 @@ private slots:
         QTest::newRow("words") << "1 de mayo" << QDateTime();
         QTest::newRow("empty") << "" << QDateTime();
     }
-    void lenientDates() {
+    void lenientDates()
+    {
         QFETCH(QString, text);
         QFETCH(QDateTime, time);
         const std::optional<QDateTime> parsed = parseDateTimeText(text);
@@ -507,7 +541,8 @@ private slots:
             QCOMPARE(*parsed, time);
     }
 
-    void chapterRows() {
+    void chapterRows()
+    {
         ChapterList chapters = someChapters(2);
         chapters[1].durationSecs = 754;
         chapters[1].sectionNumber = 2;
@@ -534,7 +569,8 @@ private slots:
 
     // ---- the player state holder ----
 
-    void playBookResumes_data() {
+    void playBookResumes_data()
+    {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("startChapter");
         QTest::addColumn<int>("chapterCount");
@@ -552,7 +588,8 @@ private slots:
             << QString() << -1 << 5
             << QStringList{"source " + audioUrl(0), "volume 1", "volume 0.75", "play"};
     }
-    void playBookResumes() {
+    void playBookResumes()
+    {
         QFETCH(QString, stored);
         QFETCH(int, startChapter);
         QFETCH(int, chapterCount);
@@ -569,7 +606,8 @@ private slots:
         QCOMPARE(player._loadEffectiveVolume(), 0.75);
     }
 
-    void playBookFailuresSkipVolumeAndPlay() {
+    void playBookFailuresSkipVolumeAndPlay()
+    {
         Rig rig;
         PlayerNotifier player(*rig.service, rig.preferences);
         rig.preferences.setString("progress_9", "no es JSON");
@@ -584,7 +622,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(player.playBook(nullptr, someChapters(2))));
     }
 
-    void sleepTimerCountsDownThenPauses() {
+    void sleepTimerCountsDownThenPauses()
+    {
         Rig rig;
         syncWait(rig.service->loadBook(someBook("1"), someChapters(1), 0));
         syncWait(rig.service->play());
@@ -613,7 +652,8 @@ private slots:
         QCOMPARE(rig.engine->calls.count("pause"), 1);
     }
 
-    void sleepTimerRestartsAndClears() {
+    void sleepTimerRestartsAndClears()
+    {
         Rig rig;
         PlayerNotifier player(*rig.service, rig.preferences, 5ms);
         player.setSleepTimer(15);
@@ -637,7 +677,8 @@ private slots:
         QCOMPARE(player.state().sleepTimerRemainingSecs(), 300);
     }
 
-    void expandedAndStateCopies() {
+    void expandedAndStateCopies()
+    {
         Rig rig;
         PlayerNotifier player(*rig.service, rig.preferences);
         QSignalSpy changes(&player, &PlayerNotifier::stateChanged);

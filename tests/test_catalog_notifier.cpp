@@ -24,7 +24,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // A query parameter as the server received it, form-decoded.
-QString queryValue(const TestRequest& request, const QByteArray& key) {
+QString queryValue(const TestRequest& request, const QByteArray& key)
+{
     for (const QByteArray& pair : request.query.split('&')) {
         const qsizetype equals = pair.indexOf('=');
         if (QByteArray::fromPercentEncoding(pair.left(equals)) != key)
@@ -37,7 +38,8 @@ QString queryValue(const TestRequest& request, const QByteArray& key) {
 }
 
 // A LibriVox answer with books "<prefix><first>" … "<prefix><first + count - 1>".
-TestResponse librivoxPage(const QByteArray& prefix, int first, int count, int delayMs = 0) {
+TestResponse librivoxPage(const QByteArray& prefix, int first, int count, int delayMs = 0)
+{
     QByteArrayList books;
     for (int i = first; i < first + count; ++i)
         books << R"({"id":")" + prefix + QByteArray::number(i) + R"(","title":"Libro )" +
@@ -48,7 +50,8 @@ TestResponse librivoxPage(const QByteArray& prefix, int first, int count, int de
 }
 
 // An Internet Archive search answer with documents "<prefix>0" … "<prefix><count - 1>".
-TestResponse archivePage(const QByteArray& prefix, int count, int delayMs = 0) {
+TestResponse archivePage(const QByteArray& prefix, int count, int delayMs = 0)
+{
     QByteArrayList docs;
     for (int i = 0; i < count; ++i)
         docs << R"({"identifier":")" + prefix + QByteArray::number(i) + R"(","title":"Obra"})";
@@ -57,20 +60,23 @@ TestResponse archivePage(const QByteArray& prefix, int count, int delayMs = 0) {
     return response;
 }
 
-TestResponse failing(int status, int delayMs = 0) {
+TestResponse failing(int status, int delayMs = 0)
+{
     TestResponse response = TestResponse::json("{}", status);
     response.delayMs = delayMs;
     return response;
 }
 
-QStringList idsOf(const QList<AudiobookPtr>& books) {
+QStringList idsOf(const QList<AudiobookPtr>& books)
+{
     QStringList ids;
     for (const AudiobookPtr& book : books)
         ids << book->id;
     return ids;
 }
 
-QList<AudiobookPtr> someBooks(const QString& prefix, int count) {
+QList<AudiobookPtr> someBooks(const QString& prefix, int count)
+{
     QList<AudiobookPtr> books;
     for (int i = 0; i < count; ++i) {
         Audiobook book;
@@ -82,7 +88,8 @@ QList<AudiobookPtr> someBooks(const QString& prefix, int count) {
 }
 
 // The ids in the cache file, read through a connection of the test's own.
-QStringList cachedIds(const QString& path) {
+QStringList cachedIds(const QString& path)
+{
     QStringList ids;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
@@ -112,19 +119,22 @@ class CatalogNotifierTest : public QObject {
     QString cachePath() { return graph->databaseService().filePath(); }
 
     // Lets operations that were started without waiting settle.
-    void waitUntilIdle() {
+    void waitUntilIdle()
+    {
         QTRY_VERIFY(!catalog().state().isLoading() && !catalog().state().isLoadingMore());
     }
 
     // Leaves Spanish-only mode and waits for the reload that starts.
-    void useLibrivox() {
+    void useLibrivox()
+    {
         catalog().toggleSpanishOnly();
         waitUntilIdle();
         server->clearRequests();
     }
 
 private slots:
-    void init() {
+    void init()
+    {
         root = std::make_unique<QTemporaryDir>();
         server = std::make_unique<TestHttpServer>();
         answer = [](const TestRequest& request) {
@@ -139,13 +149,15 @@ private slots:
             Config::underRoot(root->path(), server->baseUrl(), server->baseUrl()));
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         graph.reset();
         server.reset();
         root.reset();
     }
 
-    void slotHoldsOneHolderWithTheGraphsServicesAndStartsIdle() {
+    void slotHoldsOneHolderWithTheGraphsServicesAndStartsIdle()
+    {
         CatalogNotifier& first = graph->catalog();
         QCOMPARE(&graph->catalog(), &first);
         QCOMPARE(&first.librivoxApi(), &graph->librivoxApi());
@@ -165,7 +177,8 @@ private slots:
         QVERIFY(server->requests().isEmpty()); // loads nothing by itself
     }
 
-    void copyKeepsWhatIsNotGivenAndClearsErrorOnlyOnRequest() {
+    void copyKeepsWhatIsNotGivenAndClearsErrorOnlyOnRequest()
+    {
         const CatalogState failed =
             CatalogState().copyWith({.error = QStringLiteral("falló"), .currentPage = 3});
         const CatalogState kept = failed.copyWith({.isLoading = true});
@@ -178,7 +191,8 @@ private slots:
             QStringLiteral("all"));
     }
 
-    void firstPageAsksTheRightCatalogue_data() {
+    void firstPageAsksTheRightCatalogue_data()
+    {
         QTest::addColumn<bool>("spanishOnly");
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("searchText");
@@ -207,7 +221,8 @@ private slots:
             << "" << QByteArray("/api/feed/audiobooks/title/%5Eall") << "";
     }
 
-    void firstPageAsksTheRightCatalogue() {
+    void firstPageAsksTheRightCatalogue()
+    {
         QFETCH(bool, spanishOnly);
         QFETCH(QString, category);
         QFETCH(QString, searchText);
@@ -241,7 +256,8 @@ private slots:
         QCOMPARE(catalog().state().searchQuery(), searchText);
     }
 
-    void pageSizeDecidesWhetherMoreIsExpected_data() {
+    void pageSizeDecidesWhetherMoreIsExpected_data()
+    {
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("hasMore");
         QTest::newRow("50 books") << 50 << true;
@@ -249,7 +265,8 @@ private slots:
         QTest::newRow("no books") << 0 << false;
     }
 
-    void pageSizeDecidesWhetherMoreIsExpected() {
+    void pageSizeDecidesWhetherMoreIsExpected()
+    {
         QFETCH(int, count);
         QFETCH(bool, hasMore);
         answer = [count](const TestRequest&) { return archivePage("b", count); };
@@ -278,7 +295,8 @@ private slots:
         QCOMPARE(cachedWhenShown.size(), count);
     }
 
-    void furtherPagesAppendWithoutRepeats() {
+    void furtherPagesAppendWithoutRepeats()
+    {
         useLibrivox();
         syncWait(catalog().loadInitial()); // books 0…49
         // The next page repeats ten shown books: 40…89.
@@ -315,7 +333,8 @@ private slots:
         QCOMPARE(catalog().state().currentPage(), 3);
     }
 
-    void furtherInternetArchivePageAsksForTheNextPageNumber() {
+    void furtherInternetArchivePageAsksForTheNextPageNumber()
+    {
         syncWait(catalog().loadInitial());
         syncWait(catalog().loadMore());
         QCOMPARE(queryValue(server->requests().last(), "page"), QStringLiteral("2"));
@@ -323,7 +342,8 @@ private slots:
         QCOMPARE(catalog().state().books().last()->id, QStringLiteral("ia-p2-49"));
     }
 
-    void failedFirstLoadFallsBackToTheCache_data() {
+    void failedFirstLoadFallsBackToTheCache_data()
+    {
         QTest::addColumn<QString>("cache");
         QTest::addColumn<int>("books");
         QTest::addColumn<QString>("error");
@@ -333,7 +353,8 @@ private slots:
         QTest::newRow("unreadable cache row") << "damaged" << 0 << archiveError;
     }
 
-    void failedFirstLoadFallsBackToTheCache() {
+    void failedFirstLoadFallsBackToTheCache()
+    {
         QFETCH(QString, cache);
         QFETCH(int, books);
         QFETCH(QString, error);
@@ -366,7 +387,8 @@ private slots:
         QCOMPARE(catalog().state().books().size(), books);
     }
 
-    void failedSearchShowsItsErrorWithoutFallback() {
+    void failedSearchShowsItsErrorWithoutFallback()
+    {
         syncWait(graph->databaseService().cacheBooks(someBooks("c", 5)));
         useLibrivox();
         answer = [](const TestRequest&) { return failing(500); };
@@ -388,7 +410,8 @@ private slots:
         QCOMPARE(catalog().state().books().size(), 3);
     }
 
-    void loadMoreGuards() {
+    void loadMoreGuards()
+    {
         // While the first page loads.
         answer = [](const TestRequest& request) {
             return archivePage("slow-p" + queryValue(request, "page").toUtf8() + "-", 50, 100);
@@ -419,7 +442,8 @@ private slots:
         QCOMPARE(server->requests().size(), 3);
     }
 
-    void choosingTheSameCategoryDoesNothing() {
+    void choosingTheSameCategoryDoesNothing()
+    {
         syncWait(catalog().loadInitial());
         server->clearRequests();
         QSignalSpy changes(&catalog(), &CatalogNotifier::stateChanged);
@@ -429,7 +453,8 @@ private slots:
         QVERIFY(server->requests().isEmpty());
     }
 
-    void slowAnswerForAnEarlierChoiceNeverReplacesTheCurrentList_data() {
+    void slowAnswerForAnEarlierChoiceNeverReplacesTheCurrentList_data()
+    {
         QTest::addColumn<QString>("change");
         QTest::newRow("category") << "category";
         QTest::newRow("mode") << "mode";
@@ -437,7 +462,8 @@ private slots:
         QTest::newRow("slow failure") << "failure";
     }
 
-    void slowAnswerForAnEarlierChoiceNeverReplacesTheCurrentList() {
+    void slowAnswerForAnEarlierChoiceNeverReplacesTheCurrentList()
+    {
         QFETCH(QString, change);
         useLibrivox();
         syncWait(graph->databaseService().cacheBooks(someBooks("old-", 3)));
@@ -480,7 +506,8 @@ private slots:
         QVERIFY(!catalog().state().hasError());
     }
 
-    void slowFurtherPageForAReplacedListIsDropped() {
+    void slowFurtherPageForAReplacedListIsDropped()
+    {
         syncWait(catalog().loadInitial()); // Internet Archive page 1
         answer = [](const TestRequest& request) {
             if (queryValue(request, "page") == "2")
@@ -536,7 +563,8 @@ private slots:
         QVERIFY(cachedIds(path).contains(QStringLiteral("ia-p1-0")));
     }
 
-    void recentBooksPassThrough() {
+    void recentBooksPassThrough()
+    {
         answer = [](const TestRequest& request) {
             if (request.path == "/api/feed/audiobooks")
                 return librivoxPage("new-", 0, 3);
@@ -551,7 +579,8 @@ private slots:
         QVERIFY(syncWait(graph->databaseService().getCachedBooks()).isEmpty());
     }
 
-    void qmlSeesTheCatalogue() {
+    void qmlSeesTheCatalogue()
+    {
         QCoro::Qml::registerTypes();
         answer = [](const TestRequest& request) {
             if (request.path == "/api/feed/audiobooks")

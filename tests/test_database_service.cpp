@@ -14,21 +14,24 @@
 
 namespace {
 
-AudiobookPtr book(const QString& id, const QString& title = QStringLiteral("Título")) {
+AudiobookPtr book(const QString& id, const QString& title = QStringLiteral("Título"))
+{
     Audiobook fields;
     fields.id = id;
     fields.title = title;
     return makeAudiobook(std::move(fields));
 }
 
-QList<AudiobookPtr> books(const QString& prefix, int count) {
+QList<AudiobookPtr> books(const QString& prefix, int count)
+{
     QList<AudiobookPtr> list;
     for (int i = 0; i < count; ++i)
         list.append(book(prefix + QString::number(i)));
     return list;
 }
 
-QStringList idsOf(const QList<AudiobookPtr>& list) {
+QStringList idsOf(const QList<AudiobookPtr>& list)
+{
     QStringList ids;
     for (const AudiobookPtr& b : list)
         ids.append(b->id);
@@ -40,9 +43,11 @@ QStringList idsOf(const QList<AudiobookPtr>& list) {
 class Peek {
 public:
     explicit Peek(QString path)
-        : m_path(std::move(path)) {}
+        : m_path(std::move(path))
+    {}
 
-    QList<QVariantList> rows(const QString& sql) const {
+    QList<QVariantList> rows(const QString& sql) const
+    {
         QList<QVariantList> result;
         withConnection([&](QSqlDatabase& db) {
             QSqlQuery query(db);
@@ -58,12 +63,14 @@ public:
         return result;
     }
 
-    QVariant value(const QString& sql) const {
+    QVariant value(const QString& sql) const
+    {
         const auto all = rows(sql);
         return all.isEmpty() ? QVariant() : all.first().value(0);
     }
 
-    void exec(const QString& sql, const QVariantList& values = {}) const {
+    void exec(const QString& sql, const QVariantList& values = {}) const
+    {
         withConnection([&](QSqlDatabase& db) {
             QSqlQuery query(db);
             query.prepare(sql);
@@ -75,7 +82,8 @@ public:
     }
 
 private:
-    template <class F> void withConnection(F&& use) const {
+    template <class F> void withConnection(F&& use) const
+    {
         const QString name = QStringLiteral("peek");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -96,7 +104,8 @@ class DatabaseServiceTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void firstUseCreatesTheSchemaInTheDatabasesFolder() {
+    void firstUseCreatesTheSchemaInTheDatabasesFolder()
+    {
         QTemporaryDir root;
         const QString folder = root.filePath(QStringLiteral("data/databases"));
         {
@@ -125,7 +134,8 @@ private slots:
                                        "book_id,TEXT,0,1", "data,TEXT,1,0", "added_at,INTEGER,1,0"}));
     }
 
-    void cachedBooksSurviveARestartAndRecachingReplacesTheRow() {
+    void cachedBooksSurviveARestartAndRecachingReplacesTheRow()
+    {
         QTemporaryDir root;
         const auto original = book("7", "Viaje al centro de la Tierra");
         Audiobook changed = *original;
@@ -158,7 +168,8 @@ private slots:
         QCOMPARE(Peek(path).value("SELECT count(*) FROM sqlite_master WHERE name = 'favorites'").toInt(), 1);
     }
 
-    void readGivesTheHundredNewestRows() {
+    void readGivesTheHundredNewestRows()
+    {
         QTemporaryDir root;
         DatabaseService db(root.path());
         syncWait(db.cacheBooks(books("old", 30)));
@@ -202,7 +213,8 @@ private slots:
             QVERIFY2(id.startsWith("new"), qPrintable(id));
     }
 
-    void failingStatementRollsBackTheWholeBatch() {
+    void failingStatementRollsBackTheWholeBatch()
+    {
         QTemporaryDir root;
         DatabaseService db(root.path());
         syncWait(db.cacheBooks({book("1")}));
@@ -218,7 +230,8 @@ private slots:
         QCOMPARE(idsOf(syncWait(db.getCachedBooks())), QStringList{"1"});
     }
 
-    void favourites() {
+    void favourites()
+    {
         QTemporaryDir root;
         DatabaseService db(root.path());
         QCOMPARE(syncWait(db.isFavorite("1")), false);
@@ -244,7 +257,8 @@ private slots:
         QCOMPARE(syncWait(db.isFavorite("2' OR '1'='1")), false);
     }
 
-    void operationsRunInTheOrderTheyAreCalled() {
+    void operationsRunInTheOrderTheyAreCalled()
+    {
         QTemporaryDir root;
         DatabaseService db(root.path());
         // Started without waiting: the first opens the file, the rest queue behind it in call order.
@@ -259,7 +273,8 @@ private slots:
         QCOMPARE(syncWait(std::move(cached)).size(), 3);
     }
 
-    void destroyingTheServiceFinishesQueuedWrites() {
+    void destroyingTheServiceFinishesQueuedWrites()
+    {
         QTemporaryDir root;
         {
             DatabaseService db(root.path());
@@ -269,7 +284,8 @@ private slots:
         QCOMPARE(syncWait(db.getCachedBooks()).size(), 5);
     }
 
-    void storedRowThatDoesNotReadBackFailsTheWholeRead_data() {
+    void storedRowThatDoesNotReadBackFailsTheWholeRead_data()
+    {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("data");
         QTest::newRow("cache: not JSON") << "catalog_cache"
@@ -284,7 +300,8 @@ private slots:
                                                      << R"({"id":"5","title":"x","totalTimeSecs":1.0})";
     }
 
-    void storedRowThatDoesNotReadBackFailsTheWholeRead() {
+    void storedRowThatDoesNotReadBackFailsTheWholeRead()
+    {
         QFETCH(QString, table);
         QFETCH(QString, data);
         QTemporaryDir root;
@@ -301,7 +318,8 @@ private slots:
         QVERIFY(!syncWait(std::move(other)).isEmpty());
     }
 
-    void damagedFileFailsEveryOperationAndIsLeftUntouched_data() {
+    void damagedFileFailsEveryOperationAndIsLeftUntouched_data()
+    {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("expected");
         QTest::newRow("not a database") << "garbage"
@@ -314,7 +332,8 @@ private slots:
                                       << "schema version 2";
     }
 
-    void damagedFileFailsEveryOperationAndIsLeftUntouched() {
+    void damagedFileFailsEveryOperationAndIsLeftUntouched()
+    {
         QFETCH(QString, damage);
         QFETCH(QString, expected);
         QTemporaryDir root;
@@ -364,7 +383,8 @@ private slots:
         QCOMPARE(file.readAll(), contents);
     }
 
-    void failedOpenIsRetriedByTheNextOperation() {
+    void failedOpenIsRetriedByTheNextOperation()
+    {
         QTemporaryDir root;
         // A folder where the file should be cannot be opened.
         QVERIFY(QDir(root.path()).mkpath("quillora.db"));

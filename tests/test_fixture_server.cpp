@@ -28,15 +28,18 @@ const QByteArray kSearchTail =
     "&sort%5B%5D=downloads+desc";
 const QByteArray kBookTail = "?format=json&extended=1&coverart=1&limit=50&offset=";
 
-json parse(const HttpResponse& response) {
+json parse(const HttpResponse& response)
+{
     return json::parse(response.body.toStdString());
 }
 
-QString text(const json& value) {
+QString text(const json& value)
+{
     return QString::fromStdString(value.get<std::string>());
 }
 
-QStringList idsOf(const json& answer, const char* key = "id") {
+QStringList idsOf(const json& answer, const char* key = "id")
+{
     QStringList ids;
     for (const json& book : answer.value("books", json::array()))
         ids << text(book.at(key));
@@ -50,7 +53,8 @@ struct Wav {
 };
 
 // Reads a canonical RIFF/WAVE file; fails the test when it is not one.
-Wav parseWav(const QByteArray& bytes) {
+Wav parseWav(const QByteArray& bytes)
+{
     Wav wav;
     if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(8, 8) != "WAVEfmt ")
         return wav;
@@ -67,7 +71,8 @@ Wav parseWav(const QByteArray& bytes) {
 }
 
 // Upward zero crossings in the first second: the tone's pitch in Hz, give or take one.
-int pitchOf(const Wav& wav) {
+int pitchOf(const Wav& wav)
+{
     int crossings = 0;
     qint16 previous = 0;
     for (quint32 i = 0; i < wav.sampleRate && (i + 1) * 2 <= quint32(wav.data.size()); ++i) {
@@ -91,7 +96,8 @@ class FixtureServerTest : public QObject {
     QNetworkAccessManager m_network;
     std::unique_ptr<HttpClient> m_http;
 
-    HttpResponse get(const FixtureServer& server, const QByteArray& target) {
+    HttpResponse get(const FixtureServer& server, const QByteArray& target)
+    {
         return syncWait(m_http->get(http::encodedUrl(server.baseUrl().toEncoded() + target)));
     }
     HttpResponse get(const QByteArray& target) { return get(*m_plain, target); }
@@ -105,7 +111,8 @@ class FixtureServerTest : public QObject {
 
     // A request with extra headers through the network manager, with the answer's headers kept.
     QCoro::Task<RawReply> rawGet(QUrl url, QList<QPair<QByteArray, QByteArray>> headers,
-                                 QByteArray verb = "GET") {
+                                 QByteArray verb = "GET")
+    {
         QNetworkRequest request(url);
         for (const auto& [name, value] : headers)
             request.setRawHeader(name, value);
@@ -121,7 +128,8 @@ class FixtureServerTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         m_plain = std::make_unique<FixtureServer>();
         m_many = std::make_unique<FixtureServer>(FixtureServer::Options{kExtraBooks});
         QVERIFY2(m_plain->start(), qPrintable(m_plain->errorString()));
@@ -130,7 +138,8 @@ private slots:
         m_http = std::make_unique<HttpClient>(m_network);
     }
 
-    void titleListingPagesByLimitAndOffset() {
+    void titleListingPagesByLimitAndOffset()
+    {
         const int total = m_many->sampleCount() + kExtraBooks;
         QStringList seen;
         for (int offset = 0; offset < total; offset += 50) {
@@ -161,7 +170,8 @@ private slots:
         QCOMPARE(idsOf(parse(get(*m_many, "/api/feed/audiobooks/title/%5Eall?format=json"))).size(), 50);
     }
 
-    void titleAndGenreListings_data() {
+    void titleAndGenreListings_data()
+    {
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QStringList>("ids");
         const QByteArray title = "/api/feed/audiobooks/title/";
@@ -180,7 +190,8 @@ private slots:
         QTest::newRow("religion") << genre + "Religion" << QStringList{"9455"};
     }
 
-    void titleAndGenreListings() {
+    void titleAndGenreListings()
+    {
         QFETCH(QByteArray, path);
         QFETCH(QStringList, ids);
         const HttpResponse response = get(path + kBookTail + "0");
@@ -188,7 +199,8 @@ private slots:
         QCOMPARE(idsOf(parse(response)), ids);
     }
 
-    void parentGenreFindsSubGenres() {
+    void parentGenreFindsSubGenres()
+    {
         const QStringList fiction = idsOf(parse(get("/api/feed/audiobooks/genre/Fiction" + kBookTail + "0")));
         // "General Fiction", "Literary Fiction", "Action & Adventure" and "Children's Fiction" books.
         for (const char* id : {"3579", "3924", "4401", "8817", "6693"})
@@ -196,7 +208,8 @@ private slots:
         QVERIFY(!fiction.contains("10515"));
     }
 
-    void recentBooksHonourSinceAndLimit() {
+    void recentBooksHonourSinceAndLimit()
+    {
         const qint64 ninetyDaysAgo = QDateTime::currentSecsSinceEpoch() - 7776000;
         const json recent = parse(get("/api/feed/audiobooks?since=" + QByteArray::number(ninetyDaysAgo) +
                                       "&format=json&extended=1&coverart=1&limit=10"));
@@ -210,7 +223,8 @@ private slots:
         QVERIFY(!none.contains("books"));
     }
 
-    void coverAddressesPointHereAndAnswer() {
+    void coverAddressesPointHereAndAnswer()
+    {
         const json books = parse(get("/api/feed/audiobooks/title/%5Eall" + kBookTail + "0")).at("books");
         QHash<QString, QString> thumbnails;
         for (const json& book : books) {
@@ -233,7 +247,8 @@ private slots:
         QVERIFY(!plain.at("books").at(0).contains("coverart_thumbnail"));
     }
 
-    void chapterListsAndTheirAudio() {
+    void chapterListsAndTheirAudio()
+    {
         // A recorded book whose sections name LibriVox's own upload host, and a written one on the Archive.
         for (const QByteArray id : {"10515", "9702"}) {
             const json answer = parse(get("/api/feed/audiotracks?project_id=" + id + "&format=json"));
@@ -250,7 +265,8 @@ private slots:
         QVERIFY(!parse(get("/api/feed/audiotracks?project_id=1&format=json")).contains("sections"));
     }
 
-    void spanishArchiveSearch() {
+    void spanishArchiveSearch()
+    {
         const HttpResponse response = get("/advancedsearch.php?q=" + kSpanishQuery + kSearchTail + "&page=1");
         QCOMPARE(response.status, 200);
         QCOMPARE(response.contentType, QByteArray("application/json"));
@@ -267,7 +283,8 @@ private slots:
         QCOMPARE(text(docs.at(0).at("identifier")), "lazarillo_0912_librivox"); // the most downloaded
     }
 
-    void archiveSearchNarrowing_data() {
+    void archiveSearchNarrowing_data()
+    {
         QTest::addColumn<QByteArray>("clauses");
         QTest::addColumn<QStringList>("identifiers");
         QTest::newRow("subject poetry")
@@ -286,7 +303,8 @@ private slots:
         QTest::newRow("English items are left out") << QByteArray("+AND+%28lysis%29") << QStringList{};
     }
 
-    void archiveSearchNarrowing() {
+    void archiveSearchNarrowing()
+    {
         QFETCH(QByteArray, clauses);
         QFETCH(QStringList, identifiers);
         const json answer =
@@ -297,7 +315,8 @@ private slots:
         QCOMPARE(found, identifiers);
     }
 
-    void archiveSearchPagesThroughGeneratedBooks() {
+    void archiveSearchPagesThroughGeneratedBooks()
+    {
         QStringList seen;
         int numFound = 0;
         for (int page = 1; page <= 3; ++page) {
@@ -326,7 +345,8 @@ private slots:
         QVERIFY(played > 0);
     }
 
-    void generatedItemFilesHaveTheArchiveShape() {
+    void generatedItemFilesHaveTheArchiveShape()
+    {
         const HttpResponse response = get("/metadata/marianela_1104_librivox");
         QCOMPARE(response.status, 200);
         const json files = parse(response).at("files");
@@ -364,7 +384,8 @@ private slots:
         }
     }
 
-    void recordedItemIsServedAsRecorded() {
+    void recordedItemIsServedAsRecorded()
+    {
         QFile recorded(":/fixture-server/data/recorded/metadata-form-lazarillo_0912_librivox.json");
         QVERIFY(recorded.open(QIODevice::ReadOnly));
         QVERIFY(parse(get("/metadata/lazarillo_0912_librivox")) ==
@@ -379,7 +400,8 @@ private slots:
         QVERIFY(parse(unknown) == json::object());
     }
 
-    void audioIsWavWithOnePitchPerChapter() {
+    void audioIsWavWithOnePitchPerChapter()
+    {
         const QByteArray folder = "/download/leyendas_becquer_1204_librivox/";
         QSet<int> pitches;
         for (const QByteArray name : {"leyendas_01_becquer_64kb.mp3", "leyendas_02_becquer_64kb.mp3",
@@ -403,7 +425,8 @@ private slots:
                  get(folder + "leyendas_01_becquer_64kb.mp3").body);
     }
 
-    void byteRangesAndHead() {
+    void byteRangesAndHead()
+    {
         const QUrl url =
             m_plain->baseUrl().resolved(QUrl("/download/criton_1601_librivox/criton_01_platon_64kb.mp3"));
         const QByteArray whole = syncWait(m_http->get(url)).body;
@@ -432,7 +455,8 @@ private slots:
         QVERIFY(reply.body.isEmpty());
     }
 
-    void coversAndItemImages() {
+    void coversAndItemImages()
+    {
         // An item with a JPEG cover, one with only its tile, and one whose listed cover is missing.
         const HttpResponse cover =
             get("/download/viaje_centro_tierra_1501_librivox/Viaje_Centro_Tierra_1501.jpg");
@@ -452,7 +476,8 @@ private slots:
         QCOMPARE(get("/services/img/no_such_item").status, 404);
     }
 
-    void unknownAddressesAnswer404_data() {
+    void unknownAddressesAnswer404_data()
+    {
         QTest::addColumn<QByteArray>("target");
         QTest::newRow("unknown path") << QByteArray("/nothing/here");
         QTest::newRow("root") << QByteArray("/");
@@ -465,12 +490,14 @@ private slots:
             << QByteArray("/download/lazarillo_0912_librivox_n1/Lazarillo_de_Tormes_1_anonimo_64kb.mp3");
     }
 
-    void unknownAddressesAnswer404() {
+    void unknownAddressesAnswer404()
+    {
         QFETCH(QByteArray, target);
         QCOMPARE(get(target).status, 404);
     }
 
-    void librivoxClientReadsTheCatalogue() {
+    void librivoxClientReadsTheCatalogue()
+    {
         LibrivoxApi many(*m_http, m_many->baseUrl());
         const QList<AudiobookPtr> first = syncWait(many.searchAudiobooks(0));
         const QList<AudiobookPtr> second = syncWait(many.searchAudiobooks(50));
@@ -499,7 +526,8 @@ private slots:
         QVERIFY(syncWait(api.getChapters(QStringLiteral("3579"))).isEmpty());
     }
 
-    void archiveClientReadsTheCatalogue() {
+    void archiveClientReadsTheCatalogue()
+    {
         ArchiveApi api(*m_http, m_plain->baseUrl());
         const QString base = m_plain->baseUrl().toString();
         const QList<AudiobookPtr> spanish = syncWait(api.searchSpanish(1));
@@ -528,7 +556,8 @@ private slots:
         QCOMPARE(enriched->totalTimeSecs, 8038); // the recorded item's "mm:ss" lengths added up
     }
 
-    void connectionsAreReusedAndClosedOnRequest() {
+    void connectionsAreReusedAndClosedOnRequest()
+    {
         QNetworkAccessManager network;
         HttpClient http(network);
         const int before = m_plain->connectionCount();

@@ -14,7 +14,8 @@ using Json = nlohmann::json;
 
 namespace {
 
-QByteArray fixture(const QString& name) {
+QByteArray fixture(const QString& name)
+{
     QFile file(QStringLiteral(QUILLORA_FIXTURES_DIR "/real-api/librivox/") + name);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
@@ -22,7 +23,8 @@ QByteArray fixture(const QString& name) {
 }
 
 // What a task threw, as the screens would show it; empty when it did not throw.
-template <class T> QString failureOf(QCoro::Task<T> task) {
+template <class T> QString failureOf(QCoro::Task<T> task)
+{
     try {
         syncWait(std::move(task), 10s);
     } catch (...) {
@@ -32,7 +34,8 @@ template <class T> QString failureOf(QCoro::Task<T> task) {
 }
 
 // A record's storage JSON member, for comparing a mapping field by field.
-template <class Record> QByteArray field(const Record& record, const QString& key) {
+template <class Record> QByteArray field(const Record& record, const QString& key)
+{
     return QByteArray::fromStdString(record.toJson().at(key.toStdString()).dump());
 }
 
@@ -80,7 +83,8 @@ private slots:
 
 // Runs one operation by name; books or chapters land in the given lists.
 QCoro::Task<void> LibrivoxApiTest::run(QString operation, QString text, int offset,
-                                       QList<AudiobookPtr>* books, ChapterList* chapters) {
+                                       QList<AudiobookPtr>* books, ChapterList* chapters)
+{
     // Kept out of the co_await expression: GCC 12 mishandles a conditional's temporaries there.
     std::optional<QString> searchText;
     if (!text.isNull())
@@ -96,7 +100,8 @@ QCoro::Task<void> LibrivoxApiTest::run(QString operation, QString text, int offs
 }
 
 // The failure text of one operation; a list that came back anyway is reported as such.
-QString LibrivoxApiTest::runFailure(const QString& operation) {
+QString LibrivoxApiTest::runFailure(const QString& operation)
+{
     QList<AudiobookPtr> books;
     ChapterList chapters;
     const QString failure = failureOf(run(operation, QStringLiteral("x"), 0, &books, &chapters));
@@ -105,7 +110,8 @@ QString LibrivoxApiTest::runFailure(const QString& operation) {
     return failure;
 }
 
-AudiobookPtr LibrivoxApiTest::mapOne(const QByteArray& bookJson) {
+AudiobookPtr LibrivoxApiTest::mapOne(const QByteArray& bookJson)
+{
     server->fallback(
         [bookJson](const TestRequest&) { return TestResponse::json("{\"books\":[" + bookJson + "]}"); });
     const auto books = syncWait(api->searchAudiobooks(0), 10s);
@@ -114,12 +120,14 @@ AudiobookPtr LibrivoxApiTest::mapOne(const QByteArray& bookJson) {
     return books.first();
 }
 
-void LibrivoxApiTest::init() {
+void LibrivoxApiTest::init()
+{
     server = std::make_unique<TestHttpServer>();
     api = std::make_unique<LibrivoxApi>(http, server->baseUrl(), [] { return fixedNowMs; });
 }
 
-void LibrivoxApiTest::requestsGoOutByteForByte_data() {
+void LibrivoxApiTest::requestsGoOutByteForByte_data()
+{
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("offset");
@@ -158,7 +166,8 @@ void LibrivoxApiTest::requestsGoOutByteForByte_data() {
         << "a b&c" << 0 << QByteArray("/api/feed/audiotracks?project_id=a+b%26c&format=json");
 }
 
-void LibrivoxApiTest::requestsGoOutByteForByte() {
+void LibrivoxApiTest::requestsGoOutByteForByte()
+{
     QFETCH(QString, operation);
     QFETCH(QString, text);
     QFETCH(int, offset);
@@ -172,7 +181,8 @@ void LibrivoxApiTest::requestsGoOutByteForByte() {
     QCOMPARE(server->requests().first().target, target);
 }
 
-void LibrivoxApiTest::recentWindowFollowsTheClock() {
+void LibrivoxApiTest::recentWindowFollowsTheClock()
+{
     qint64 now = 7776000000 + 5000;
     LibrivoxApi ticking(http, server->baseUrl(), [&now] { return now; });
     server->fallback([](const TestRequest&) { return TestResponse::json("{}"); });
@@ -183,7 +193,8 @@ void LibrivoxApiTest::recentWindowFollowsTheClock() {
     QCOMPARE(server->requests().at(1).query.split('&').first(), QByteArray("since=7"));
 }
 
-void LibrivoxApiTest::statusOtherThan200_data() {
+void LibrivoxApiTest::statusOtherThan200_data()
+{
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("failure");
@@ -197,7 +208,8 @@ void LibrivoxApiTest::statusOtherThan200_data() {
     QTest::newRow("recent 202") << "recent" << 202 << "";
 }
 
-void LibrivoxApiTest::statusOtherThan200() {
+void LibrivoxApiTest::statusOtherThan200()
+{
     QFETCH(QString, operation);
     QFETCH(int, status);
     QFETCH(QString, failure);
@@ -209,7 +221,8 @@ void LibrivoxApiTest::statusOtherThan200() {
     QCOMPARE(runFailure(operation), failure);
 }
 
-void LibrivoxApiTest::malformedAnswersFailTheWholeCall_data() {
+void LibrivoxApiTest::malformedAnswersFailTheWholeCall_data()
+{
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("failure");
@@ -267,7 +280,8 @@ void LibrivoxApiTest::malformedAnswersFailTheWholeCall_data() {
         << "chapters" << QByteArray(R"({"sections":[{"listen_url":"u"}]})") << badId;
 }
 
-void LibrivoxApiTest::malformedAnswersFailTheWholeCall() {
+void LibrivoxApiTest::malformedAnswersFailTheWholeCall()
+{
     QFETCH(QString, operation);
     QFETCH(QByteArray, body);
     QFETCH(QString, failure);
@@ -275,7 +289,8 @@ void LibrivoxApiTest::malformedAnswersFailTheWholeCall() {
     QCOMPARE(runFailure(operation), failure);
 }
 
-void LibrivoxApiTest::bodyIsDecodedByItsCharset() {
+void LibrivoxApiTest::bodyIsDecodedByItsCharset()
+{
     // "Critón" in ISO-8859-1: right under a declared charset, invalid as the UTF-8 of plain JSON.
     const QByteArray latin1 = "{\"books\":[{\"id\":\"1\",\"title\":\"Crit\xf3n\"}]}";
     server->fallback([latin1](const TestRequest& request) {
@@ -290,7 +305,8 @@ void LibrivoxApiTest::bodyIsDecodedByItsCharset() {
     QVERIFY(failureOf(api->searchAudiobooks(0, QStringLiteral("utf"))).startsWith("FormatException:"));
 }
 
-void LibrivoxApiTest::emptyAnswers_data() {
+void LibrivoxApiTest::emptyAnswers_data()
+{
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("no books key") << "search" << QByteArray("{}");
@@ -300,14 +316,16 @@ void LibrivoxApiTest::emptyAnswers_data() {
     QTest::newRow("sections null") << "chapters" << QByteArray(R"({"sections":null})");
 }
 
-void LibrivoxApiTest::emptyAnswers() {
+void LibrivoxApiTest::emptyAnswers()
+{
     QFETCH(QString, operation);
     QFETCH(QByteArray, body);
     server->fallback([body](const TestRequest&) { return TestResponse::json(body); });
     QCOMPARE(runFailure(operation), QString());
 }
 
-void LibrivoxApiTest::bookMapping_data() {
+void LibrivoxApiTest::bookMapping_data()
+{
     QTest::addColumn<QByteArray>("book");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("expected"); // the storage JSON value
@@ -373,14 +391,16 @@ void LibrivoxApiTest::bookMapping_data() {
         << QByteArray(R"({"id":"1","source":"downloaded"})") << "source" << QByteArray(R"("librivox")");
 }
 
-void LibrivoxApiTest::bookMapping() {
+void LibrivoxApiTest::bookMapping()
+{
     QFETCH(QByteArray, book);
     QFETCH(QString, key);
     QFETCH(QByteArray, expected);
     QCOMPARE(field(*mapOne(book), key), expected);
 }
 
-void LibrivoxApiTest::archiveIdentifierExtraction_data() {
+void LibrivoxApiTest::archiveIdentifierExtraction_data()
+{
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("identifier"); // null: none
     QTest::newRow("old www address") << "http://www.archive.org/details/lazarillo_0912_librivox"
@@ -399,7 +419,8 @@ void LibrivoxApiTest::archiveIdentifierExtraction_data() {
     QTest::newRow("empty") << "" << QString();
 }
 
-void LibrivoxApiTest::archiveIdentifierExtraction() {
+void LibrivoxApiTest::archiveIdentifierExtraction()
+{
     QFETCH(QString, url);
     QFETCH(QString, identifier);
     const auto found = archiveIdentifierFromUrl(url);
@@ -408,7 +429,8 @@ void LibrivoxApiTest::archiveIdentifierExtraction() {
         QCOMPARE(*found, identifier);
 }
 
-void LibrivoxApiTest::chapterMapping_data() {
+void LibrivoxApiTest::chapterMapping_data()
+{
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("expected");
@@ -433,14 +455,16 @@ void LibrivoxApiTest::chapterMapping_data() {
                                    << "localPath" << QByteArray("null");
 }
 
-void LibrivoxApiTest::chapterMapping() {
+void LibrivoxApiTest::chapterMapping()
+{
     QFETCH(QByteArray, section);
     QFETCH(QString, key);
     QFETCH(QByteArray, expected);
     QCOMPARE(field(chapterFromLibrivoxJson(Json::parse(section.toStdString())), key), expected);
 }
 
-void LibrivoxApiTest::chaptersWithoutAudioAreLeftOut() {
+void LibrivoxApiTest::chaptersWithoutAudioAreLeftOut()
+{
     server->fallback([](const TestRequest&) {
         return TestResponse::json(R"({"sections":[
             {"id":"1","listen_url":"https://x/1.mp3"},
@@ -457,7 +481,8 @@ void LibrivoxApiTest::chaptersWithoutAudioAreLeftOut() {
     QCOMPARE(chapters[1].audioUrl, QStringLiteral("https://x/5.mp3"));
 }
 
-void LibrivoxApiTest::realBookAnswers() {
+void LibrivoxApiTest::realBookAnswers()
+{
     server->route("/api/feed/audiobooks/title/%5Ecriton",
                   TestResponse::json(fixture("audiobooks-es-criton-10515.json")));
     server->route("/api/feed/audiobooks/title/%5Elysis",
@@ -493,7 +518,8 @@ void LibrivoxApiTest::realBookAnswers() {
     QCOMPARE(*lysis.first()->archiveIdentifier, QStringLiteral("lysis_1402_librivox"));
 }
 
-void LibrivoxApiTest::realSections() {
+void LibrivoxApiTest::realSections()
+{
     // The sections recorded inside two book answers, served as chapter lists.
     const auto sectionsOf = [](const char* name) {
         const Json answer = Json::parse(fixture(QString::fromLatin1(name)).toStdString());
@@ -522,7 +548,8 @@ void LibrivoxApiTest::realSections() {
     QCOMPARE(syncWait(api->getChapters(QStringLiteral("3579")), 10s).size(), 0);
 }
 
-void LibrivoxApiTest::transportFailuresReachTheCaller() {
+void LibrivoxApiTest::transportFailuresReachTheCaller()
+{
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
     const QUrl unreachable(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));

@@ -25,7 +25,8 @@ namespace {
 constexpr auto slow = 10000; // ms; generous, the machine is shared
 
 // A mono 16-bit PCM WAV file holding a 440 Hz tone.
-QByteArray toneWav(double seconds) {
+QByteArray toneWav(double seconds)
+{
     const int rate = 8000;
     const int samples = int(seconds * rate);
     QByteArray data(samples * 2, Qt::Uninitialized);
@@ -57,7 +58,8 @@ QByteArray toneWav(double seconds) {
     return wav + data;
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
     const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -65,12 +67,13 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-double seconds(Position position) {
+double seconds(Position position)
+{
     return double(position.count()) / 1e6;
 }
 
-Chapter chapterAt(const QString& id, const QString& audioUrl,
-                  std::optional<QString> localPath = std::nullopt) {
+Chapter chapterAt(const QString& id, const QString& audioUrl, std::optional<QString> localPath = std::nullopt)
+{
     Chapter chapter;
     chapter.id = id;
     chapter.title = QStringLiteral("Capítulo ") + id;
@@ -79,14 +82,16 @@ Chapter chapterAt(const QString& id, const QString& audioUrl,
     return chapter;
 }
 
-AudiobookPtr someBook(const QString& id) {
+AudiobookPtr someBook(const QString& id)
+{
     Audiobook book;
     book.id = id;
     book.title = QStringLiteral("Libro ") + id;
     return makeAudiobook(book);
 }
 
-TestResponse wavResponse(const QByteArray& body, int delayMs = 0) {
+TestResponse wavResponse(const QByteArray& body, int delayMs = 0)
+{
     TestResponse response;
     response.body = body;
     response.headers = {{"Content-Type", "audio/wav"}};
@@ -100,7 +105,8 @@ class MpvEngineTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void loadsPlaysPausesSeeks() {
+    void loadsPlaysPausesSeeks()
+    {
         QTemporaryDir dir;
         const QString path = writeFile(dir, QStringLiteral("capítulo uno.wav"), toneWav(1.5));
         MpvAudioEngine engine(QStringLiteral("null"));
@@ -146,7 +152,8 @@ private slots:
         QCOMPARE(engine.volume(), 0.0);
     }
 
-    void completesAtTheEndAndStaysThere() {
+    void completesAtTheEndAndStaysThere()
+    {
         QTemporaryDir dir;
         const QString path = writeFile(dir, "corto.wav", toneWav(0.6));
         MpvAudioEngine engine(QStringLiteral("null"));
@@ -168,7 +175,8 @@ private slots:
     }
 
     // libmpv reports no change of its end flag for a seek past the end while paused.
-    void seekPastTheEndWhilePausedCompletes() {
+    void seekPastTheEndWhilePausedCompletes()
+    {
         QTemporaryDir dir;
         const QString path = writeFile(dir, "uno.wav", toneWav(1.0));
         MpvAudioEngine engine(QStringLiteral("null"));
@@ -183,14 +191,16 @@ private slots:
         QCOMPARE(completions.count(), 1);
     }
 
-    void loadFailuresAreReportedAndTheEngineStaysUsable_data() {
+    void loadFailuresAreReportedAndTheEngineStaysUsable_data()
+    {
         QTest::addColumn<QString>("kind");
         QTest::newRow("missing file") << "missing";
         QTest::newRow("not audio") << "garbage";
         QTest::newRow("HTTP 404") << "404";
         QTest::newRow("nobody listening") << "refused";
     }
-    void loadFailuresAreReportedAndTheEngineStaysUsable() {
+    void loadFailuresAreReportedAndTheEngineStaysUsable()
+    {
         QFETCH(QString, kind);
         QTemporaryDir dir;
         TestHttpServer server;
@@ -223,7 +233,8 @@ private slots:
         QVERIFY(engine.playing());
     }
 
-    void newerSourceOvertakesALoadingOne() {
+    void newerSourceOvertakesALoadingOne()
+    {
         QTemporaryDir dir;
         TestHttpServer server;
         server.route("/lento.wav", wavResponse(toneWav(0.5), 400));
@@ -236,7 +247,8 @@ private slots:
         QVERIFY(qAbs(seconds(*engine.duration()) - 0.8) < 0.05);
     }
 
-    void releasedEngineRefusesWork() {
+    void releasedEngineRefusesWork()
+    {
         MpvAudioEngine engine(QStringLiteral("null"));
         engine.release();
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(engine.setSource(QUrl("file:///x.wav"))));
@@ -248,7 +260,8 @@ private slots:
     }
 
     // Three chapters from a local path, a file URI and the network, played through at double speed.
-    void bookPlaysThroughItsChaptersAndStopsAtTheLast() {
+    void bookPlaysThroughItsChaptersAndStopsAtTheLast()
+    {
         QTemporaryDir dir;
         TestHttpServer server;
         server.route("/tres.wav", wavResponse(toneWav(0.8)));
@@ -283,7 +296,8 @@ private slots:
 
     // The whole road through the graph: the player resumes a saved place and the teardown saves the
     // place reached.
-    void playBookResumesAndTeardownSaves() {
+    void playBookResumesAndTeardownSaves()
+    {
         QTemporaryDir dir;
         const ChapterList chapters{
             chapterAt("1", QUrl::fromLocalFile(writeFile(dir, "uno.wav", toneWav(3.0))).toString()),

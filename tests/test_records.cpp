@@ -32,7 +32,8 @@ private slots:
 namespace {
 
 // Every field set, with text that needs escaping and letters outside ASCII.
-AudiobookPtr fullBook() {
+AudiobookPtr fullBook()
+{
     Audiobook book;
     book.id = QStringLiteral("10515");
     book.title = QStringLiteral("Critón \"o\" el deber\\ / línea\nnueva");
@@ -61,13 +62,15 @@ const QString fullBookText = QString::fromUtf8(
     R"("rssUrl":"http://librivox.org/rss/10515","genres":["Ancient","Filosofía"]})");
 
 // A stored book with the given members after "id" and "title".
-QByteArray bookWith(const QByteArray& members) {
+QByteArray bookWith(const QByteArray& members)
+{
     return R"({"id":"7","title":"T")" + (members.isEmpty() ? QByteArray() : "," + members) + "}";
 }
 
 // The storage text of a book with only id "7" and title "T", with some members replaced.
 QByteArray storedAs(const QByteArray& totalTimeSecs = "null", const QByteArray& source = R"("librivox")",
-                    const QByteArray& genres = "[]", const QByteArray& author = "null") {
+                    const QByteArray& genres = "[]", const QByteArray& author = "null")
+{
     return R"({"id":"7","title":"T","author":)" + author +
            R"(,"description":null,"language":null,"coverUrl":null,"totalTimeSecs":)" + totalTimeSecs +
            R"(,"totalTimeFormatted":null,"source":)" + source +
@@ -77,7 +80,8 @@ QByteArray storedAs(const QByteArray& totalTimeSecs = "null", const QByteArray& 
 
 } // namespace
 
-void RecordsTest::fullBookRoundTripIsByteIdentical() {
+void RecordsTest::fullBookRoundTripIsByteIdentical()
+{
     const AudiobookPtr book = fullBook();
     QCOMPARE(book->toJsonText(), fullBookText);
     const AudiobookPtr read = Audiobook::fromJsonText(fullBookText);
@@ -88,7 +92,8 @@ void RecordsTest::fullBookRoundTripIsByteIdentical() {
     QCOMPARE(read->genres, book->genres);
 }
 
-void RecordsTest::emptyBookWritesEveryKey() {
+void RecordsTest::emptyBookWritesEveryKey()
+{
     Audiobook book;
     book.id = QStringLiteral("7");
     book.title = QStringLiteral("T");
@@ -102,7 +107,8 @@ void RecordsTest::emptyBookWritesEveryKey() {
     QCOMPARE(read->toJsonText(), text);
 }
 
-void RecordsTest::readingBooks_data() {
+void RecordsTest::readingBooks_data()
+{
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QByteArray>("expected"); // the storage text it reads back as; empty: the read fails
 
@@ -141,7 +147,8 @@ void RecordsTest::readingBooks_data() {
     QTest::newRow("empty text fails") << QByteArray() << QByteArray();
 }
 
-void RecordsTest::readingBooks() {
+void RecordsTest::readingBooks()
+{
     QFETCH(QByteArray, stored);
     QFETCH(QByteArray, expected);
     AudiobookPtr read;
@@ -156,7 +163,8 @@ void RecordsTest::readingBooks() {
     QCOMPARE(read->toJsonText().toUtf8(), expected);
 }
 
-void RecordsTest::chapterRoundTrip() {
+void RecordsTest::chapterRoundTrip()
+{
     Chapter chapter;
     chapter.id = QStringLiteral("lazarillo_0912_librivox-0");
     chapter.title = QStringLiteral("Prólogo \"uno\"");
@@ -178,7 +186,8 @@ void RecordsTest::chapterRoundTrip() {
             R"({"id":"1","title":"t","audioUrl":"","durationSecs":null,"sectionNumber":null,"localPath":null})"));
 }
 
-void RecordsTest::readingChapters_data() {
+void RecordsTest::readingChapters_data()
+{
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QByteArray>("expected"); // empty: the read fails
     const QByteArray base = R"({"id":"1","title":"t","audioUrl":"u")";
@@ -200,7 +209,8 @@ void RecordsTest::readingChapters_data() {
     QTest::newRow("id a number") << QByteArray(R"({"id":1,"title":"t","audioUrl":"u"})") << QByteArray();
 }
 
-void RecordsTest::readingChapters() {
+void RecordsTest::readingChapters()
+{
     QFETCH(QByteArray, stored);
     QFETCH(QByteArray, expected);
     try {
@@ -212,7 +222,8 @@ void RecordsTest::readingChapters() {
     }
 }
 
-void RecordsTest::chapterLists() {
+void RecordsTest::chapterLists()
+{
     const Json good =
         Json::parse(R"([{"id":"1","title":"a","audioUrl":"u1"},{"id":"2","title":"b","audioUrl":"u2"}])");
     const ChapterList chapters = chaptersFromJson(good);
@@ -236,7 +247,8 @@ void RecordsTest::chapterLists() {
     }
 }
 
-void RecordsTest::copyWith_data() {
+void RecordsTest::copyWith_data()
+{
     QTest::addColumn<bool>("hasCover");
     QTest::addColumn<bool>("hasTime");
     QTest::addColumn<QString>("newCover"); // null: none given
@@ -256,7 +268,8 @@ void RecordsTest::copyWith_data() {
     QTest::newRow("empty cover is a value") << true << false << "" << qint64(0) << "" << qint64(0);
 }
 
-void RecordsTest::copyWith() {
+void RecordsTest::copyWith()
+{
     QFETCH(bool, hasCover);
     QFETCH(bool, hasTime);
     QFETCH(QString, newCover);
@@ -288,14 +301,16 @@ void RecordsTest::copyWith() {
     QCOMPARE(others(copy), others(book));
 }
 
-void RecordsTest::recordsHaveIdentity() {
+void RecordsTest::recordsHaveIdentity()
+{
     const AudiobookPtr first = Audiobook::fromJsonText(fullBookText);
     const AudiobookPtr second = Audiobook::fromJsonText(fullBookText);
     QVERIFY(first != second);
     QCOMPARE(first->toJsonText(), second->toJsonText());
 }
 
-void RecordsTest::categoryTable() {
+void RecordsTest::categoryTable()
+{
     struct Row {
         const char* id;
         const char* label;
@@ -328,7 +343,8 @@ void RecordsTest::categoryTable() {
     }
 }
 
-void RecordsTest::categoryById_data() {
+void RecordsTest::categoryById_data()
+{
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("label");
     QTest::newRow("poetry") << "poetry"
@@ -347,7 +363,8 @@ void RecordsTest::categoryById_data() {
                                         << "Todos";
 }
 
-void RecordsTest::categoryById() {
+void RecordsTest::categoryById()
+{
     QFETCH(QString, id);
     QFETCH(QString, label);
     const BookCategory& category = BookCategory::byId(id);

@@ -1,10 +1,10 @@
 #include "providers/service_graph.h"
 
+#include "services/sync_wait.h"
+#include <QCoroTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QCoroTimer>
-#include "services/sync_wait.h"
 
 namespace {
 

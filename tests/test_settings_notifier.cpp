@@ -23,7 +23,8 @@ class SettingsNotifierTest : public QObject {
 private slots:
     void initTestCase() { QCoro::Qml::registerTypes(); }
 
-    void loadsTheStoredSettings_data() {
+    void loadsTheStoredSettings_data()
+    {
         QTest::addColumn<QVariant>("volume");
         QTest::addColumn<QVariant>("boost");
         QTest::addColumn<double>("effective");
@@ -32,7 +33,8 @@ private slots:
         QTest::newRow("0.7 boosted") << QVariant(0.7) << QVariant(true) << 1.0;
         QTest::newRow("0.8 not boosted") << QVariant(0.8) << QVariant(false) << 0.8;
     }
-    void loadsTheStoredSettings() {
+    void loadsTheStoredSettings()
+    {
         QFETCH(QVariant, volume);
         QFETCH(QVariant, boost);
         QFETCH(double, effective);
@@ -48,7 +50,8 @@ private slots:
         QCOMPARE(settings.effectiveVolume(), effective);
     }
 
-    void changesAreStoredThenPublished() {
+    void changesAreStoredThenPublished()
+    {
         QTemporaryDir dir;
         const QString path = dir.filePath("preferences.ini");
         {
@@ -74,7 +77,8 @@ private slots:
         QCOMPARE(reread.getBool("volume_boost"), false);
     }
 
-    void failedWriteLeavesTheStateAlone() {
+    void failedWriteLeavesTheStateAlone()
+    {
         QTemporaryDir dir;
         Preferences preferences(dir.path()); // a folder where the file should be: every write fails
         SettingsNotifier settings(preferences);
@@ -88,7 +92,8 @@ private slots:
 
     // The singletons resolve to the graph's slots, and a change made in QML reaches playback the way
     // the settings screen passes it on.
-    void qmlSingletons() {
+    void qmlSingletons()
+    {
         QTemporaryDir dir;
         Config config = Config::underRoot(dir.path(), {}, {});
         config.audioOutput = QStringLiteral("null");

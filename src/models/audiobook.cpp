@@ -71,7 +71,8 @@ AudiobookPtr Audiobook::fromJsonText(const QString& text)
     return fromJson(parseObject(text));
 }
 
-AudiobookPtr Audiobook::copyWith(std::optional<QString> newCoverUrl, std::optional<qint64> newTotalTimeSecs) const
+AudiobookPtr Audiobook::copyWith(std::optional<QString> newCoverUrl,
+                                 std::optional<qint64> newTotalTimeSecs) const
 {
     Audiobook copy = *this;
     if (newCoverUrl)

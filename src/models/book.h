@@ -27,8 +27,7 @@ public:
     Book() = default;
     explicit Book(AudiobookPtr record)
         : m_record(std::move(record))
-    {
-    }
+    {}
 
     const AudiobookPtr& record() const { return m_record; }
 

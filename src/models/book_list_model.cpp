@@ -3,7 +3,8 @@
 void BookListModel::setBooks(const QList<AudiobookPtr>& books)
 {
     const qsizetype shown = m_books.size();
-    const bool extendsShown = books.size() >= shown && std::equal(m_books.begin(), m_books.end(), books.begin());
+    const bool extendsShown =
+        books.size() >= shown && std::equal(m_books.begin(), m_books.end(), books.begin());
     if (extendsShown) {
         if (books.size() == shown)
             return;

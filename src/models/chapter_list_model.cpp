@@ -1,6 +1,7 @@
 #include "models/chapter_list_model.h"
 
-void ChapterListModel::setChapters(const ChapterList& chapters) {
+void ChapterListModel::setChapters(const ChapterList& chapters)
+{
     const bool countChanges = chapters.size() != m_chapters.size();
     beginResetModel();
     m_chapters = chapters;
@@ -9,11 +10,13 @@ void ChapterListModel::setChapters(const ChapterList& chapters) {
         emit countChanged();
 }
 
-int ChapterListModel::rowCount(const QModelIndex& parent) const {
+int ChapterListModel::rowCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : int(m_chapters.size());
 }
 
-QVariant ChapterListModel::data(const QModelIndex& index, int role) const {
+QVariant ChapterListModel::data(const QModelIndex& index, int role) const
+{
     if (!index.isValid() || index.row() >= m_chapters.size())
         return {};
     const Chapter& chapter = m_chapters.at(index.row());
@@ -35,7 +38,8 @@ QVariant ChapterListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> ChapterListModel::roleNames() const {
+QHash<int, QByteArray> ChapterListModel::roleNames() const
+{
     return {{ChapterIdRole, "chapterId"},       {TitleRole, "title"},
             {DurationSecsRole, "durationSecs"}, {SectionNumberRole, "sectionNumber"},
             {HasLocalPathRole, "hasLocalPath"}, {IndexRole, "index"}};

@@ -7,8 +7,8 @@ namespace json_fields {
 namespace {
 Failure wrongKind(const char* key, const char* expected)
 {
-    return Failure(QStringLiteral("FormatException: \"%1\" debe ser %2").arg(QString::fromUtf8(key),
-                                                                             QString::fromUtf8(expected)));
+    return Failure(QStringLiteral("FormatException: \"%1\" debe ser %2")
+                       .arg(QString::fromUtf8(key), QString::fromUtf8(expected)));
 }
 } // namespace
 

@@ -2,10 +2,10 @@
 
 #include "services/failure.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <nlohmann/json.hpp>
-#include <QRegularExpression>
 #include <optional>
 #include <string_view>
 

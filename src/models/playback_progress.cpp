@@ -7,7 +7,8 @@
 
 using namespace json_fields;
 
-nlohmann::ordered_json PlaybackProgress::toJson() const {
+nlohmann::ordered_json PlaybackProgress::toJson() const
+{
     nlohmann::ordered_json object;
     object["bookId"] = toStd(bookId);
     object["chapterIndex"] = chapterIndex;
@@ -17,7 +18,8 @@ nlohmann::ordered_json PlaybackProgress::toJson() const {
     return object;
 }
 
-PlaybackProgress PlaybackProgress::fromJson(const nlohmann::json& object) {
+PlaybackProgress PlaybackProgress::fromJson(const nlohmann::json& object)
+{
     PlaybackProgress progress;
     progress.bookId = requiredString(object, "bookId");
     progress.chapterIndex = optionalInteger(object, "chapterIndex").value_or(0);
@@ -27,20 +29,24 @@ PlaybackProgress PlaybackProgress::fromJson(const nlohmann::json& object) {
     return progress;
 }
 
-QString PlaybackProgress::toJsonText() const {
+QString PlaybackProgress::toJsonText() const
+{
     return compactText(toJson());
 }
 
-PlaybackProgress PlaybackProgress::fromJsonText(const QString& text) {
+PlaybackProgress PlaybackProgress::fromJsonText(const QString& text)
+{
     return fromJson(parseObject(text));
 }
 
-QString localDateTimeText(const QDateTime& time) {
+QString localDateTimeText(const QDateTime& time)
+{
     // QDateTime keeps milliseconds only, so the microsecond digits are always zero and never written.
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-std::optional<QDateTime> parseDateTimeText(const QString& text) {
+std::optional<QDateTime> parseDateTimeText(const QString& text)
+{
     static const QRegularExpression pattern(
         QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"                         // date
                        "(?:[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?" // time

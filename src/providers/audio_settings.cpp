@@ -2,11 +2,13 @@
 
 #include "services/audio_service.h"
 
-double AudioSettings::effectiveVolume() const {
+double AudioSettings::effectiveVolume() const
+{
     return playback::boostedVolume(m_volume, m_volumeBoost);
 }
 
-AudioSettings AudioSettings::copyWith(std::optional<double> volume, std::optional<bool> volumeBoost) const {
+AudioSettings AudioSettings::copyWith(std::optional<double> volume, std::optional<bool> volumeBoost) const
+{
     AudioSettings copy = *this;
     if (volume)
         copy.m_volume = *volume;

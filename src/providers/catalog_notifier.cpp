@@ -13,15 +13,18 @@
 CatalogNotifier::CatalogNotifier(LibrivoxApi& librivox, ArchiveApi& archive, DatabaseService& database)
     : m_librivox(librivox)
     , m_archive(archive)
-    , m_database(database) {}
+    , m_database(database)
+{}
 
-CatalogNotifier* CatalogNotifier::create(QQmlEngine*, QJSEngine*) {
+CatalogNotifier* CatalogNotifier::create(QQmlEngine*, QJSEngine*)
+{
     CatalogNotifier* catalog = &ServiceGraph::current()->catalog();
     QJSEngine::setObjectOwnership(catalog, QJSEngine::CppOwnership);
     return catalog;
 }
 
-QVariantList CatalogNotifier::categories() {
+QVariantList CatalogNotifier::categories()
+{
     QVariantList list;
     for (const BookCategory& category : BookCategory::all())
         list.append(
@@ -29,13 +32,15 @@ QVariantList CatalogNotifier::categories() {
     return list;
 }
 
-void CatalogNotifier::setState(CatalogState state) {
+void CatalogNotifier::setState(CatalogState state)
+{
     m_state = std::move(state);
     m_books.setBooks(m_state.books());
     emit stateChanged();
 }
 
-QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_fetchPage(int offset, int page) {
+QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_fetchPage(int offset, int page)
+{
     const BookCategory& category = m_state.selectedCategory();
     std::optional<QString> searchText;
     if (!m_state.searchQuery().isEmpty())
@@ -51,7 +56,8 @@ QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_fetchPage(int offset, int pag
     co_return co_await m_librivox.searchByGenre(std::move(genre), offset);
 }
 
-QCoro::Task<> CatalogNotifier::_cacheBooksSafe(QList<AudiobookPtr> books) {
+QCoro::Task<> CatalogNotifier::_cacheBooksSafe(QList<AudiobookPtr> books)
+{
     try {
         co_await m_database.cacheBooks(std::move(books));
     } catch (...) {
@@ -59,7 +65,8 @@ QCoro::Task<> CatalogNotifier::_cacheBooksSafe(QList<AudiobookPtr> books) {
     }
 }
 
-QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_getCachedBooksSafe() {
+QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_getCachedBooksSafe()
+{
     QList<AudiobookPtr> cached;
     try {
         cached = co_await m_database.getCachedBooks();
@@ -70,7 +77,8 @@ QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_getCachedBooksSafe() {
 }
 
 QList<AudiobookPtr> CatalogNotifier::_dedupe(const QList<AudiobookPtr>& shown,
-                                             const QList<AudiobookPtr>& fresh) {
+                                             const QList<AudiobookPtr>& fresh)
+{
     QSet<QString> shownIds;
     shownIds.reserve(shown.size());
     for (const AudiobookPtr& book : shown)
@@ -82,7 +90,33 @@ QList<AudiobookPtr> CatalogNotifier::_dedupe(const QList<AudiobookPtr>& shown,
     return merged;
 }
 
-QCoro::Task<> CatalogNotifier::loadInitial() {
+QCoro::Task<std::optional<QString>> CatalogNotifier::_showFirstPage(quint64 generation)
+{
+    QPointer<CatalogNotifier> self(this);
+    std::optional<QList<AudiobookPtr>> page;
+    QString failure;
+    try {
+        page = co_await _fetchPage(0, 1);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!page) {
+        if (!isCurrent(generation))
+            co_return std::nullopt;
+        co_return failure;
+    }
+    co_await _cacheBooksSafe(*page);
+    if (!self || !isCurrent(generation))
+        co_return std::nullopt;
+    const bool full = page->size() >= pageSize;
+    setState(m_state.copyWith({.books = *page, .isLoading = false, .currentPage = 1, .hasMore = full}));
+    co_return std::nullopt;
+}
+
+QCoro::Task<> CatalogNotifier::loadInitial()
+{
     // The notifier goes with its graph, possibly while a step below is awaited: each resumption
     // checks that it is still there before touching it.
     QPointer<CatalogNotifier> self(this);
@@ -93,37 +127,20 @@ QCoro::Task<> CatalogNotifier::loadInitial() {
                                .hasMore = true,
                                .clearError = true}));
 
-    std::optional<QList<AudiobookPtr>> page;
-    QString failure;
-    try {
-        page = co_await _fetchPage(0, 1);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-
-    if (page) {
-        co_await _cacheBooksSafe(*page);
-        if (!self || !isCurrent(generation))
-            co_return;
-        const bool full = page->size() >= pageSize;
-        setState(m_state.copyWith({.books = *page, .isLoading = false, .currentPage = 1, .hasMore = full}));
-        co_return;
-    }
-
-    if (!isCurrent(generation))
+    const std::optional<QString> failure = co_await _showFirstPage(generation);
+    if (!self || !failure)
         co_return;
     const QList<AudiobookPtr> cached = co_await _getCachedBooksSafe();
     if (!self || !isCurrent(generation))
         co_return;
     CatalogStateChange change{.books = cached, .isLoading = false, .hasMore = false};
     if (cached.isEmpty())
-        change.error = failure;
+        change.error = *failure;
     setState(m_state.copyWith(change));
 }
 
-QCoro::Task<> CatalogNotifier::search(QString text) {
+QCoro::Task<> CatalogNotifier::search(QString text)
+{
     QPointer<CatalogNotifier> self(this);
     const quint64 generation = startGeneration();
     setState(m_state.copyWith({.books = QList<AudiobookPtr>(),
@@ -133,42 +150,27 @@ QCoro::Task<> CatalogNotifier::search(QString text) {
                                .hasMore = true,
                                .clearError = true}));
 
-    std::optional<QList<AudiobookPtr>> page;
-    QString failure;
-    try {
-        page = co_await _fetchPage(0, 1);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-
-    if (page) {
-        co_await _cacheBooksSafe(*page);
-        if (!self || !isCurrent(generation))
-            co_return;
-        const bool full = page->size() >= pageSize;
-        setState(m_state.copyWith({.books = *page, .isLoading = false, .currentPage = 1, .hasMore = full}));
-        co_return;
-    }
-    if (!isCurrent(generation))
-        co_return;
-    setState(m_state.copyWith({.isLoading = false, .error = failure}));
+    const std::optional<QString> failure = co_await _showFirstPage(generation);
+    if (self && failure)
+        setState(m_state.copyWith({.isLoading = false, .error = *failure}));
 }
 
-void CatalogNotifier::selectCategory(QString id) {
+void CatalogNotifier::selectCategory(QString id)
+{
     if (id == m_state.selectedCategoryId())
         return;
     setState(m_state.copyWith({.selectedCategoryId = id}));
     loadInitial();
 }
 
-void CatalogNotifier::toggleSpanishOnly() {
+void CatalogNotifier::toggleSpanishOnly()
+{
     setState(m_state.copyWith({.spanishOnly = !m_state.spanishOnly()}));
     loadInitial();
 }
 
-QCoro::Task<> CatalogNotifier::loadMore() {
+QCoro::Task<> CatalogNotifier::loadMore()
+{
     if (m_state.isLoading() || m_state.isLoadingMore() || !m_state.hasMore())
         co_return;
     QPointer<CatalogNotifier> self(this);
@@ -225,7 +227,8 @@ QCoro::QmlTask CatalogNotifier::recentOrNull()
     return booksOrNull(loadRecent());
 }
 
-QCoro::Task<QList<Book>> CatalogNotifier::loadRecent() {
+QCoro::Task<QList<Book>> CatalogNotifier::loadRecent()
+{
     const QList<AudiobookPtr> recent = co_await m_librivox.getRecent();
     QList<Book> books;
     books.reserve(recent.size());

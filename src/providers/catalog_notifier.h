@@ -83,13 +83,19 @@ signals:
 
 private:
     QCoro::Task<QList<AudiobookPtr>> _fetchPage(int offset, int page);
+    // Fetches the first page and shows it once it is cached. Gives the failure text when the fetch
+    // failed for the current generation; nothing when the page was shown, the answer is out of
+    // date or the notifier is gone.
+    QCoro::Task<std::optional<QString>> _showFirstPage(quint64 generation);
     QCoro::Task<> _cacheBooksSafe(QList<AudiobookPtr> books);
     QCoro::Task<QList<AudiobookPtr>> _getCachedBooksSafe();
     // Begins a new generation of first-page loads and gives its number.
-    quint64 startGeneration() {
+    quint64 startGeneration()
+    {
         return ++m_generation;
     }
-    bool isCurrent(quint64 generation) const {
+    bool isCurrent(quint64 generation) const
+    {
         return generation == m_generation;
     }
     void setState(CatalogState state);

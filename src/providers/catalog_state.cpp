@@ -1,6 +1,7 @@
 #include "providers/catalog_state.h"
 
-CatalogState CatalogState::copyWith(const CatalogStateChange& change) const {
+CatalogState CatalogState::copyWith(const CatalogStateChange& change) const
+{
     CatalogState copy = *this;
     if (change.books)
         copy.m_books = *change.books;

@@ -21,7 +21,8 @@ struct Config {
 
     // The user's real folders and the public catalogue addresses, with QUILLORA_LIBRIVOX_URL,
     // QUILLORA_ARCHIVE_URL and QUILLORA_DATA_DIR taken from the environment when they are set.
-    static Config fromEnvironment(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    static Config
+    fromEnvironment(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
     // All folders below `root`, for tests and tools.
     static Config underRoot(const QString& root, const QUrl& librivoxBaseUrl, const QUrl& archiveBaseUrl);

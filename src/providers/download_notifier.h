@@ -45,7 +45,8 @@ public:
     Q_INVOKABLE QVariantMap progress(const QString& bookId) const { return m_state.progressOf(bookId); }
     // The record of a book whose download is running (an invalid handle for any other id), so a
     // screen can list a download before the book is recorded as downloaded.
-    Q_INVOKABLE Book downloadingBook(const QString& bookId) const {
+    Q_INVOKABLE Book downloadingBook(const QString& bookId) const
+    {
         return Book(m_downloadingBooks.value(bookId));
     }
 

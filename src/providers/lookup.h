@@ -2,9 +2,9 @@
 
 #include "services/failure.h"
 
-#include <QObject>
 #include <QCoroSignal>
 #include <QCoroTask>
+#include <QObject>
 #include <exception>
 #include <functional>
 #include <map>
@@ -75,8 +75,7 @@ public:
 
     explicit Lookup(Compute compute)
         : m_compute(std::move(compute))
-    {
-    }
+    {}
 
     // The held outcome for the key, starting the computation on the first read.
     std::shared_ptr<Outcome> read(const Key& key)

@@ -6,13 +6,15 @@
 PlayerNotifier::PlayerNotifier(AudioPlayerService& service, Preferences& preferences,
                                std::chrono::milliseconds tick)
     : m_service(service)
-    , m_preferences(preferences) {
+    , m_preferences(preferences)
+{
     m_sleepTimer.setInterval(tick);
     connect(&m_sleepTimer, &QTimer::timeout, this, &PlayerNotifier::countDown);
 }
 
 QCoro::Task<> PlayerNotifier::playBook(AudiobookPtr book, ChapterList chapters,
-                                       std::optional<int> startChapter) {
+                                       std::optional<int> startChapter)
+{
     if (!book)
         throw Failure(QStringLiteral("No hay ningún libro que reproducir"));
     qint64 chapterIndex = startChapter.value_or(0);
@@ -28,16 +30,19 @@ QCoro::Task<> PlayerNotifier::playBook(AudiobookPtr book, ChapterList chapters,
     co_await m_service.play();
 }
 
-QCoro::QmlTask PlayerNotifier::playBook(const Book& book, ChapterListModel* chapters, int startChapter) {
+QCoro::QmlTask PlayerNotifier::playBook(const Book& book, ChapterListModel* chapters, int startChapter)
+{
     return playBook(book.record(), chapters ? chapters->chapters() : ChapterList(),
                     startChapter >= 0 ? std::optional<int>(startChapter) : std::nullopt);
 }
 
-void PlayerNotifier::setExpanded() {
+void PlayerNotifier::setExpanded()
+{
     setState(m_state.copyWith(true));
 }
 
-void PlayerNotifier::setSleepTimer(int minutes) {
+void PlayerNotifier::setSleepTimer(int minutes)
+{
     m_sleepTimer.stop();
     if (minutes > 0) {
         setState(m_state.copyWith(std::nullopt, minutes, std::chrono::minutes(minutes)));
@@ -47,7 +52,8 @@ void PlayerNotifier::setSleepTimer(int minutes) {
     }
 }
 
-void PlayerNotifier::countDown() {
+void PlayerNotifier::countDown()
+{
     const std::optional<std::chrono::seconds> remaining = m_state.sleepTimerRemaining();
     if (remaining && remaining->count() > 1) {
         setState(m_state.copyWith(std::nullopt, std::nullopt, *remaining - std::chrono::seconds(1)));
@@ -58,15 +64,18 @@ void PlayerNotifier::countDown() {
     setState(m_state.copyWith(std::nullopt, 0, std::nullopt, true));
 }
 
-double PlayerNotifier::_loadEffectiveVolume() const {
+double PlayerNotifier::_loadEffectiveVolume() const
+{
     return playback::storedEffectiveVolume(m_preferences);
 }
 
-void PlayerNotifier::dispose() {
+void PlayerNotifier::dispose()
+{
     m_sleepTimer.stop();
 }
 
-void PlayerNotifier::setState(PlayerState state) {
+void PlayerNotifier::setState(PlayerState state)
+{
     m_state = std::move(state);
     emit stateChanged();
 }

@@ -2,7 +2,8 @@
 
 PlayerState PlayerState::copyWith(std::optional<bool> isExpanded, std::optional<int> sleepTimerMinutes,
                                   std::optional<std::chrono::seconds> sleepTimerRemaining,
-                                  bool clearTimer) const {
+                                  bool clearTimer) const
+{
     PlayerState copy = *this;
     if (isExpanded)
         copy.m_isExpanded = *isExpanded;

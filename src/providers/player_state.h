@@ -20,7 +20,8 @@ public:
     bool isExpanded() const { return m_isExpanded; }
     int sleepTimerMinutes() const { return m_sleepTimerMinutes; }
     std::optional<std::chrono::seconds> sleepTimerRemaining() const { return m_sleepTimerRemaining; }
-    int sleepTimerRemainingSecs() const {
+    int sleepTimerRemainingSecs() const
+    {
         return m_sleepTimerRemaining ? int(m_sleepTimerRemaining->count()) : -1;
     }
 

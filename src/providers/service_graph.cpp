@@ -45,7 +45,8 @@ QNetworkAccessManager& ServiceGraph::network()
 
 HttpClient& ServiceGraph::http()
 {
-    return slot(m_http, [this] { return std::make_shared<HttpClient>(network(), m_config.httpInactivityTimeout); });
+    return slot(m_http,
+                [this] { return std::make_shared<HttpClient>(network(), m_config.httpInactivityTimeout); });
 }
 
 Preferences& ServiceGraph::preferences()

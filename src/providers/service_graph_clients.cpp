@@ -4,10 +4,12 @@
 
 LibrivoxApi& ServiceGraph::librivoxApi()
 {
-    return slot(m_librivoxApi, [this] { return std::make_shared<LibrivoxApi>(http(), m_config.librivoxBaseUrl); });
+    return slot(m_librivoxApi,
+                [this] { return std::make_shared<LibrivoxApi>(http(), m_config.librivoxBaseUrl); });
 }
 
 ArchiveApi& ServiceGraph::archiveApi()
 {
-    return slot(m_archiveApi, [this] { return std::make_shared<ArchiveApi>(http(), m_config.archiveBaseUrl); });
+    return slot(m_archiveApi,
+                [this] { return std::make_shared<ArchiveApi>(http(), m_config.archiveBaseUrl); });
 }

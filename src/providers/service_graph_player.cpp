@@ -8,14 +8,16 @@
 #include <QJSEngine>
 
 namespace {
-template <class T> T* forQml(T* object) {
+template <class T> T* forQml(T* object)
+{
     if (object)
         QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
     return object;
 }
 } // namespace
 
-AudioPlayerService& ServiceGraph::audioPlayerService() {
+AudioPlayerService& ServiceGraph::audioPlayerService()
+{
     return slot(m_audioPlayerService, [this] {
         auto service = std::make_shared<AudioPlayerService>(
             std::make_unique<MpvAudioEngine>(m_config.audioOutput), preferences());
@@ -31,7 +33,8 @@ AudioPlayerService& ServiceGraph::audioPlayerService() {
     });
 }
 
-PlayerNotifier& ServiceGraph::player() {
+PlayerNotifier& ServiceGraph::player()
+{
     return slot(m_player, [this] {
         auto notifier = std::make_shared<PlayerNotifier>(audioPlayerService(), preferences());
         onTeardown([raw = notifier.get()] { raw->dispose(); });
@@ -39,21 +42,25 @@ PlayerNotifier& ServiceGraph::player() {
     });
 }
 
-SettingsNotifier& ServiceGraph::settings() {
+SettingsNotifier& ServiceGraph::settings()
+{
     return slot(m_settings, [this] { return std::make_shared<SettingsNotifier>(preferences()); });
 }
 
-AudioPlayerService* AudioPlayerService::create(QQmlEngine*, QJSEngine*) {
+AudioPlayerService* AudioPlayerService::create(QQmlEngine*, QJSEngine*)
+{
     ServiceGraph* graph = ServiceGraph::current();
     return forQml(graph ? &graph->audioPlayerService() : nullptr);
 }
 
-PlayerNotifier* PlayerNotifier::create(QQmlEngine*, QJSEngine*) {
+PlayerNotifier* PlayerNotifier::create(QQmlEngine*, QJSEngine*)
+{
     ServiceGraph* graph = ServiceGraph::current();
     return forQml(graph ? &graph->player() : nullptr);
 }
 
-SettingsNotifier* SettingsNotifier::create(QQmlEngine*, QJSEngine*) {
+SettingsNotifier* SettingsNotifier::create(QQmlEngine*, QJSEngine*)
+{
     ServiceGraph* graph = ServiceGraph::current();
     return forQml(graph ? &graph->settings() : nullptr);
 }

@@ -16,7 +16,8 @@ using catalog_answer::requireObject;
 namespace {
 
 // A search field that is a text, null, missing, or (for items with several values) a list of texts.
-std::optional<QStringList> textOrTexts(const Json& document, const char* key) {
+std::optional<QStringList> textOrTexts(const Json& document, const char* key)
+{
     const Json* value = member(document, key);
     if (!value || !value->is_array()) {
         const std::optional<QString> text = optionalString(document, key);
@@ -35,12 +36,14 @@ std::optional<QStringList> textOrTexts(const Json& document, const char* key) {
     return texts;
 }
 
-std::optional<QString> joined(const Json& document, const char* key) {
+std::optional<QString> joined(const Json& document, const char* key)
+{
     const std::optional<QStringList> texts = textOrTexts(document, key);
     return texts ? std::optional<QString>(texts->join(QStringLiteral(", "))) : std::nullopt;
 }
 
-QString fileUrl(const QUrl& baseUrl, const QString& identifier, const QString& name) {
+QString fileUrl(const QUrl& baseUrl, const QString& identifier, const QString& name)
+{
     const QByteArray text = catalog_answer::baseText(baseUrl) + "/download/" +
                             catalog_answer::pathText(identifier) + '/' + catalog_answer::pathText(name);
     return QString::fromLatin1(text);
@@ -54,7 +57,8 @@ struct FileEntry {
     bool named; // "name" is a string
 };
 
-QList<FileEntry> fileEntries(const Json& files) {
+QList<FileEntry> fileEntries(const Json& files)
+{
     if (!files.is_array())
         throw Failure(QStringLiteral("FormatException: \"files\" debe ser una lista o null"));
     QList<FileEntry> entries;
@@ -67,23 +71,27 @@ QList<FileEntry> fileEntries(const Json& files) {
     return entries;
 }
 
-bool endsWithAnyCase(const QString& text, const char* suffix) {
+bool endsWithAnyCase(const QString& text, const char* suffix)
+{
     return text.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
 }
 
 // Archives and playlists of the whole item list the tracks, they are not tracks themselves.
-bool isBundle(const FileEntry& entry) {
+bool isBundle(const FileEntry& entry)
+{
     return entry.format.contains(QLatin1String("ZIP"), Qt::CaseInsensitive) ||
            entry.format.contains(QLatin1String("M3U"), Qt::CaseInsensitive) ||
            endsWithAnyCase(entry.name, ".zip") || endsWithAnyCase(entry.name, ".m3u");
 }
 
-bool isMp3(const FileEntry& entry) {
+bool isMp3(const FileEntry& entry)
+{
     return entry.format.contains(QLatin1String("mp3"), Qt::CaseInsensitive) || entry.name.endsWith(".mp3");
 }
 
 // The track files of one rendition: the Archive keeps each chapter in several bit rates.
-QList<FileEntry> oneRendition(const QList<FileEntry>& mp3s) {
+QList<FileEntry> oneRendition(const QList<FileEntry>& mp3s)
+{
     for (const char* format : {"64Kbps MP3", "VBR MP3", "128Kbps MP3"}) {
         QList<FileEntry> kept;
         for (const FileEntry& entry : mp3s)
@@ -95,18 +103,21 @@ QList<FileEntry> oneRendition(const QList<FileEntry>& mp3s) {
     return mp3s;
 }
 
-std::optional<qint64> digits(const QString& text) {
+std::optional<qint64> digits(const QString& text)
+{
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-QString stem(const QString& name) {
+QString stem(const QString& name)
+{
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }
 
-bool isAudio(const FileEntry& entry) {
+bool isAudio(const FileEntry& entry)
+{
     static const QStringList audioFormats{"mp3", "ogg", "flac", "wav", "m4b", "aiff", "opus", "aac", "m4a"};
     const QString format = entry.format.toLower();
     const QString extension = entry.name.mid(entry.name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
@@ -114,7 +125,8 @@ bool isAudio(const FileEntry& entry) {
                        [&](const QString& audio) { return format.contains(audio) || extension == audio; });
 }
 
-QList<AudiobookPtr> docsOf(const HttpResponse& response) {
+QList<AudiobookPtr> docsOf(const HttpResponse& response)
+{
     const Json answer = http::parseJsonObject(response);
     QList<AudiobookPtr> books;
     const Json* inner = member(answer, "response");
@@ -130,7 +142,8 @@ QList<AudiobookPtr> docsOf(const HttpResponse& response) {
 
 } // namespace
 
-AudiobookPtr audiobookFromArchiveJson(const nlohmann::json& document) {
+AudiobookPtr audiobookFromArchiveJson(const nlohmann::json& document)
+{
     Audiobook book;
     const std::optional<QString> identifier = optionalString(document, "identifier");
     book.id = identifier.value_or(QString());
@@ -143,7 +156,8 @@ AudiobookPtr audiobookFromArchiveJson(const nlohmann::json& document) {
     return makeAudiobook(std::move(book));
 }
 
-QString ArchiveApi::_cleanFileName(const QString& name) {
+QString ArchiveApi::_cleanFileName(const QString& name)
+{
     static const QRegularExpression extension(QStringLiteral("\\.(mp3|m4b)\\z"),
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression rendition(QStringLiteral("_(64|128)kb\\z"));
@@ -155,7 +169,8 @@ QString ArchiveApi::_cleanFileName(const QString& name) {
     return title;
 }
 
-std::optional<qint64> ArchiveApi::_lengthSeconds(const QString& length) {
+std::optional<qint64> ArchiveApi::_lengthSeconds(const QString& length)
+{
     static const QRegularExpression seconds(QStringLiteral("^([0-9]+)(?:\\.[0-9]+)?\\z"));
     static const QRegularExpression clock(QStringLiteral("^(?:([0-9]+):)?([0-9]+):([0-5][0-9])\\z"));
     if (const auto match = seconds.match(length); match.hasMatch())
@@ -173,7 +188,8 @@ std::optional<qint64> ArchiveApi::_lengthSeconds(const QString& length) {
 }
 
 ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString& identifier,
-                                     const QUrl& baseUrl) {
+                                     const QUrl& baseUrl)
+{
     QList<FileEntry> mp3s;
     QList<FileEntry> m4bs;
     for (const FileEntry& entry : fileEntries(files)) {
@@ -212,7 +228,8 @@ ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString&
 }
 
 std::optional<QString> coverFromArchiveFiles(const nlohmann::json& files, const QString& identifier,
-                                             const QUrl& baseUrl) {
+                                             const QUrl& baseUrl)
+{
     const QList<FileEntry> entries = fileEntries(files);
     for (const char* format : {"JPEG", "Book Cover", "Item Tile"})
         for (const FileEntry& entry : entries)
@@ -238,10 +255,12 @@ std::optional<QString> coverFromArchiveFiles(const nlohmann::json& files, const 
 
 ArchiveApi::ArchiveApi(HttpClient& http, QUrl baseUrl)
     : m_http(http)
-    , m_baseUrl(std::move(baseUrl)) {}
+    , m_baseUrl(std::move(baseUrl))
+{}
 
 QCoro::Task<QList<AudiobookPtr>> ArchiveApi::searchSpanish(int page, std::optional<QString> searchText,
-                                                           std::optional<QString> subject) {
+                                                           std::optional<QString> subject)
+{
     QString expression = QStringLiteral("collection:librivoxaudio AND language:spa");
     if (subject && !subject->isEmpty())
         expression += QStringLiteral(" AND subject:\"%1\"").arg(*subject);
@@ -265,7 +284,8 @@ QCoro::Task<QList<AudiobookPtr>> ArchiveApi::searchSpanish(int page, std::option
     co_return docsOf(response);
 }
 
-QCoro::Task<std::optional<nlohmann::json>> ArchiveApi::_fetchFiles(QString identifier) {
+QCoro::Task<std::optional<nlohmann::json>> ArchiveApi::_fetchFiles(QString identifier)
+{
     const QUrl url = http::encodedUrl(catalog_answer::baseText(m_baseUrl) + "/metadata/" +
                                       catalog_answer::pathText(identifier));
     const HttpResponse response = co_await m_http.get(url);
@@ -278,14 +298,16 @@ QCoro::Task<std::optional<nlohmann::json>> ArchiveApi::_fetchFiles(QString ident
     co_return Json(*files);
 }
 
-QCoro::Task<ChapterList> ArchiveApi::getAudioFiles(QString identifier) {
+QCoro::Task<ChapterList> ArchiveApi::getAudioFiles(QString identifier)
+{
     const std::optional<Json> files = co_await _fetchFiles(identifier);
     if (!files)
         co_return ChapterList();
     co_return chaptersFromArchiveFiles(*files, identifier, m_baseUrl);
 }
 
-QCoro::Task<std::optional<QString>> ArchiveApi::getCoverUrl(QString identifier) {
+QCoro::Task<std::optional<QString>> ArchiveApi::getCoverUrl(QString identifier)
+{
     const std::optional<Json> files = co_await _fetchFiles(identifier);
     if (!files)
         co_return std::nullopt;
@@ -295,7 +317,8 @@ QCoro::Task<std::optional<QString>> ArchiveApi::getCoverUrl(QString identifier) 
                                   catalog_answer::pathText(identifier));
 }
 
-QCoro::Task<AudiobookPtr> ArchiveApi::enrichAudiobook(AudiobookPtr book) {
+QCoro::Task<AudiobookPtr> ArchiveApi::enrichAudiobook(AudiobookPtr book)
+{
     if (!book->archiveIdentifier)
         co_return AudiobookPtr(book);
     const QString identifier = *book->archiveIdentifier;

@@ -8,16 +8,19 @@
 
 namespace playback {
 
-double boostedVolume(double volume, bool boost) {
+double boostedVolume(double volume, bool boost)
+{
     return std::clamp(boost ? volume * 1.5 : volume, 0.0, 1.0);
 }
 
-double storedEffectiveVolume(const Preferences& preferences) {
+double storedEffectiveVolume(const Preferences& preferences)
+{
     return boostedVolume(preferences.getDouble(QString::fromLatin1(volumeKey)).value_or(1.0),
                          preferences.getBool(QString::fromLatin1(volumeBoostKey)).value_or(false));
 }
 
-QUrl sourceAddress(const QString& path) {
+QUrl sourceAddress(const QString& path)
+{
     static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:\\\\"));
     const bool fileUri = path.startsWith(QLatin1String("file://"));
     const bool local = fileUri || path.startsWith(QLatin1Char('/')) || drivePath.match(path).hasMatch();
@@ -32,7 +35,8 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Pref
                                        std::chrono::milliseconds saveInterval)
     : m_player(std::move(engine))
     , m_preferences(preferences)
-    , m_chapterModel(new ChapterListModel(this)) {
+    , m_chapterModel(new ChapterListModel(this))
+{
     m_progressTimer.setInterval(saveInterval);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] {
         try {
@@ -49,7 +53,8 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Pref
 
 AudioPlayerService::~AudioPlayerService() = default;
 
-void AudioPlayerService::init() {
+void AudioPlayerService::init()
+{
     m_currentVolume = playback::storedEffectiveVolume(m_preferences);
     // Every end of a chapter starts the next one; queued, so the engine has finished its own event.
     connect(
@@ -66,7 +71,8 @@ void AudioPlayerService::init() {
 }
 
 QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList chapters, qint64 startIndex,
-                                           std::optional<Position> startPosition) {
+                                           std::optional<Position> startPosition)
+{
     // Until a chapter of the new book is in the engine, the engine's position belongs to something
     // else: no save may pair it with this book.
     m_progressTimer.stop();
@@ -81,7 +87,8 @@ QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList chapte
     co_await _loadChapter(m_currentIndex, startPosition);
 }
 
-QCoro::Task<> AudioPlayerService::_loadChapter(qint64 index, std::optional<Position> startPosition) {
+QCoro::Task<> AudioPlayerService::_loadChapter(qint64 index, std::optional<Position> startPosition)
+{
     if (index < 0 || index >= m_chapters.size())
         co_return;
     const quint64 generation = ++m_loadGeneration;
@@ -104,30 +111,35 @@ QCoro::Task<> AudioPlayerService::_loadChapter(qint64 index, std::optional<Posit
         _startProgressSaver();
 }
 
-QCoro::Task<> AudioPlayerService::_playNext() {
+QCoro::Task<> AudioPlayerService::_playNext()
+{
     if (m_currentIndex < m_chapters.size() - 1) {
         co_await _loadChapter(m_currentIndex + 1);
         co_await play();
     }
 }
 
-QCoro::Task<> AudioPlayerService::play() {
+QCoro::Task<> AudioPlayerService::play()
+{
     co_await m_player->play();
 }
 
-QCoro::Task<> AudioPlayerService::togglePlayPause() {
+QCoro::Task<> AudioPlayerService::togglePlayPause()
+{
     if (m_player->playing())
         pause();
     else
         co_await play();
 }
 
-QCoro::Task<> AudioPlayerService::playChapter(int index) {
+QCoro::Task<> AudioPlayerService::playChapter(int index)
+{
     co_await _loadChapter(index);
     co_await play();
 }
 
-QCoro::Task<> AudioPlayerService::playPrevious() {
+QCoro::Task<> AudioPlayerService::playPrevious()
+{
     if (m_player->position() > std::chrono::seconds(3)) {
         m_player->seek(Position(0));
         co_return;
@@ -138,29 +150,35 @@ QCoro::Task<> AudioPlayerService::playPrevious() {
     }
 }
 
-void AudioPlayerService::pause() {
+void AudioPlayerService::pause()
+{
     m_player->pause();
 }
 
-void AudioPlayerService::seek(Position position) {
+void AudioPlayerService::seek(Position position)
+{
     m_player->seek(position);
 }
 
-void AudioPlayerService::seekRelative(int seconds) {
+void AudioPlayerService::seekRelative(int seconds)
+{
     const Position target = m_player->position() + std::chrono::seconds(seconds);
     m_player->seek(std::max(target, Position(0)));
 }
 
-void AudioPlayerService::setSpeed(double speed) {
+void AudioPlayerService::setSpeed(double speed)
+{
     m_player->setSpeed(speed);
 }
 
-void AudioPlayerService::setVolume(double volume) {
+void AudioPlayerService::setVolume(double volume)
+{
     m_currentVolume = std::clamp(volume, 0.0, 1.0);
     m_player->setVolume(m_currentVolume);
 }
 
-std::optional<PlaybackProgress> AudioPlayerService::loadSavedProgress(const QString& bookId) const {
+std::optional<PlaybackProgress> AudioPlayerService::loadSavedProgress(const QString& bookId) const
+{
     const std::optional<QString> text =
         m_preferences.getString(QString::fromLatin1(playback::progressKeyPrefix) + bookId);
     if (!text)
@@ -168,11 +186,13 @@ std::optional<PlaybackProgress> AudioPlayerService::loadSavedProgress(const QStr
     return PlaybackProgress::fromJsonText(*text);
 }
 
-void AudioPlayerService::_startProgressSaver() {
+void AudioPlayerService::_startProgressSaver()
+{
     m_progressTimer.start();
 }
 
-void AudioPlayerService::_saveProgress() {
+void AudioPlayerService::_saveProgress()
+{
     if (!m_currentBook || !m_chapterLoaded)
         return;
     PlaybackProgress progress;
@@ -184,7 +204,8 @@ void AudioPlayerService::_saveProgress() {
                             progress.toJsonText());
 }
 
-void AudioPlayerService::dispose() {
+void AudioPlayerService::dispose()
+{
     if (m_disposed)
         return;
     m_disposed = true;
@@ -200,39 +221,47 @@ void AudioPlayerService::dispose() {
         std::rethrow_exception(failure);
 }
 
-std::optional<Chapter> AudioPlayerService::currentChapter() const {
+std::optional<Chapter> AudioPlayerService::currentChapter() const
+{
     if (m_chapters.isEmpty())
         return std::nullopt;
     return m_chapters.at(m_currentIndex);
 }
 
-QString AudioPlayerService::currentChapterTitle() const {
+QString AudioPlayerService::currentChapterTitle() const
+{
     const std::optional<Chapter> chapter = currentChapter();
     return chapter ? chapter->title : QString();
 }
 
-bool AudioPlayerService::playing() const {
+bool AudioPlayerService::playing() const
+{
     return m_player->playing();
 }
 
-AudioPlayerService::Position AudioPlayerService::position() const {
+AudioPlayerService::Position AudioPlayerService::position() const
+{
     return m_player->position();
 }
 
-qint64 AudioPlayerService::positionMs() const {
+qint64 AudioPlayerService::positionMs() const
+{
     return std::chrono::duration_cast<std::chrono::milliseconds>(m_player->position()).count();
 }
 
-qint64 AudioPlayerService::durationMs() const {
+qint64 AudioPlayerService::durationMs() const
+{
     const std::optional<Position> duration = m_player->duration();
     return duration ? std::chrono::duration_cast<std::chrono::milliseconds>(*duration).count() : -1;
 }
 
-double AudioPlayerService::speed() const {
+double AudioPlayerService::speed() const
+{
     return m_player->speed();
 }
 
-void AudioPlayerService::setCurrentIndex(qint64 index) {
+void AudioPlayerService::setCurrentIndex(qint64 index)
+{
     m_currentIndex = index;
     emit currentIndexChanged();
 }

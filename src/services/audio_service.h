@@ -91,13 +91,15 @@ public:
     // Back to the start of the chapter after its first 3 seconds, otherwise the previous chapter.
     QCoro::Task<> playPrevious();
 #endif
-    Q_INVOKABLE QCoro::QmlTask playNext() {
+    Q_INVOKABLE QCoro::QmlTask playNext()
+    {
         return _playNext();
     }
 
     Q_INVOKABLE void pause();
     void seek(Position position);
-    Q_INVOKABLE void seek(qint64 positionMs) {
+    Q_INVOKABLE void seek(qint64 positionMs)
+    {
         seek(std::chrono::milliseconds(positionMs));
     }
     // A jump by `seconds` from the live position; never before the start.
@@ -113,27 +115,34 @@ public:
     // Stops the saver, saves the position of the loaded chapter once more and releases the engine.
     void dispose();
 
-    const AudiobookPtr& currentBook() const {
+    const AudiobookPtr& currentBook() const
+    {
         return m_currentBook;
     }
-    Book currentBookHandle() const {
+    Book currentBookHandle() const
+    {
         return Book(m_currentBook);
     }
-    bool hasBook() const {
+    bool hasBook() const
+    {
         return bool(m_currentBook);
     }
-    const ChapterList& chapters() const {
+    const ChapterList& chapters() const
+    {
         return m_chapters;
     }
-    ChapterListModel* chapterModel() const {
+    ChapterListModel* chapterModel() const
+    {
         return m_chapterModel;
     }
-    int currentIndex() const {
+    int currentIndex() const
+    {
         return int(m_currentIndex);
     }
     std::optional<Chapter> currentChapter() const;
     QString currentChapterTitle() const;
-    double currentVolume() const {
+    double currentVolume() const
+    {
         return m_currentVolume;
     }
 
@@ -144,7 +153,8 @@ public:
     double speed() const;
 
     // Whether the progress saver runs.
-    bool isSaving() const {
+    bool isSaving() const
+    {
         return m_progressTimer.isActive();
     }
 

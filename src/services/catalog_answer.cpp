@@ -5,14 +5,16 @@
 
 namespace catalog_answer {
 
-QByteArray baseText(const QUrl& baseUrl) {
+QByteArray baseText(const QUrl& baseUrl)
+{
     QByteArray text = baseUrl.toEncoded();
     while (text.endsWith('/'))
         text.chop(1);
     return text;
 }
 
-QByteArray pathText(const QString& text) {
+QByteArray pathText(const QString& text)
+{
     static const char hex[] = "0123456789ABCDEF";
     const auto isHex = [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -37,7 +39,8 @@ QByteArray pathText(const QString& text) {
     return out;
 }
 
-const nlohmann::json* optionalArray(const nlohmann::json& object, const char* key) {
+const nlohmann::json* optionalArray(const nlohmann::json& object, const char* key)
+{
     const nlohmann::json* value = json_fields::member(object, key);
     if (!value || value->is_null())
         return nullptr;
@@ -47,7 +50,8 @@ const nlohmann::json* optionalArray(const nlohmann::json& object, const char* ke
     return value;
 }
 
-const nlohmann::json& requireObject(const nlohmann::json& element, const char* listKey) {
+const nlohmann::json& requireObject(const nlohmann::json& element, const char* listKey)
+{
     if (!element.is_object())
         throw Failure(QStringLiteral("FormatException: cada elemento de \"%1\" debe ser un objeto")
                           .arg(QString::fromUtf8(listKey)));

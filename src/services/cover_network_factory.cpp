@@ -17,7 +17,8 @@ class CoverDiskCache : public QNetworkDiskCache {
 public:
     using QNetworkDiskCache::QNetworkDiskCache;
 
-    QIODevice* prepare(const QNetworkCacheMetaData& metaData) override {
+    QIODevice* prepare(const QNetworkCacheMetaData& metaData) override
+    {
         const int status = metaData.attributes().value(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 200)
             return nullptr;
@@ -44,7 +45,8 @@ public:
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& original,
-                                 QIODevice* outgoingData) override {
+                                 QIODevice* outgoingData) override
+    {
         if (op != GetOperation || !cache())
             return QNetworkAccessManager::createRequest(op, original, outgoingData);
         QNetworkRequest request(original);
@@ -58,7 +60,8 @@ protected:
     }
 
 private:
-    void keepUnderAskedAddress(const QNetworkReply& reply, const QUrl& asked) {
+    void keepUnderAskedAddress(const QNetworkReply& reply, const QUrl& asked)
+    {
         if (reply.error() != QNetworkReply::NoError || reply.url() == asked ||
             cache()->metaData(asked).isValid())
             return;
@@ -80,9 +83,11 @@ private:
 
 CoverNetworkFactory::CoverNetworkFactory(QString cacheDir, qint64 maximumCacheSize)
     : m_imageCacheDir(QDir(cacheDir).filePath(QStringLiteral("images")))
-    , m_maximumCacheSize(maximumCacheSize) {}
+    , m_maximumCacheSize(maximumCacheSize)
+{}
 
-QNetworkAccessManager* CoverNetworkFactory::create(QObject* parent) {
+QNetworkAccessManager* CoverNetworkFactory::create(QObject* parent)
+{
     auto* manager = new CoverNetworkAccessManager(parent);
     auto* cache = new CoverDiskCache(manager);
     cache->setCacheDirectory(m_imageCacheDir);

@@ -20,11 +20,13 @@ const QString fileName = QStringLiteral("quillora.db");
 
 std::atomic<quint64> connectionCounter{0};
 
-[[noreturn]] void fail(const QSqlError& error) {
+[[noreturn]] void fail(const QSqlError& error)
+{
     throw Failure(error.text());
 }
 
-QSqlQuery prepared(const QSqlDatabase& db, const QString& sql) {
+QSqlQuery prepared(const QSqlDatabase& db, const QString& sql)
+{
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
@@ -32,7 +34,8 @@ QSqlQuery prepared(const QSqlDatabase& db, const QString& sql) {
     return query;
 }
 
-void run(QSqlQuery& query) {
+void run(QSqlQuery& query)
+{
     if (!query.exec())
         fail(query.lastError());
 }
@@ -41,15 +44,18 @@ void run(QSqlQuery& query) {
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase& db)
-        : m_db(db) {
+        : m_db(db)
+    {
         if (!m_db.transaction())
             fail(m_db.lastError());
     }
-    ~Transaction() {
+    ~Transaction()
+    {
         if (!m_committed)
             m_db.rollback();
     }
-    void commit() {
+    void commit()
+    {
         if (!m_db.commit())
             fail(m_db.lastError());
         m_committed = true;
@@ -62,7 +68,8 @@ private:
 
 // Every row's "data" read back as a book, in the select's order; one row that does not read back
 // fails the whole read.
-QList<AudiobookPtr> readBooks(QSqlQuery& query) {
+QList<AudiobookPtr> readBooks(QSqlQuery& query)
+{
     QList<AudiobookPtr> books;
     while (query.next())
         books.append(Audiobook::fromJsonText(query.value(0).toString()));
@@ -74,7 +81,8 @@ QList<AudiobookPtr> readBooks(QSqlQuery& query) {
 // Checks a freshly opened file and, when it is new, creates the schema. Gives the failure's text, or
 // nothing when the database is ready. A file that is damaged, or of another schema version, is left
 // exactly as it is.
-std::optional<QString> prepareSchema(QSqlDatabase& db) {
+std::optional<QString> prepareSchema(QSqlDatabase& db)
+{
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return query.lastError().text();
@@ -131,7 +139,8 @@ std::optional<QString> prepareSchema(QSqlDatabase& db) {
 // and normal syncing a commit appends to the log without waiting for the disk; the file stays
 // consistent on a crash, and at worst the last commits before a power cut are lost, which suits a
 // cache and a favourites list. Neither setting is a failure when the file system refuses it.
-void tune(QSqlDatabase& db) {
+void tune(QSqlDatabase& db)
+{
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
@@ -154,7 +163,8 @@ struct DatabaseService::Worker {
     std::optional<quint64> failedUpTo;
     QString failedText;
 
-    QSqlDatabase& database(quint64 ticket) {
+    QSqlDatabase& database(quint64 ticket)
+    {
         if (isOpen)
             return db;
         if (failedUpTo && ticket <= *failedUpTo)
@@ -170,7 +180,8 @@ struct DatabaseService::Worker {
         return db;
     }
 
-    void open() {
+    void open()
+    {
         QDir().mkpath(directory);
         std::optional<QString> problem;
         {
@@ -193,7 +204,8 @@ struct DatabaseService::Worker {
         isOpen = true;
     }
 
-    void close() {
+    void close()
+    {
         if (isOpen)
             db.close();
         db = QSqlDatabase();
@@ -202,7 +214,8 @@ struct DatabaseService::Worker {
     }
 
     // Queues `job` behind every job posted before it; its value or failure arrives through the future.
-    template <class T, class Job> QFuture<T> post(Job job) {
+    template <class T, class Job> QFuture<T> post(Job job)
+    {
         auto promise = std::make_shared<QPromise<T>>();
         promise->start();
         QFuture<T> future = promise->future();
@@ -227,7 +240,8 @@ struct DatabaseService::Worker {
 };
 
 DatabaseService::DatabaseService(QString databasesDir)
-    : m_worker(std::make_unique<Worker>()) {
+    : m_worker(std::make_unique<Worker>())
+{
     m_worker->directory = databasesDir;
     m_worker->path = QDir(databasesDir).filePath(fileName);
     m_worker->connectionName = QStringLiteral("quillora-db-%1").arg(++connectionCounter);
@@ -237,7 +251,8 @@ DatabaseService::DatabaseService(QString databasesDir)
     m_worker->thread.start();
 }
 
-DatabaseService::~DatabaseService() {
+DatabaseService::~DatabaseService()
+{
     Worker* worker = m_worker.get();
     QThread* owner = QThread::currentThread();
     // Runs after every job already queued, so pending writes still land.
@@ -253,13 +268,15 @@ DatabaseService::~DatabaseService() {
     delete worker->context;
 }
 
-QString DatabaseService::filePath() const {
+QString DatabaseService::filePath() const
+{
     return m_worker->path;
 }
 
 // Each operation queues its job first and then awaits the future in a statement of its own: GCC 12
 // destroys a capturing lambda that is a temporary of a co_await expression twice.
-QCoro::Task<> DatabaseService::cacheBooks(QList<AudiobookPtr> books) {
+QCoro::Task<> DatabaseService::cacheBooks(QList<AudiobookPtr> books)
+{
     const QFuture<void> done = m_worker->post<void>([books](QSqlDatabase& db) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         Transaction transaction(db);
@@ -279,7 +296,8 @@ QCoro::Task<> DatabaseService::cacheBooks(QList<AudiobookPtr> books) {
     co_await done;
 }
 
-QCoro::Task<QList<AudiobookPtr>> DatabaseService::getCachedBooks() {
+QCoro::Task<QList<AudiobookPtr>> DatabaseService::getCachedBooks()
+{
     const QFuture<QList<AudiobookPtr>> books = m_worker->post<QList<AudiobookPtr>>([](QSqlDatabase& db) {
         // The newest rows by cached_at, found by a scan that reads only the time stamps; the full rows
         // of those few are then fetched by rowid. Sorting whole rows instead would copy every row's
@@ -297,7 +315,8 @@ QCoro::Task<QList<AudiobookPtr>> DatabaseService::getCachedBooks() {
     co_return co_await books;
 }
 
-QCoro::Task<> DatabaseService::addFavorite(AudiobookPtr book) {
+QCoro::Task<> DatabaseService::addFavorite(AudiobookPtr book)
+{
     const QFuture<void> done = m_worker->post<void>([book](QSqlDatabase& db) {
         QSqlQuery insert = prepared(
             db,
@@ -310,7 +329,8 @@ QCoro::Task<> DatabaseService::addFavorite(AudiobookPtr book) {
     co_await done;
 }
 
-QCoro::Task<> DatabaseService::removeFavorite(QString bookId) {
+QCoro::Task<> DatabaseService::removeFavorite(QString bookId)
+{
     const QFuture<void> done = m_worker->post<void>([bookId](QSqlDatabase& db) {
         QSqlQuery remove = prepared(db, QStringLiteral("DELETE FROM favorites WHERE book_id = ?"));
         remove.bindValue(0, bookId);
@@ -319,7 +339,8 @@ QCoro::Task<> DatabaseService::removeFavorite(QString bookId) {
     co_await done;
 }
 
-QCoro::Task<bool> DatabaseService::isFavorite(QString bookId) {
+QCoro::Task<bool> DatabaseService::isFavorite(QString bookId)
+{
     const QFuture<bool> found = m_worker->post<bool>([bookId](QSqlDatabase& db) {
         QSqlQuery select =
             prepared(db, QStringLiteral("SELECT book_id, data, added_at FROM favorites WHERE book_id = ?"));
@@ -333,7 +354,8 @@ QCoro::Task<bool> DatabaseService::isFavorite(QString bookId) {
     co_return co_await found;
 }
 
-QCoro::Task<QList<AudiobookPtr>> DatabaseService::getFavorites() {
+QCoro::Task<QList<AudiobookPtr>> DatabaseService::getFavorites()
+{
     const QFuture<QList<AudiobookPtr>> books = m_worker->post<QList<AudiobookPtr>>([](QSqlDatabase& db) {
         QSqlQuery select = prepared(
             db, QStringLiteral("SELECT data, book_id, added_at FROM favorites ORDER BY added_at DESC"));

@@ -3,8 +3,7 @@
 Failure::Failure(QString text)
     : m_text(std::move(text))
     , m_utf8(m_text.toUtf8())
-{
-}
+{}
 
 Failure Failure::exception(const QString& message)
 {

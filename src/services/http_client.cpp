@@ -3,6 +3,7 @@
 #include "models/json_fields.h"
 #include "services/failure.h"
 
+#include <QCoroNetworkReply>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QCoroNetworkReply>
 #include <memory>
 
 namespace {
@@ -42,7 +42,8 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
 {
     // Errors Qt derives from the status line; the status itself is what callers test.
     return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-           (error >= QNetworkReply::ProtocolInvalidOperationError && error <= QNetworkReply::UnknownServerError) ||
+           (error >= QNetworkReply::ProtocolInvalidOperationError &&
+            error <= QNetworkReply::UnknownServerError) ||
            error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
@@ -58,7 +59,8 @@ void throwTransportFailure(const QNetworkReply& reply, const InactivityWatchdog&
         throw Failure(QStringLiteral("TimeoutException: sin datos del servidor durante %1 s (%2)")
                           .arg(timeout.count() / 1000.0)
                           .arg(reply.url().toString()));
-    throw Failure(QStringLiteral("ClientException: %1 (%2)").arg(reply.errorString(), reply.url().toString()));
+    throw Failure(
+        QStringLiteral("ClientException: %1 (%2)").arg(reply.errorString(), reply.url().toString()));
 }
 
 QNetworkRequest requestFor(const QUrl& url)
@@ -73,13 +75,12 @@ QNetworkRequest requestFor(const QUrl& url)
 HttpClient::HttpClient(QNetworkAccessManager& network, std::chrono::milliseconds inactivityTimeout)
     : m_network(network)
     , m_inactivityTimeout(inactivityTimeout)
-{
-}
+{}
 
 QCoro::Task<HttpResponse> HttpClient::get(QUrl url)
 {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_network.get(requestFor(url)),
-                                                                    [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        m_network.get(requestFor(url)), [](QNetworkReply* r) { r->deleteLater(); });
     InactivityWatchdog watchdog(reply.get(), m_inactivityTimeout);
     co_await qCoro(reply.get()).waitForFinished();
 
@@ -96,8 +97,8 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url)
 
 QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<void(qint64)> onBytes)
 {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_network.get(requestFor(url)),
-                                                                    [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        m_network.get(requestFor(url)), [](QNetworkReply* r) { r->deleteLater(); });
     // Bounds what the network layer holds ahead of the sink, so a body that arrives faster than it
     // can be written waits in the socket instead of piling up in memory.
     reply->setReadBufferSize(1024 * 1024);
@@ -137,7 +138,8 @@ QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<v
         // A connection closed early can end a reply without an error; an uncompressed body
         // shorter than its declared length is a cut-off transfer, not a complete one.
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (declared.isValid() && !reply->hasRawHeader("Content-Encoding") && written != declared.toLongLong())
+        if (declared.isValid() && !reply->hasRawHeader("Content-Encoding") &&
+            written != declared.toLongLong())
             throw Failure(QStringLiteral("ClientException: la conexión se cerró tras %1 de %2 bytes (%3)")
                               .arg(written)
                               .arg(declared.toLongLong())
@@ -217,7 +219,8 @@ QString decodeBody(const HttpResponse& response)
                           .arg(QString::fromLatin1(charset)));
     QString text = decoder.decode(response.body);
     if (decoder.hasError())
-        throw Failure(QStringLiteral("FormatException: texto no válido en %1").arg(QString::fromLatin1(charset)));
+        throw Failure(
+            QStringLiteral("FormatException: texto no válido en %1").arg(QString::fromLatin1(charset)));
     return text;
 }
 

@@ -16,7 +16,8 @@ namespace {
 
 constexpr qint64 recentWindowSecs = 7776000; // 90 days
 
-QueryItems listQuery(int offset) {
+QueryItems listQuery(int offset)
+{
     return {{QStringLiteral("format"), QStringLiteral("json")},
             {QStringLiteral("extended"), QStringLiteral("1")},
             {QStringLiteral("coverart"), QStringLiteral("1")},
@@ -25,7 +26,8 @@ QueryItems listQuery(int offset) {
 }
 
 // An identity ("id" of a book or a section): a string, or a number in decimal.
-QString idText(const Json& object) {
+QString idText(const Json& object)
+{
     const Json* value = member(object, "id");
     if (!value || !(value->is_string() || value->is_number_integer()))
         throw Failure(QStringLiteral("FormatException: \"id\" debe ser un texto o un número entero"));
@@ -33,20 +35,23 @@ QString idText(const Json& object) {
 }
 
 // A member whose text form is a decimal integer ("725" or 725); anything else gives nothing.
-std::optional<qint64> wholeNumber(const Json& object, const char* key) {
+std::optional<qint64> wholeNumber(const Json& object, const char* key)
+{
     const Json* value = member(object, key);
     if (!value || value->is_null())
         return std::nullopt;
     return parseDecimalInteger(textForm(*value));
 }
 
-QString stripTags(const QString& html) {
+QString stripTags(const QString& html)
+{
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     return QString(html).remove(tag).trimmed();
 }
 
 // Non-empty names from a list of objects, in list order.
-QStringList namesIn(const Json& object, const char* listKey, const char* nameKey, bool trim) {
+QStringList namesIn(const Json& object, const char* listKey, const char* nameKey, bool trim)
+{
     QStringList names;
     if (const Json* list = optionalArray(object, listKey)) {
         for (const Json& element : *list) {
@@ -60,7 +65,8 @@ QStringList namesIn(const Json& object, const char* listKey, const char* nameKey
     return names;
 }
 
-QList<AudiobookPtr> booksOf(const HttpResponse& response) {
+QList<AudiobookPtr> booksOf(const HttpResponse& response)
+{
     const Json answer = http::parseJsonObject(response);
     QList<AudiobookPtr> books;
     const Json* list = member(answer, "books");
@@ -74,7 +80,8 @@ QList<AudiobookPtr> booksOf(const HttpResponse& response) {
 
 } // namespace
 
-std::optional<QString> archiveIdentifierFromUrl(const QString& url) {
+std::optional<QString> archiveIdentifierFromUrl(const QString& url)
+{
     static const QRegularExpression details(QStringLiteral("archive\\.org/details/([^/?]+)"));
     const QRegularExpressionMatch match = details.match(url);
     if (!match.hasMatch())
@@ -82,7 +89,8 @@ std::optional<QString> archiveIdentifierFromUrl(const QString& url) {
     return match.captured(1);
 }
 
-AudiobookPtr audiobookFromLibrivoxJson(const nlohmann::json& object) {
+AudiobookPtr audiobookFromLibrivoxJson(const nlohmann::json& object)
+{
     Audiobook book;
     book.id = idText(object);
     book.title = optionalString(object, "title").value_or(QStringLiteral("Sin título"));
@@ -106,7 +114,8 @@ AudiobookPtr audiobookFromLibrivoxJson(const nlohmann::json& object) {
     return makeAudiobook(std::move(book));
 }
 
-Chapter chapterFromLibrivoxJson(const nlohmann::json& object) {
+Chapter chapterFromLibrivoxJson(const nlohmann::json& object)
+{
     Chapter chapter;
     chapter.id = idText(object);
     chapter.title = optionalString(object, "title").value_or(QStringLiteral("Capítulo"));
@@ -119,14 +128,16 @@ Chapter chapterFromLibrivoxJson(const nlohmann::json& object) {
 LibrivoxApi::LibrivoxApi(HttpClient& http, QUrl baseUrl, Clock clock)
     : m_http(http)
     , m_baseUrl(std::move(baseUrl))
-    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })) {}
+    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
+{}
 
-QUrl LibrivoxApi::urlFor(const QByteArray& encodedPath, const QByteArray& encodedQuery) const {
+QUrl LibrivoxApi::urlFor(const QByteArray& encodedPath, const QByteArray& encodedQuery) const
+{
     return http::encodedUrl(catalog_answer::baseText(m_baseUrl) + encodedPath + '?' + encodedQuery);
 }
 
-QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchAudiobooks(int offset,
-                                                               std::optional<QString> searchText) {
+QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchAudiobooks(int offset, std::optional<QString> searchText)
+{
     // The caret anchors the title match at its start; it is sent escaped.
     QByteArray path = "/api/feed/audiobooks/title/%5Eall";
     if (searchText && !searchText->isEmpty())
@@ -137,7 +148,8 @@ QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchAudiobooks(int offset,
     co_return booksOf(response);
 }
 
-QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchByGenre(QString genre, int offset) {
+QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchByGenre(QString genre, int offset)
+{
     const QByteArray path = "/api/feed/audiobooks/genre/" + http::uriComponent(genre);
     const HttpResponse response = co_await m_http.get(urlFor(path, http::query(listQuery(offset))));
     if (response.status != 200)
@@ -145,7 +157,8 @@ QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchByGenre(QString genre, int o
     co_return booksOf(response);
 }
 
-QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::getRecent() {
+QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::getRecent()
+{
     const qint64 since = (m_clock() - recentWindowSecs * 1000) / 1000;
     const QueryItems query{{QStringLiteral("since"), QString::number(since)},
                            {QStringLiteral("format"), QStringLiteral("json")},
@@ -158,7 +171,8 @@ QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::getRecent() {
     co_return booksOf(response);
 }
 
-QCoro::Task<ChapterList> LibrivoxApi::getChapters(QString bookId) {
+QCoro::Task<ChapterList> LibrivoxApi::getChapters(QString bookId)
+{
     const QueryItems query{{QStringLiteral("project_id"), bookId},
                            {QStringLiteral("format"), QStringLiteral("json")}};
     const HttpResponse response = co_await m_http.get(urlFor("/api/feed/audiotracks", http::query(query)));

@@ -13,25 +13,30 @@ namespace {
 
 enum Observed : std::uint64_t { timePos = 1, pauseFlag, coreIdle, eofReached, durationSecs, speedFactor };
 
-AudioEngine::Position fromSeconds(double seconds) {
+AudioEngine::Position fromSeconds(double seconds)
+{
     return AudioEngine::Position(std::llround(seconds * 1e6));
 }
 
-QByteArray secondsText(AudioEngine::Position position) {
+QByteArray secondsText(AudioEngine::Position position)
+{
     return QByteArray::number(double(position.count()) / 1e6, 'f', 6);
 }
 
-bool flagOf(const mpv_event_property& property, bool absent) {
+bool flagOf(const mpv_event_property& property, bool absent)
+{
     return property.format == MPV_FORMAT_FLAG ? *static_cast<int*>(property.data) != 0 : absent;
 }
 
-std::optional<double> doubleOf(const mpv_event_property& property) {
+std::optional<double> doubleOf(const mpv_event_property& property)
+{
     if (property.format != MPV_FORMAT_DOUBLE)
         return std::nullopt;
     return *static_cast<double*>(property.data);
 }
 
-std::int64_t entryIdOf(const mpv_node& result) {
+std::int64_t entryIdOf(const mpv_node& result)
+{
     if (result.format != MPV_FORMAT_NODE_MAP)
         return -1;
     const mpv_node_list* map = result.u.list;
@@ -45,7 +50,8 @@ std::int64_t entryIdOf(const mpv_node& result) {
 } // namespace
 
 MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, QObject* parent)
-    : AudioEngine(parent) {
+    : AudioEngine(parent)
+{
     // libmpv refuses to start unless numbers are formatted the C way; the UI never formats numbers
     // through the C library, so this changes nothing that shows.
     std::setlocale(LC_NUMERIC, "C");
@@ -93,11 +99,13 @@ MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, QObject* parent)
     wakeUp(this); // the first property values may already be waiting
 }
 
-MpvAudioEngine::~MpvAudioEngine() {
+MpvAudioEngine::~MpvAudioEngine()
+{
     release();
 }
 
-void MpvAudioEngine::wakeUp(void* context) {
+void MpvAudioEngine::wakeUp(void* context)
+{
     // Runs on one of libmpv's threads: only hand the work over to the engine's own thread, and only
     // once until that has drained the events.
     auto* engine = static_cast<MpvAudioEngine*>(context);
@@ -105,7 +113,8 @@ void MpvAudioEngine::wakeUp(void* context) {
         QMetaObject::invokeMethod(engine, &MpvAudioEngine::drainEvents, Qt::QueuedConnection);
 }
 
-QCoro::Task<> MpvAudioEngine::setSource(QUrl source) {
+QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
+{
     if (!m_mpv)
         throw Failure(QStringLiteral("El motor de audio no está disponible"));
     // libmpv reads local files by path; other addresses go as they are.
@@ -149,7 +158,8 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source) {
         throw Failure(QStringLiteral("No se pudo cargar el audio %1: %2").arg(address, m_loadError));
 }
 
-QCoro::Task<> MpvAudioEngine::play() {
+QCoro::Task<> MpvAudioEngine::play()
+{
     if (!m_mpv)
         co_return;
     int paused = 0;
@@ -162,11 +172,13 @@ QCoro::Task<> MpvAudioEngine::play() {
         co_await nextChange();
 }
 
-bool MpvAudioEngine::playbackStarted() const {
+bool MpvAudioEngine::playbackStarted() const
+{
     return !m_coreIdle || m_endReached;
 }
 
-void MpvAudioEngine::pause() {
+void MpvAudioEngine::pause()
+{
     if (!m_mpv)
         return;
     int paused = 1;
@@ -174,7 +186,8 @@ void MpvAudioEngine::pause() {
     setPlaying(false);
 }
 
-void MpvAudioEngine::seek(Position position) {
+void MpvAudioEngine::seek(Position position)
+{
     if (!m_mpv || m_load != Load::loaded)
         return;
     const QByteArray target = secondsText(position);
@@ -188,21 +201,24 @@ void MpvAudioEngine::seek(Position position) {
         noteEnd(true);
 }
 
-void MpvAudioEngine::setVolume(double volume) {
+void MpvAudioEngine::setVolume(double volume)
+{
     if (!m_mpv)
         return;
     double level = volume * 100.0;
     mpv_set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &level);
 }
 
-double MpvAudioEngine::volume() const {
+double MpvAudioEngine::volume() const
+{
     double level = 0;
     if (!m_mpv || mpv_get_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &level) < 0)
         return 0;
     return level / 100.0;
 }
 
-void MpvAudioEngine::setSpeed(double speed) {
+void MpvAudioEngine::setSpeed(double speed)
+{
     if (!m_mpv)
         return;
     double factor = speed;
@@ -214,7 +230,8 @@ void MpvAudioEngine::setSpeed(double speed) {
     }
 }
 
-AudioEngine::Position MpvAudioEngine::position() const {
+AudioEngine::Position MpvAudioEngine::position() const
+{
     if (m_pendingSeek)
         return *m_pendingSeek;
     if (!m_mpv || m_load != Load::loaded)
@@ -225,7 +242,8 @@ AudioEngine::Position MpvAudioEngine::position() const {
     return fromSeconds(std::max(seconds, 0.0));
 }
 
-void MpvAudioEngine::release() {
+void MpvAudioEngine::release()
+{
     if (!m_mpv)
         return;
     mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
@@ -238,7 +256,8 @@ void MpvAudioEngine::release() {
     announceChange();
 }
 
-void MpvAudioEngine::announceChange() {
+void MpvAudioEngine::announceChange()
+{
     if (m_waiters.empty() || m_announceQueued)
         return;
     m_announceQueued = true;
@@ -253,7 +272,8 @@ void MpvAudioEngine::announceChange() {
         Qt::QueuedConnection);
 }
 
-void MpvAudioEngine::drainEvents() {
+void MpvAudioEngine::drainEvents()
+{
     m_drainQueued = false;
     bool any = false;
     while (m_mpv) {
@@ -267,7 +287,8 @@ void MpvAudioEngine::drainEvents() {
         announceChange();
 }
 
-void MpvAudioEngine::handleEvent(const mpv_event& event) {
+void MpvAudioEngine::handleEvent(const mpv_event& event)
+{
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE:
         handlePropertyChange(event);
@@ -331,7 +352,8 @@ void MpvAudioEngine::handleEvent(const mpv_event& event) {
     }
 }
 
-void MpvAudioEngine::handlePropertyChange(const mpv_event& event) {
+void MpvAudioEngine::handlePropertyChange(const mpv_event& event)
+{
     const auto& property = *static_cast<const mpv_event_property*>(event.data);
     switch (event.reply_userdata) {
     case timePos:
@@ -365,7 +387,8 @@ void MpvAudioEngine::handlePropertyChange(const mpv_event& event) {
     }
 }
 
-void MpvAudioEngine::noteEnd(bool reached) {
+void MpvAudioEngine::noteEnd(bool reached)
+{
     if (m_load != Load::loaded)
         return;
     reached = reached || m_seekToEnd;
@@ -377,7 +400,8 @@ void MpvAudioEngine::noteEnd(bool reached) {
     }
 }
 
-void MpvAudioEngine::setPlaying(bool playing) {
+void MpvAudioEngine::setPlaying(bool playing)
+{
     if (m_playing == playing)
         return;
     m_playing = playing;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
-#include <QCoroTask>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -10,8 +10,7 @@
 
 // Runs a nested event loop until the task finishes, then gives its value or raises its failure.
 // Unlike QCoro::waitFor it also returns when the task throws, and it gives up after `limit`.
-template <class T>
-T syncWait(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60))
+template <class T> T syncWait(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
     QEventLoop loop;
     bool done = false;

@@ -19,8 +19,8 @@ struct TestResponse {
     int status = 200;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"}};
-    int delayMs = 0;                  // wait before answering
-    bool hang = false;                // never answer
+    int delayMs = 0;                   // wait before answering
+    bool hang = false;                 // never answer
     std::optional<qsizetype> cutAfter; // close the connection after this many body bytes
 
     static TestResponse json(const QByteArray& body, int status = 200);

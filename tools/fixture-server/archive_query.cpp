@@ -3,7 +3,8 @@
 #include <QHash>
 #include <QList>
 
-QString foldText(const QString& text) {
+QString foldText(const QString& text)
+{
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString folded;
     folded.reserve(decomposed.size());
@@ -13,7 +14,8 @@ QString foldText(const QString& text) {
     return folded.toCaseFolded();
 }
 
-QStringList foldedWords(const QString& text) {
+QStringList foldedWords(const QString& text)
+{
     QStringList words;
     QString current;
     for (const QChar c : foldText(text)) {
@@ -48,7 +50,8 @@ struct Token {
     QString text;
 };
 
-QList<Token> tokenize(const QString& text) {
+QList<Token> tokenize(const QString& text)
+{
     QList<Token> tokens;
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -98,9 +101,11 @@ QList<Token> tokenize(const QString& text) {
 class Parser {
 public:
     explicit Parser(QList<Token> tokens)
-        : m_tokens(std::move(tokens)) {}
+        : m_tokens(std::move(tokens))
+    {}
 
-    NodePtr parseAll() {
+    NodePtr parseAll()
+    {
         auto all = std::make_shared<Node>();
         all->kind = Node::Kind::And;
         // Stray closing parentheses are skipped rather than ending the query early.
@@ -118,7 +123,8 @@ private:
     bool atEnd() const { return m_pos >= m_tokens.size(); }
     bool peek(Token::Type type) const { return !atEnd() && m_tokens[m_pos].type == type; }
 
-    NodePtr parseOr(const QString& field) {
+    NodePtr parseOr(const QString& field)
+    {
         auto any = std::make_shared<Node>();
         any->kind = Node::Kind::Or;
         any->children.append(parseAnd(field));
@@ -129,7 +135,8 @@ private:
         return any->children.size() == 1 ? any->children.first() : any;
     }
 
-    NodePtr parseAnd(const QString& field) {
+    NodePtr parseAnd(const QString& field)
+    {
         auto all = std::make_shared<Node>();
         all->kind = Node::Kind::And;
         while (!atEnd() && !peek(Token::Type::Close) && !peek(Token::Type::Or)) {
@@ -142,7 +149,8 @@ private:
         return all->children.size() == 1 ? all->children.first() : all;
     }
 
-    NodePtr parseUnary(const QString& field) {
+    NodePtr parseUnary(const QString& field)
+    {
         const Token token = m_tokens[m_pos++];
         switch (token.type) {
         case Token::Type::Not: {
@@ -179,14 +187,16 @@ private:
     qsizetype m_pos = 0;
 };
 
-bool wordMatches(const QString& pattern, const QString& word) {
+bool wordMatches(const QString& pattern, const QString& word)
+{
     if (pattern.endsWith(QLatin1Char('*')))
         return word.startsWith(pattern.chopped(1));
     return word == pattern;
 }
 
 // True when the words of `wanted` appear one after the other among the words of `value`.
-bool containsPhrase(const QString& value, const QStringList& wanted) {
+bool containsPhrase(const QString& value, const QStringList& wanted)
+{
     if (wanted.isEmpty())
         return true;
     // Searches go through the same few texts again and again (generated books repeat their sample's).
@@ -207,7 +217,8 @@ bool containsPhrase(const QString& value, const QStringList& wanted) {
     return false;
 }
 
-QString languageCode(const QString& folded) {
+QString languageCode(const QString& folded)
+{
     if (folded == QLatin1String("spanish") || folded == QLatin1String("espanol"))
         return QStringLiteral("spa");
     if (folded == QLatin1String("english"))
@@ -217,7 +228,8 @@ QString languageCode(const QString& folded) {
 
 } // namespace
 
-bool ArchiveQuery::Node::matches(const Fields& fields) const {
+bool ArchiveQuery::Node::matches(const Fields& fields) const
+{
     switch (kind) {
     case Kind::And:
         return std::all_of(children.begin(), children.end(),
@@ -250,12 +262,14 @@ bool ArchiveQuery::Node::matches(const Fields& fields) const {
                        [&](const QString& v) { return containsPhrase(v, wanted); });
 }
 
-ArchiveQuery ArchiveQuery::parse(const QString& text) {
+ArchiveQuery ArchiveQuery::parse(const QString& text)
+{
     ArchiveQuery query;
     query.m_root = Parser(tokenize(text)).parseAll();
     return query;
 }
 
-bool ArchiveQuery::matches(const Fields& fields) const {
+bool ArchiveQuery::matches(const Fields& fields) const
+{
     return m_root->matches(fields);
 }

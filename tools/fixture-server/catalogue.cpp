@@ -16,15 +16,18 @@ namespace {
 
 constexpr int kFirstExtraBookId = 900000;
 
-QString str(const Json& value) {
+QString str(const Json& value)
+{
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
-std::string std8(const QString& text) {
+std::string std8(const QString& text)
+{
     return text.toStdString();
 }
 
-Json readJson(const QString& relativePath) {
+Json readJson(const QString& relativePath)
+{
     QFile file(QStringLiteral(":/fixture-server/data/") + relativePath);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("missing fixture data file " + relativePath.toStdString());
@@ -32,14 +35,16 @@ Json readJson(const QString& relativePath) {
     return Json::parse(bytes.begin(), bytes.end());
 }
 
-QString param(const QueryParams& query, const QString& key, const QString& fallback = {}) {
+QString param(const QueryParams& query, const QString& key, const QString& fallback = {})
+{
     for (const auto& [k, v] : query)
         if (k == key)
             return v;
     return fallback;
 }
 
-QStringList params(const QueryParams& query, const QString& key) {
+QStringList params(const QueryParams& query, const QString& key)
+{
     QStringList values;
     for (const auto& [k, v] : query)
         if (k == key)
@@ -47,13 +52,15 @@ QStringList params(const QueryParams& query, const QString& key) {
     return values;
 }
 
-int intParam(const QueryParams& query, const QString& key, int fallback) {
+int intParam(const QueryParams& query, const QString& key, int fallback)
+{
     bool ok = false;
     const int value = param(query, key).toInt(&ok);
     return ok ? value : fallback;
 }
 
-quint32 crc32(const QByteArray& bytes) {
+quint32 crc32(const QByteArray& bytes)
+{
     static const auto table = [] {
         std::array<quint32, 256> entries{};
         for (quint32 n = 0; n < 256; ++n) {
@@ -71,7 +78,8 @@ quint32 crc32(const QByteArray& bytes) {
 }
 
 // A length as the Archive writes an original's: seconds with a fraction, trailing zeros dropped.
-QString decimalLength(double seconds) {
+QString decimalLength(double seconds)
+{
     QString text = QString::number(seconds, 'f', 2);
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
@@ -81,7 +89,8 @@ QString decimalLength(double seconds) {
 }
 
 // A length as the Archive writes a derivative's: "mm:ss", minutes not capped at 59.
-QString clockLength(double seconds) {
+QString clockLength(double seconds)
+{
     const long total = std::lround(seconds);
     return QStringLiteral("%1:%2")
         .arg(total / 60, 2, 10, QLatin1Char('0'))
@@ -89,16 +98,19 @@ QString clockLength(double seconds) {
 }
 
 // The audio each chapter position plays: its own pitch (two octaves of semitones) and a length of 20-40 s.
-double toneFrequency(int position) {
+double toneFrequency(int position)
+{
     return 196.0 * std::pow(2.0, (position % 24) / 12.0);
 }
 
-int toneSeconds(int position) {
+int toneSeconds(int position)
+{
     return 20 + (position * 13) % 21;
 }
 
 // "track_01_author_64kb.mp3" and its renditions share the stem "track_01_author".
-QString trackStem(const QString& name) {
+QString trackStem(const QString& name)
+{
     QString stem = name.left(name.lastIndexOf(QLatin1Char('.')));
     for (const char* suffix : {"_64kb", "_128kb", "_vbr", "_spectrogram"})
         if (stem.endsWith(QLatin1String(suffix))) {
@@ -110,12 +122,14 @@ QString trackStem(const QString& name) {
 
 } // namespace
 
-Answer Answer::json(const Json& value, bool asciiOnly, int status) {
+Answer Answer::json(const Json& value, bool asciiOnly, int status)
+{
     const std::string text = value.dump(-1, ' ', asciiOnly);
     return {status, "application/json", QByteArray::fromStdString(text)};
 }
 
-Answer Answer::notFound() {
+Answer Answer::notFound()
+{
     return {404, "text/html; charset=utf-8", "<html><body><h1>404 Not Found</h1></body></html>\n"};
 }
 
@@ -158,7 +172,8 @@ struct Catalogue::ItemRef {
 
 Catalogue::Catalogue(int extraBooks)
     : m_extraBooks(std::max(0, extraBooks))
-    , m_now(QDateTime::currentDateTimeUtc()) {
+    , m_now(QDateTime::currentDateTimeUtc())
+{
     load();
     makeMedia();
     for (const auto& book : m_books)
@@ -181,17 +196,20 @@ Catalogue::Catalogue(int extraBooks)
         m_extraBooks = 0;
 }
 
-const Catalogue::Book* Catalogue::copyTemplate(int copy) const {
+const Catalogue::Book* Catalogue::copyTemplate(int copy) const
+{
     return m_spanish[(copy - 1) % m_spanish.size()];
 }
 
 Catalogue::~Catalogue() = default;
 
-int Catalogue::sampleCount() const {
+int Catalogue::sampleCount() const
+{
     return int(m_books.size());
 }
 
-void Catalogue::load() {
+void Catalogue::load()
+{
     m_notFoundBody = QByteArray::fromStdString(
         readJson(QStringLiteral("recorded/audiobooks-error-not-found-3167.json")).dump());
     const Json catalogue = readJson(QStringLiteral("catalogue.json"));
@@ -232,7 +250,8 @@ void Catalogue::load() {
     }
 }
 
-void Catalogue::loadItem(Book& book, const Json& itemData, int order) {
+void Catalogue::loadItem(Book& book, const Json& itemData, int order)
+{
     auto item = std::make_shared<Item>();
     item->identifier = str(itemData.at("identifier"));
     item->title = str(itemData.at("title"));
@@ -430,7 +449,8 @@ void Catalogue::loadItem(Book& book, const Json& itemData, int order) {
     book.item = item;
 }
 
-void Catalogue::makeMedia() {
+void Catalogue::makeMedia()
+{
     int positions = 1;
     for (const auto& item : std::as_const(m_items))
         positions = std::max(positions, item->trackCount + 1);
@@ -448,7 +468,8 @@ void Catalogue::makeMedia() {
     }
 }
 
-void Catalogue::buildFiles(Item& item) {
+void Catalogue::buildFiles(Item& item)
+{
     // Generated items list the sizes and checksums of the bytes actually served; recorded ones keep theirs.
     if (!item.metadata.contains("created"))
         return;
@@ -476,7 +497,8 @@ void Catalogue::buildFiles(Item& item) {
     item.metadata["item_size"] = itemSize;
 }
 
-QString Catalogue::rewriteAddress(const QString& address) const {
+QString Catalogue::rewriteAddress(const QString& address) const
+{
     // Audio and image addresses of both services are served here; page addresses are left alone.
     static const QRegularExpression host(QStringLiteral(
         "^https?://(?:www\\.)?(?:archive\\.org|librivox\\.org)(/(?:download|uploads|services/img)/.*)$"));
@@ -484,7 +506,8 @@ QString Catalogue::rewriteAddress(const QString& address) const {
     return match.hasMatch() ? m_baseUrl + match.captured(1) : address;
 }
 
-Catalogue::ItemRef Catalogue::resolveItem(const QString& identifier) const {
+Catalogue::ItemRef Catalogue::resolveItem(const QString& identifier) const
+{
     if (const auto item = m_items.value(identifier))
         return {item.get(), 0, identifier};
     static const QRegularExpression copyName(QStringLiteral("^(.+)_n(\\d+)$"));
@@ -504,13 +527,15 @@ Catalogue::ItemRef Catalogue::resolveItem(const QString& identifier) const {
 
 namespace {
 
-QString copyTitle(const QString& title, int copy) {
+QString copyTitle(const QString& title, int copy)
+{
     return copy == 0 ? title : QStringLiteral("%1 (tomo %2)").arg(title).arg(copy);
 }
 
 } // namespace
 
-Json Catalogue::librivoxRecord(const Book& book, int copy) const {
+Json Catalogue::librivoxRecord(const Book& book, int copy) const
+{
     Json record = book.record;
     QString identifier = book.item ? book.item->identifier : QString();
     if (copy > 0) {
@@ -540,7 +565,8 @@ Json Catalogue::librivoxRecord(const Book& book, int copy) const {
     return record;
 }
 
-Answer Catalogue::librivoxPage(const QList<QPair<const Book*, int>>& books, const QueryParams& query) const {
+Answer Catalogue::librivoxPage(const QList<QPair<const Book*, int>>& books, const QueryParams& query) const
+{
     int limit = intParam(query, QStringLiteral("limit"), 50);
     if (limit <= 0)
         limit = 50;
@@ -579,7 +605,8 @@ Answer Catalogue::librivoxPage(const QList<QPair<const Book*, int>>& books, cons
     return Answer::json(Json{{"books", list}}, true);
 }
 
-Answer Catalogue::librivoxTitle(const QString& text, const QueryParams& query) const {
+Answer Catalogue::librivoxTitle(const QString& text, const QueryParams& query) const
+{
     QString wanted = text;
     const bool anchored = wanted.startsWith(QLatin1Char('^'));
     if (anchored)
@@ -599,7 +626,8 @@ Answer Catalogue::librivoxTitle(const QString& text, const QueryParams& query) c
     return librivoxPage(found, query);
 }
 
-Answer Catalogue::librivoxGenre(const QString& genre, const QueryParams& query) const {
+Answer Catalogue::librivoxGenre(const QString& genre, const QueryParams& query) const
+{
     const QString folded = foldText(genre);
     QList<QPair<const Book*, int>> found;
     for (const auto& book : m_books)
@@ -608,7 +636,8 @@ Answer Catalogue::librivoxGenre(const QString& genre, const QueryParams& query) 
     return librivoxPage(found, query);
 }
 
-Answer Catalogue::librivoxBooks(const QueryParams& query) const {
+Answer Catalogue::librivoxBooks(const QueryParams& query) const
+{
     QList<QPair<const Book*, int>> found;
     const QString id = param(query, QStringLiteral("id"));
     if (!id.isEmpty()) {
@@ -631,7 +660,8 @@ Answer Catalogue::librivoxBooks(const QueryParams& query) const {
     return librivoxPage(found, query);
 }
 
-Answer Catalogue::librivoxTracks(const QueryParams& query) const {
+Answer Catalogue::librivoxTracks(const QueryParams& query) const
+{
     const QString id = param(query, QStringLiteral("project_id"));
     for (const auto& book : m_books) {
         if (book->id == id) {
@@ -648,7 +678,8 @@ Answer Catalogue::librivoxTracks(const QueryParams& query) const {
     return {200, "application/json", QByteArrayLiteral("{\"error\":\"Audiotracks could not be found\"}")};
 }
 
-Answer Catalogue::librivoxUpload(const QString& path) const {
+Answer Catalogue::librivoxUpload(const QString& path) const
+{
     const auto found = m_uploads.constFind(path);
     if (found == m_uploads.constEnd())
         return Answer::notFound();
@@ -657,7 +688,8 @@ Answer Catalogue::librivoxUpload(const QString& path) const {
 
 // ---- Internet Archive ---------------------------------------------------------------------------
 
-Answer Catalogue::archiveSearch(const QueryParams& query) const {
+Answer Catalogue::archiveSearch(const QueryParams& query) const
+{
     const QString q = param(query, QStringLiteral("q"));
     const ArchiveQuery parsed = ArchiveQuery::parse(q);
     int rows = intParam(query, QStringLiteral("rows"), 50);
@@ -763,7 +795,8 @@ Answer Catalogue::archiveSearch(const QueryParams& query) const {
     return Answer::json(answer);
 }
 
-Answer Catalogue::archiveMetadata(const QString& identifier) const {
+Answer Catalogue::archiveMetadata(const QString& identifier) const
+{
     const ItemRef ref = resolveItem(identifier);
     // The Archive answers an identifier it does not know with an empty object.
     if (!ref.item)
@@ -778,7 +811,8 @@ Answer Catalogue::archiveMetadata(const QString& identifier) const {
     return Answer::json(copy);
 }
 
-QByteArray Catalogue::playlist(const ItemRef& ref, const QString& format) const {
+QByteArray Catalogue::playlist(const ItemRef& ref, const QString& format) const
+{
     const QString suffix = format.startsWith(QLatin1String("64")) ? QStringLiteral("_64kb.mp3") : QString();
     QByteArray text;
     for (const QString& name : ref.item->audioOrder) {
@@ -792,7 +826,8 @@ QByteArray Catalogue::playlist(const ItemRef& ref, const QString& format) const 
     return text;
 }
 
-Answer Catalogue::archiveDownload(const QString& identifier, const QString& fileName) const {
+Answer Catalogue::archiveDownload(const QString& identifier, const QString& fileName) const
+{
     const ItemRef ref = resolveItem(identifier);
     if (!ref.item)
         return Answer::notFound();
@@ -828,7 +863,8 @@ Answer Catalogue::archiveDownload(const QString& identifier, const QString& file
     return Answer::notFound();
 }
 
-Answer Catalogue::archiveItemImage(const QString& identifier) const {
+Answer Catalogue::archiveItemImage(const QString& identifier) const
+{
     const ItemRef ref = resolveItem(identifier);
     if (!ref.item)
         return Answer::notFound();

@@ -8,7 +8,8 @@ namespace {
 
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 
-QByteArray reason(int status) {
+QByteArray reason(int status)
+{
     switch (status) {
     case 200:
         return "OK";
@@ -29,12 +30,14 @@ QByteArray reason(int status) {
     }
 }
 
-QString decoded(const QByteArray& encoded) {
+QString decoded(const QByteArray& encoded)
+{
     return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
 }
 
 // "a=1&b=x+y": form-encoded pairs, "+" read as a space, in their order.
-QueryParams parseQuery(const QByteArray& query) {
+QueryParams parseQuery(const QByteArray& query)
+{
     QueryParams items;
     for (const QByteArray& pair : query.split('&')) {
         if (pair.isEmpty())
@@ -58,18 +61,21 @@ struct FixtureServer::Request {
 };
 
 FixtureServer::FixtureServer(QObject* parent)
-    : FixtureServer(Options{}, parent) {}
+    : FixtureServer(Options{}, parent)
+{}
 
 FixtureServer::FixtureServer(Options options, QObject* parent)
     : QObject(parent)
-    , m_catalogue(std::make_unique<Catalogue>(options.extraBooks)) {
+    , m_catalogue(std::make_unique<Catalogue>(options.extraBooks))
+{
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server.nextPendingConnection())
             serve(socket);
     });
 }
 
-FixtureServer::~FixtureServer() {
+FixtureServer::~FixtureServer()
+{
     // Open connections go first, so that none reports its end to a half-destroyed server.
     m_server.close();
     for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>()) {
@@ -78,22 +84,26 @@ FixtureServer::~FixtureServer() {
     }
 }
 
-bool FixtureServer::start(quint16 port) {
+bool FixtureServer::start(quint16 port)
+{
     if (!m_server.listen(QHostAddress::LocalHost, port))
         return false;
     m_catalogue->setBaseUrl(baseUrl().toString());
     return true;
 }
 
-QUrl FixtureServer::baseUrl() const {
+QUrl FixtureServer::baseUrl() const
+{
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
 }
 
-int FixtureServer::sampleCount() const {
+int FixtureServer::sampleCount() const
+{
     return m_catalogue->sampleCount();
 }
 
-void FixtureServer::serve(QTcpSocket* socket) {
+void FixtureServer::serve(QTcpSocket* socket)
+{
     ++m_connections;
     m_buffers.insert(socket, {});
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { handleInput(socket); });
@@ -103,7 +113,8 @@ void FixtureServer::serve(QTcpSocket* socket) {
     });
 }
 
-void FixtureServer::handleInput(QTcpSocket* socket) {
+void FixtureServer::handleInput(QTcpSocket* socket)
+{
     auto found = m_buffers.find(socket);
     if (found == m_buffers.end())
         return;
@@ -163,7 +174,8 @@ void FixtureServer::handleInput(QTcpSocket* socket) {
     }
 }
 
-Answer FixtureServer::route(const Request& request) const {
+Answer FixtureServer::route(const Request& request) const
+{
     const QByteArray& path = request.path;
     const QueryParams query = parseQuery(request.query);
     const Catalogue& catalogue = *m_catalogue;
@@ -200,7 +212,8 @@ Answer FixtureServer::route(const Request& request) const {
     return Answer::notFound();
 }
 
-void FixtureServer::reply(QTcpSocket* socket, const Request& request, const Answer& answer, bool keepAlive) {
+void FixtureServer::reply(QTcpSocket* socket, const Request& request, const Answer& answer, bool keepAlive)
+{
     int status = answer.status;
     QByteArray body = answer.body;
     QByteArray extra;

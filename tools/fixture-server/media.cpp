@@ -15,19 +15,22 @@ namespace media {
 
 namespace {
 
-void appendLe32(QByteArray& out, quint32 value) {
+void appendLe32(QByteArray& out, quint32 value)
+{
     char bytes[4];
     qToLittleEndian(value, bytes);
     out.append(bytes, 4);
 }
 
-void appendLe16(QByteArray& out, quint16 value) {
+void appendLe16(QByteArray& out, quint16 value)
+{
     char bytes[2];
     qToLittleEndian(value, bytes);
     out.append(bytes, 2);
 }
 
-QByteArray encode(const QImage& image, const char* format) {
+QByteArray encode(const QImage& image, const char* format)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -37,7 +40,8 @@ QByteArray encode(const QImage& image, const char* format) {
 
 } // namespace
 
-QByteArray wavTone(double frequency, int seconds, int sampleRate) {
+QByteArray wavTone(double frequency, int seconds, int sampleRate)
+{
     const quint32 samples = quint32(seconds) * quint32(sampleRate);
     const quint32 dataBytes = samples * 2;
     QByteArray out;
@@ -80,7 +84,8 @@ QByteArray wavTone(double frequency, int seconds, int sampleRate) {
     return out;
 }
 
-QString initialsOf(const QString& title) {
+QString initialsOf(const QString& title)
+{
     QString initials;
     const QStringList words = title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& word : words) {
@@ -95,7 +100,8 @@ QString initialsOf(const QString& title) {
     return initials;
 }
 
-QByteArray coverImage(const QString& title, uint seed, int size, const char* format) {
+QByteArray coverImage(const QString& title, uint seed, int size, const char* format)
+{
     QImage image(size, size, QImage::Format_RGB32);
     const QColor base = QColor::fromHsv(int(seed % 360), 150, 150);
     QLinearGradient gradient(0, 0, size, size);
@@ -117,7 +123,8 @@ QByteArray coverImage(const QString& title, uint seed, int size, const char* for
     return encode(image, format);
 }
 
-QByteArray waveformImage(uint seed, bool spectrogram) {
+QByteArray waveformImage(uint seed, bool spectrogram)
+{
     const int width = 400;
     const int height = spectrogram ? 160 : 100;
     QImage image(width, height, QImage::Format_RGB32);

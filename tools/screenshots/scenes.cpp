@@ -2,8 +2,8 @@
 
 #include "models/audiobook.h"
 #include "models/book.h"
-#include "providers/player_notifier.h"
 #include "providers/download_notifier.h"
+#include "providers/player_notifier.h"
 #include "providers/service_graph.h"
 #include "providers/settings_notifier.h"
 #include "services/archive_api.h"
@@ -18,7 +18,8 @@
 #include <QTest>
 
 namespace {
-void collect(QQuickItem* item, const QString& name, QQuickItem*& found) {
+void collect(QQuickItem* item, const QString& name, QQuickItem*& found)
+{
     if (found)
         return;
     if (item->objectName() == name) {
@@ -111,22 +112,26 @@ void drag(SceneContext& scene, QPointF from, QPointF delta, bool release = true)
 
 } // namespace
 
-QQuickItem* SceneContext::find(const QString& objectName) const {
+QQuickItem* SceneContext::find(const QString& objectName) const
+{
     QQuickItem* found = nullptr;
     collect(window.contentItem(), objectName, found);
     return found;
 }
 
-void SceneContext::callApp(const char* function) const {
+void SceneContext::callApp(const char* function) const
+{
     QMetaObject::invokeMethod(&window, function);
 }
 
-void SceneContext::selectDestination(int index) const {
+void SceneContext::selectDestination(int index) const
+{
     if (QQuickItem* shell = find(QStringLiteral("mainShell")))
         shell->setProperty("currentIndex", index);
 }
 
-void SceneContext::loadListeningBook() const {
+void SceneContext::loadListeningBook() const
+{
     Audiobook book;
     book.id = QStringLiteral("3579");
     book.title = QStringLiteral("Lazarillo de Tormes");
@@ -137,15 +142,18 @@ void SceneContext::loadListeningBook() const {
     syncWait(graph.audioPlayerService().loadBook(makeAudiobook(book), {}, 0));
 }
 
-bool SceneContext::waitFor(const std::function<bool()>& condition, int timeoutMs) const {
+bool SceneContext::waitFor(const std::function<bool()>& condition, int timeoutMs) const
+{
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-std::vector<ScreenSize> allSizes() {
+std::vector<ScreenSize> allSizes()
+{
     return {{QStringLiteral("phone"), QSize(400, 800)}, {QStringLiteral("tablet"), QSize(1280, 800)}};
 }
 
-std::vector<Scene> allScenes() {
+std::vector<Scene> allScenes()
+{
     return {
         {QStringLiteral("home"), [](SceneContext& scene) { scene.selectDestination(0); }},
         {QStringLiteral("home-listening"),
