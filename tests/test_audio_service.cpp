@@ -528,6 +528,11 @@ private slots:
             << QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, 250), QTimeZone::utc()).toLocalTime();
         QTest::newRow("overflowing day")
             << "2024-02-30T00:00:00" << QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        QTest::newRow("last year of six digits")
+            << "999999-12-31T23:59:59" << QDateTime(QDate(999999, 12, 31), QTime(23, 59, 59));
+        // Later years could be written but never read back.
+        QTest::newRow("carried past six-digit years") << "999999-12-31T24:00:00" << QDateTime();
+        QTest::newRow("month carried past six-digit years") << "9999999999" << QDateTime();
         QTest::newRow("words") << "1 de mayo" << QDateTime();
         QTest::newRow("empty") << "" << QDateTime();
     }
@@ -537,8 +542,10 @@ private slots:
         QFETCH(QDateTime, time);
         const std::optional<QDateTime> parsed = parseDateTimeText(text);
         QCOMPARE(bool(parsed), time.isValid());
-        if (parsed)
+        if (parsed) {
             QCOMPARE(*parsed, time);
+            QCOMPARE(parseDateTimeText(localDateTimeText(*parsed)), parsed);
+        }
     }
 
     void chapterRows()

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <cstdlib>
 
 using namespace json_fields;
 
@@ -45,6 +46,20 @@ QString localDateTimeText(const QDateTime& time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+namespace {
+
+// A time whose year the text form can hold: localDateTimeText writes the year in full and the
+// reader takes at most six digits, so a later year would be saved but never read back.
+std::optional<QDateTime> writableTime(const QDateTime& local)
+{
+    constexpr int mostYearDigits = 999999;
+    if (!local.isValid() || std::abs(local.date().year()) > mostYearDigits)
+        return std::nullopt;
+    return local;
+}
+
+} // namespace
+
 std::optional<QDateTime> parseDateTimeText(const QString& text)
 {
     static const QRegularExpression pattern(
@@ -67,8 +82,7 @@ std::optional<QDateTime> parseDateTimeText(const QString& text)
     const qint64 timeMs = ((number(4) * 60 + number(5)) * 60 + number(6)) * 1000 + milliseconds;
 
     if (match.captured(8).isEmpty()) {
-        const QDateTime local = QDateTime(date, QTime(0, 0)).addMSecs(timeMs);
-        return local.isValid() ? std::optional<QDateTime>(local) : std::nullopt;
+        return writableTime(QDateTime(date, QTime(0, 0)).addMSecs(timeMs));
     }
     qint64 offsetSecs = 0;
     if (!match.captured(9).isEmpty()) {
@@ -78,5 +92,5 @@ std::optional<QDateTime> parseDateTimeText(const QString& text)
     }
     const QDateTime utc =
         QDateTime(date, QTime(0, 0), QTimeZone::utc()).addMSecs(timeMs).addSecs(-offsetSecs);
-    return utc.isValid() ? std::optional<QDateTime>(utc.toLocalTime()) : std::nullopt;
+    return writableTime(utc.toLocalTime());
 }
