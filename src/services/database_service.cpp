@@ -110,6 +110,10 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
             .arg(version)
             .arg(DatabaseService::schemaVersion);
 
+    // A new file gets large pages, so that a cached book's JSON fits in its page and the newest-rows
+    // scan finds each row's time stamp in place instead of following a chain of overflow pages. It
+    // takes effect only while the file is empty.
+    query.exec(QStringLiteral("PRAGMA page_size = 65536"));
     if (!db.transaction())
         return db.lastError().text();
     const QStringList statements = {
@@ -138,12 +142,15 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
 // Settings of the connection, applied once the file has passed its checks. With write-ahead logging
 // and normal syncing a commit appends to the log without waiting for the disk; the file stays
 // consistent on a crash, and at worst the last commits before a power cut are lost, which suits a
-// cache and a favourites list. Neither setting is a failure when the file system refuses it.
+// cache and a favourites list. Reads go through a memory map: the cache's time stamps sit behind
+// each row's large JSON text, so the newest-rows scan walks most of the file, and mapping it spares a
+// copy of every page. No setting is a failure when the file system refuses it.
 void tune(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    query.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
 }
 
 } // namespace
