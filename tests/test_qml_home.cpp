@@ -258,6 +258,8 @@ private slots:
     void tappingACardOpensTheBook()
     {
         auto app = start();
+        // Both start-up loads must have settled, or the second could replace the tapped book.
+        QTRY_VERIFY(startedUp(*app));
         QTRY_VERIFY(shown(*app, "popularRow"));
         QQuickItem* title = QmlTestApp::findIn(app->find("popularRow"), "cardTitle", true);
         app->click(title);

@@ -312,7 +312,8 @@ private slots:
         double rowsHeight = dividers;
         for (QQuickItem* row : rows)
             rowsHeight += row->height();
-        QCOMPARE(list->height(), rowsHeight);
+        // The list takes its height from its rows once they are laid out.
+        QTRY_COMPARE(list->height(), rowsHeight);
 
         // A tap reports the row's index and changes nothing by itself.
         QSignalSpy taps(list, SIGNAL(chapterTap(int)));
