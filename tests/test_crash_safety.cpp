@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/file.h>
 
 using namespace std::chrono_literals;
 
@@ -172,6 +173,26 @@ private slots:
         QVERIFY2(kills >= 3, "the helper must have been stopped at each of the download's writes");
     }
 
+    // A writer killed between creating the preferences lock and writing its identity into it leaves
+    // an empty lock: the next start clears it rather than stall every write until it is old. A lock
+    // that a live writer holds stays, even while still empty.
+    void emptyPreferencesLockLeftByAKilledWriter()
+    {
+        QTemporaryDir dataDir;
+        const QString path = dataDir.filePath(QStringLiteral("preferences.ini"));
+        QFile lock(path + QStringLiteral(".lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QCOMPARE(flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+        Preferences(path).getString(QStringLiteral("k"));
+        QVERIFY2(lock.exists(), "a held lock was removed");
+
+        lock.close();
+        Preferences preferences(path);
+        QVERIFY2(!lock.exists(), "an abandoned lock was kept");
+        preferences.setString(QStringLiteral("k"), QStringLiteral("v"));
+        QCOMPARE(Preferences(path).getString(QStringLiteral("k")), QStringLiteral("v"));
+    }
+
     // A three-chapter book, killed at random moments until a run completes it.
     void killedAtRandomMomentsDuringADownload()
     {
@@ -195,19 +216,26 @@ private slots:
     void killedAtRandomMomentsWhileSavingProgress()
     {
         QTemporaryDir dataDir;
+        const QString path = dataDir.filePath(QStringLiteral("preferences.ini"));
+        const auto savedText = [&] {
+            return Preferences(path).getString(QStringLiteral("progress_") + bookId);
+        };
         std::optional<QDateTime> lastSaved;
         for (int kill = 0; kill < 10; ++kill) {
+            const std::optional<QString> before = savedText();
             QProcess helper;
             start(helper, {QStringLiteral("progress"), dataDir.path()});
+            // Every other round lets the helper save once before the random wait, so that kills land
+            // while it saves even on a machine too busy to start it within the wait.
+            if (kill % 2 == 1)
+                QTRY_VERIFY_WITH_TIMEOUT(savedText() != before, 30000);
             QTest::qWait(int(random.bounded(150, 500)));
             helper.kill();
             waitForEnd(helper);
             QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
 
-            const QString path = dataDir.filePath(QStringLiteral("preferences.ini"));
             QCOMPARE(QSettings(path, QSettings::IniFormat).status(), QSettings::NoError);
-            const std::optional<QString> saved =
-                Preferences(path).getString(QStringLiteral("progress_") + bookId);
+            const std::optional<QString> saved = savedText();
             if (saved) {
                 const PlaybackProgress progress = PlaybackProgress::fromJsonText(*saved);
                 QCOMPARE(progress.bookId, bookId);

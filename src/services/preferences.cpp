@@ -3,12 +3,39 @@
 #include "services/failure.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// QSettings guards each write with "<file>.lock": it creates the file, takes an flock on it, then
+// writes its owner's identity into it. A process killed before that last step leaves an empty lock
+// that QSettings takes for a live one until it is 30 s old, stalling every write meanwhile. An empty
+// lock that no process holds is such a leftover.
+void removeAbandonedLock(const QString& path)
+{
+    const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(lockPath.constData());
+    ::close(fd);
+}
+
+} // namespace
 
 Preferences::Preferences(const QString& path)
     : m_settings(path, QSettings::IniFormat)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
+    removeAbandonedLock(path);
 }
 
 std::optional<QString> Preferences::getString(const QString& key) const
