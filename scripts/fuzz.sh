@@ -9,19 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLORA_FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${QUILLORA_FUZZ_SECONDS:-30}
 
-bash "$root/scripts/setup.sh"
 # The fuzz build alone needs clang and libFuzzer's runtime.
-fuzz_packages=(clang libclang-rt-14-dev)
-missing=()
-for p in "${fuzz_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/setup.sh" clang libclang-rt-14-dev
 
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLORA_BUILD_FUZZ=ON -DQUILLORA_BUILD_TESTS=OFF >/dev/null

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Quillora needs.
+# Installs every Debian package that building, running and testing Quillora needs, and the further
+# packages named as arguments (for the benchmarks and the fuzz build).
 # Idempotent: it only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
     qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qt5compat-graphicaleffects
     qcoro-qt6-dev nlohmann-json3-dev libmpv-dev
     fonts-dejavu-core
+    "$@"
 )
 
 missing=()
