@@ -10,6 +10,7 @@
 #include "services/download_service.h"
 #include "services/preferences.h"
 #include "services/sync_wait.h"
+#include "test_fixtures.h"
 #include "test_http_server.h"
 
 #include <QDir>
@@ -33,28 +34,7 @@ const QString bookId = QStringLiteral("libro");
 
 QByteArray bodyOf(int chapter)
 {
-    QRandomGenerator random(quint32(chapter + 7));
-    QByteArray body(200000 + chapter * 4099, Qt::Uninitialized);
-    for (char& byte : body)
-        byte = char(random.generate() & 0xFF);
-    return body;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-qint64 bytesUnder(const QString& folder)
-{
-    qint64 total = 0;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        files.next();
-        total += files.fileInfo().size();
-    }
-    return total;
+    return randomBytes(200000 + chapter * 4099, quint32(chapter + 7));
 }
 
 } // namespace

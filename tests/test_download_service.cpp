@@ -2,6 +2,7 @@
 #include "services/download_service.h"
 #include "services/preferences.h"
 #include "services/sync_wait.h"
+#include "test_fixtures.h"
 #include "test_http_server.h"
 
 #include <QDir>
@@ -27,30 +28,12 @@ AudiobookPtr bookWithId(const QString& id, const QString& title = QStringLiteral
     return makeAudiobook(book);
 }
 
-Chapter chapterAt(const QString& id, const QUrl& url)
-{
-    Chapter chapter;
-    chapter.id = id;
-    chapter.title = QStringLiteral("Capítulo ") + id;
-    chapter.audioUrl = url.toString();
-    chapter.sectionNumber = 1;
-    return chapter;
-}
-
 QByteArray bodyOf(int size, char seed)
 {
     QByteArray body(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         body[i] = char(seed + i % 53);
     return body;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 TestResponse audio(const QByteArray& body)

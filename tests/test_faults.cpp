@@ -14,6 +14,7 @@
 #include "services/librivox_api.h"
 #include "services/preferences.h"
 #include "services/sync_wait.h"
+#include "test_fixtures.h"
 #include "test_http_server.h"
 
 #include <QDirIterator>
@@ -115,33 +116,6 @@ QStringList idsOf(const QList<AudiobookPtr>& books)
     for (const AudiobookPtr& book : books)
         ids << book->id;
     return ids;
-}
-
-QByteArray bodyOf(qsizetype size, quint32 seed)
-{
-    QRandomGenerator random(seed);
-    QByteArray body(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        body[i] = char(random.generate() & 0xFF);
-    return body;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The bytes under `folder`, counted by walking it here.
-qint64 bytesUnder(const QString& folder)
-{
-    qint64 total = 0;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        files.next();
-        total += files.fileInfo().size();
-    }
-    return total;
 }
 
 } // namespace
@@ -281,7 +255,7 @@ void FaultsTest::downloadsCutAtRandomPointsCompleteIdentically()
 {
     QList<QByteArray> bodies;
     for (int i = 0; i < 4; ++i)
-        bodies << bodyOf(150000 + i * 7919, quint32(i + 1));
+        bodies << randomBytes(150000 + i * 7919, quint32(i + 1));
 
     QRandomGenerator random(20240501);
     int cuts = 0;

@@ -3,6 +3,7 @@
 #include "providers/service_graph.h"
 #include "services/database_service.h"
 #include "services/sync_wait.h"
+#include "test_fixtures.h"
 
 #include <QCoroQml>
 #include <QFile>
@@ -17,14 +18,6 @@
 Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
 
 namespace {
-
-AudiobookPtr book(const QString& id, const QString& title)
-{
-    Audiobook record;
-    record.id = id;
-    record.title = title;
-    return makeAudiobook(record);
-}
 
 QStringList titlesOf(const QList<AudiobookPtr>& books)
 {

@@ -3,6 +3,7 @@
 #include "qml_test_app.h"
 #include "services/preferences.h"
 #include "services/sync_wait.h"
+#include "test_fixtures.h"
 #include "test_http_server.h"
 
 #include <QDir>
@@ -16,40 +17,6 @@
 Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
 
 namespace {
-
-AudiobookPtr book(const QString& id, const QString& title)
-{
-    Audiobook record;
-    record.id = id;
-    record.title = title;
-    return makeAudiobook(record);
-}
-
-Chapter chapterAt(const QString& id, const QUrl& url)
-{
-    Chapter chapter;
-    chapter.id = id;
-    chapter.title = id;
-    chapter.audioUrl = url.toString();
-    return chapter;
-}
-
-TestResponse audio(qsizetype size, int delayMs = 0)
-{
-    TestResponse response;
-    response.body = QByteArray(size, 'a');
-    response.headers = {{"Content-Type", "audio/mpeg"}};
-    response.delayMs = delayMs;
-    return response;
-}
-
-void touch(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("12345");
-}
 
 QString textOf(QQuickItem* item)
 {
