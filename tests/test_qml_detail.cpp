@@ -126,26 +126,12 @@ QString textOf(QQuickItem* item)
 
 QList<QQuickItem*> rowsIn(QQuickItem* list)
 {
-    QList<QQuickItem*> rows;
-    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-        if (item->objectName() == QLatin1String("chapterRow"))
-            rows.append(item);
-        for (QQuickItem* child : item->childItems())
-            collect(child);
-    };
-    if (list)
-        collect(list);
-    return rows;
+    return QmlTestApp::findAllIn(list, QStringLiteral("chapterRow"));
 }
 
 int markedRow(QQuickItem* list)
 {
-    const QList<QQuickItem*> rows = rowsIn(list);
-    int marked = -1;
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows.at(i)->property("current").toBool())
-            marked = marked == -1 ? i : -2; // -2: more than one row marked
-    return marked;
+    return QmlTestApp::markedRow(rowsIn(list));
 }
 
 } // namespace

@@ -112,23 +112,7 @@ QString textOf(QQuickItem* item)
 
 QList<QQuickItem*> rowsOf(QmlTestApp& app, const QString& listName)
 {
-    QList<QQuickItem*> rows;
-    for (QQuickItem* row : app.findAll(QStringLiteral("chapterRow")))
-        for (QQuickItem* at = row; at; at = at->parentItem())
-            if (at->objectName() == listName) {
-                rows.append(row);
-                break;
-            }
-    return rows;
-}
-
-int markedRow(const QList<QQuickItem*>& rows)
-{
-    int marked = -1;
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows.at(i)->property("current").toBool())
-            marked = marked == -1 ? i : -2; // -2: more than one row marked
-    return marked;
+    return QmlTestApp::findAllIn(app.find(listName), QStringLiteral("chapterRow"));
 }
 
 } // namespace
@@ -298,11 +282,11 @@ private slots:
         QVERIFY(longTitle->property("truncated").toBool());
 
         // No row is marked for -1 or an index outside the list; the marked row follows the owner.
-        QCOMPARE(markedRow(rows), -1);
+        QCOMPARE(QmlTestApp::markedRow(rows), -1);
         list->setProperty("currentIndex", 5);
-        QCOMPARE(markedRow(rows), -1);
+        QCOMPARE(QmlTestApp::markedRow(rows), -1);
         list->setProperty("currentIndex", 1);
-        QCOMPARE(markedRow(rows), 1);
+        QCOMPARE(QmlTestApp::markedRow(rows), 1);
 
         // Dividers only between rows, and the list is as tall as its rows.
         int dividers = 0;
@@ -320,7 +304,7 @@ private slots:
         app.click(rows[2]);
         QCOMPARE(taps.size(), 1);
         QCOMPARE(taps.first().first().toInt(), 2);
-        QCOMPARE(markedRow(rows), 1);
+        QCOMPARE(QmlTestApp::markedRow(rows), 1);
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 
@@ -356,17 +340,17 @@ private slots:
         QVERIFY(QmlTestApp::isShown(QmlTestApp::findIn(app.find("playerCover"), "artworkPlaceholder")));
         QList<QQuickItem*> rows = rowsOf(app, "playerChapters");
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(markedRow(rows), 0);
+        QCOMPARE(QmlTestApp::markedRow(rows), 0);
         QCOMPARE(app.find("playPauseIcon")->property("icon").toString(), QStringLiteral("pause"));
 
         // A tapped row starts that chapter; title and mark move with it.
         app.click(rows[2]);
-        QVERIFY(QmlTestApp::waitFor([&] { return markedRow(rows) == 2; }));
+        QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::markedRow(rows) == 2; }));
         QCOMPARE(textOf(app.find("playerTitle")), QStringLiteral("Capítulo 3"));
         QCOMPARE(app.graph().audioPlayerService().currentIndex(), 2);
 
         // The one-second chapter ends and the next one starts by itself.
-        QVERIFY(QmlTestApp::waitFor([&] { return markedRow(rows) == 3; }, 10000));
+        QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::markedRow(rows) == 3; }, 10000));
         QCOMPARE(textOf(app.find("playerTitle")), QStringLiteral("Capítulo 4"));
         // Let the advance finish loading and start the chapter before pausing it.
         AudioPlayerService& service = app.graph().audioPlayerService();
@@ -381,9 +365,9 @@ private slots:
 
         // Previous within the first seconds goes back a chapter; next goes forward again.
         app.click(app.find("previousButton"));
-        QVERIFY(QmlTestApp::waitFor([&] { return markedRow(rows) == 2; }));
+        QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::markedRow(rows) == 2; }));
         app.click(app.find("nextButton"));
-        QVERIFY(QmlTestApp::waitFor([&] { return markedRow(rows) == 3; }));
+        QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::markedRow(rows) == 3; }));
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 

@@ -132,12 +132,27 @@ QQuickItem* QmlTestApp::find(const QString& objectName, bool visibleOnly) const
     return found.isEmpty() ? nullptr : found.constFirst();
 }
 
-QQuickItem* QmlTestApp::findIn(QQuickItem* under, const QString& objectName, bool visibleOnly)
+QList<QQuickItem*> QmlTestApp::findAllIn(QQuickItem* under, const QString& objectName, bool visibleOnly)
 {
     QList<QQuickItem*> found;
     if (under)
         collect(under, objectName, visibleOnly, found);
+    return found;
+}
+
+QQuickItem* QmlTestApp::findIn(QQuickItem* under, const QString& objectName, bool visibleOnly)
+{
+    const QList<QQuickItem*> found = findAllIn(under, objectName, visibleOnly);
     return found.isEmpty() ? nullptr : found.constFirst();
+}
+
+int QmlTestApp::markedRow(const QList<QQuickItem*>& rows)
+{
+    int marked = -1;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.at(i)->property("current").toBool())
+            marked = marked == -1 ? i : -2;
+    return marked;
 }
 
 bool QmlTestApp::isShown(const QQuickItem* item)

@@ -60,8 +60,14 @@ public:
     QList<QQuickItem*> findAll(const QString& objectName, bool visibleOnly = false) const;
     // The first such item, or null.
     QQuickItem* find(const QString& objectName, bool visibleOnly = false) const;
+    // Every such item below `under` (itself included), in tree order.
+    static QList<QQuickItem*> findAllIn(QQuickItem* under, const QString& objectName,
+                                        bool visibleOnly = false);
     // The first such item below `under`.
     static QQuickItem* findIn(QQuickItem* under, const QString& objectName, bool visibleOnly = false);
+    // In a list of chapter rows, the index of the one marked current: -1 when none is, -2 when more
+    // than one is.
+    static int markedRow(const QList<QQuickItem*>& rows);
     static bool isShown(const QQuickItem* item);
 
     // Mouse actions at an item's centre (or at `point` in its coordinates).
