@@ -2,8 +2,9 @@
 // throughput against `curl -o` from the same server, and how much the process's peak memory grows
 // during the transfer (Linux: VmHWM after clearing it through /proc/self/clear_refs).
 #include "models/audiobook.h"
+#include "services/database_service.h"
 #include "services/download_service.h"
-#include "services/preferences.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 
 #include <QCoreApplication>
@@ -91,8 +92,9 @@ int main(int argc, char** argv)
     }
 
     QNetworkAccessManager network;
-    Preferences preferences(dir.filePath("preferences.ini"));
-    DownloadService service(preferences, network, dir.filePath("documents"));
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    DownloadService service(records, network, dir.filePath("documents"));
     Audiobook record;
     record.id = "bench";
     record.title = "Bench";

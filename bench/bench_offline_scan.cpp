@@ -1,7 +1,8 @@
 // Device scan of a generated tree: 10,000 audio files in 1,000 folders (100 folders of 10 subfolders),
 // against `find ROOT -type f` on the same tree. Prints medians of several warm runs.
+#include "services/database_service.h"
 #include "services/local_library_service.h"
-#include "services/preferences.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 
 #include <QCoreApplication>
@@ -51,8 +52,9 @@ int main(int argc, char** argv)
         }
     }
 
-    Preferences preferences(dir.filePath("preferences.ini"));
-    LocalLibraryService scanner(preferences, documents, QProcessEnvironment(), {});
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    LocalLibraryService scanner(records, documents, QProcessEnvironment(), {});
     const int runs = 9;
 
     const double find = medianMs(runs, [&] {
@@ -69,20 +71,10 @@ int main(int argc, char** argv)
     qsizetype books = 0;
     const double scan = medianMs(runs, [&] { books = syncWait(scanner.scanDevice()).size(); });
 
-    // What the stored result costs every later write to the preferences store.
-    const double smallWrite = medianMs(
-        runs, [&] { preferences.setString("progress_bench", QStringLiteral("{\"chapterIndex\":3}")); });
-    const double storedWrite = medianMs(runs, [&] {
-        preferences.setString("scanned_local_books", *preferences.getString("scanned_local_books"));
-    });
-
     std::printf("tree: %d files in %lld folders\n", files, static_cast<long long>(grouped));
     std::printf("find ROOT -type f:                     %8.2f ms\n", find);
     std::printf("listing and grouping (_groupAudioFiles): %8.2f ms  (%.2fx find)\n", listing, listing / find);
-    std::printf("whole scanDevice (records + stored JSON): %8.2f ms  (%.2fx find), %lld books\n", scan,
+    std::printf("whole scanDevice (records + stored rows): %8.2f ms  (%.2fx find), %lld books\n", scan,
                 scan / find, static_cast<long long>(books));
-    std::printf("storing the scan result alone (Preferences::setString, %lld chars): %8.2f ms\n",
-                static_cast<long long>(preferences.getString("scanned_local_books")->size()), storedWrite);
-    std::printf("a small preferences write with that result stored: %8.2f ms\n", smallWrite);
     return 0;
 }

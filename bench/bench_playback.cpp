@@ -8,13 +8,16 @@
 // included), not creating the engine. Build with -DQUILLORA_BUILD_BENCH=ON, then run
 // build/bench/bench_playback [seconds] [runs]. Linux only (getrusage).
 #include "services/audio_service.h"
+#include "services/database_service.h"
 #include "services/mpv_audio_engine.h"
 #include "services/preferences.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,7 +59,10 @@ void runUntil(const bool& done, int limitMs)
 Figures playWithService(const QString& file, const QString& preferencesPath, int seconds)
 {
     Preferences preferences(preferencesPath);
-    AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences);
+    DatabaseService database(QFileInfo(preferencesPath).absolutePath() + QStringLiteral("/databases"));
+    RecordStore records(database);
+    AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
+                               records);
     service.init();
     Figures figures;
     qint64 lastShown = 0;

@@ -4,8 +4,10 @@
 #include "models/playback_progress.h"
 #include "providers/player_notifier.h"
 #include "services/audio_service.h"
+#include "services/database_service.h"
 #include "services/failure.h"
 #include "services/preferences.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 
 #include <QCoroSignal>
@@ -120,24 +122,30 @@ AudiobookPtr someBook(const QString& id)
     return makeAudiobook(book);
 }
 
-// A service with a scripted engine over a preferences file in a temporary folder.
+// A service with a scripted engine over a preferences file and a database in a temporary folder.
 struct Rig {
     explicit Rig(std::chrono::milliseconds saveInterval = 1h)
         : preferences(dir.filePath("preferences.ini"))
+        , database(dir.filePath("databases"))
+        , records(database)
     {
         auto scripted = std::make_unique<ScriptedEngine>();
         engine = scripted.get();
-        service = std::make_unique<AudioPlayerService>(std::move(scripted), preferences, saveInterval);
+        service =
+            std::make_unique<AudioPlayerService>(std::move(scripted), preferences, records, saveInterval);
     }
 
-    std::optional<PlaybackProgress> saved(const QString& bookId) const
+    // The saved record, once every save queued before has been written.
+    std::optional<PlaybackProgress> saved(const QString& bookId)
     {
-        const std::optional<QString> text = preferences.getString("progress_" + bookId);
+        const std::optional<QString> text = syncWait(records.progress(bookId));
         return text ? std::optional<PlaybackProgress>(PlaybackProgress::fromJsonText(*text)) : std::nullopt;
     }
 
     QTemporaryDir dir;
     Preferences preferences;
+    DatabaseService database;
+    RecordStore records;
     ScriptedEngine* engine;
     std::unique_ptr<AudioPlayerService> service;
 };
@@ -360,12 +368,12 @@ private slots:
         QCOMPARE(rig.engine->calls, QStringList({"play", "pause", "play"}));
     }
 
-    void progressIsSavedEveryIntervalUnderTheBookKey()
+    void progressIsSavedEveryIntervalUnderTheBookId()
     {
         Rig rig(20ms);
         syncWait(rig.service->loadBook(someBook("1234"), someChapters(3), 2));
         rig.engine->setPosition(Position(61'234'999));
-        QTRY_VERIFY(rig.saved("1234"));
+        QTRY_VERIFY(rig.saved("1234") && rig.saved("1234")->positionMs > 0);
         const PlaybackProgress first = *rig.saved("1234");
         QCOMPARE(first.bookId, QStringLiteral("1234"));
         QCOMPARE(first.chapterIndex, 2);
@@ -373,11 +381,34 @@ private slots:
         QVERIFY(first.updatedAt);
         QVERIFY(qAbs(first.updatedAt->secsTo(QDateTime::currentDateTime())) < 5);
 
-        // Still rewritten while paused.
+        // A position that stays where it is is not written again.
+        QTest::qWait(100);
+        QCOMPARE(rig.saved("1234")->updatedAt, first.updatedAt);
+        // While paused a move (a seek) is still written at the next tick.
         rig.service->pause();
         rig.engine->setPosition(Position(62'000'000));
         QTRY_COMPARE(rig.saved("1234")->positionMs, 62'000);
-        QVERIFY(rig.preferences.contains("progress_1234"));
+    }
+
+    // Between ticks, a pause and a chapter change save at once; so does shutdown.
+    void pauseChapterChangeAndShutdownSaveAtOnce()
+    {
+        Rig rig; // the saver's own ticks never come
+        syncWait(rig.service->loadBook(someBook("5"), someChapters(3), 0, 4s));
+        syncWait(rig.service->play());
+        QCOMPARE(rig.saved("5")->positionMs, 4'000);
+
+        rig.engine->setPosition(Position(9'000'000));
+        rig.service->pause();
+        QCOMPARE(rig.saved("5")->positionMs, 9'000);
+
+        syncWait(rig.service->playChapter(2));
+        QCOMPARE(rig.saved("5")->chapterIndex, 2);
+        QCOMPARE(rig.saved("5")->positionMs, 0);
+
+        rig.engine->setPosition(Position(3'000'000));
+        rig.service->dispose();
+        QCOMPARE(rig.saved("5")->positionMs, 3'000);
     }
 
     // A book's record is written only from the position of its own loaded chapter: not while its
@@ -387,8 +418,8 @@ private slots:
         Rig rig(10ms);
         syncWait(rig.service->loadBook(someBook("A"), someChapters(2), 1));
         rig.engine->setPosition(Position(50'000'000));
-        QTRY_VERIFY(rig.saved("A"));
-        rig.preferences.setString("progress_B", PlaybackProgress{"B", 3, 125'000, std::nullopt}.toJsonText());
+        QTRY_VERIFY(rig.saved("A") && rig.saved("A")->positionMs == 50'000);
+        syncWait(rig.records.saveProgress("B", PlaybackProgress{"B", 3, 125'000, std::nullopt}.toJsonText()));
 
         rig.engine->holdLoads = true;
         rig.engine->failingSources << audioUrl(3);
@@ -444,7 +475,7 @@ private slots:
 
         Rig idle;
         idle.service->dispose();
-        QVERIFY(idle.preferences.keys().isEmpty());
+        QVERIFY(!idle.saved("7"));
     }
 
     void storedRecords_data()
@@ -483,18 +514,18 @@ private slots:
         QFETCH(qint64, positionMs);
         QFETCH(bool, hasDate);
         Rig rig;
-        rig.preferences.setString("progress_1", stored);
+        syncWait(rig.records.saveProgress("1", stored));
         if (fails) {
-            QVERIFY_THROWS_EXCEPTION(Failure, rig.service->loadSavedProgress("1"));
+            QVERIFY_THROWS_EXCEPTION(Failure, syncWait(rig.service->loadSavedProgress("1")));
             return;
         }
-        const std::optional<PlaybackProgress> progress = rig.service->loadSavedProgress("1");
+        const std::optional<PlaybackProgress> progress = syncWait(rig.service->loadSavedProgress("1"));
         QVERIFY(progress);
         QCOMPARE(progress->bookId, QStringLiteral("1"));
         QCOMPARE(progress->chapterIndex, chapterIndex);
         QCOMPARE(progress->positionMs, positionMs);
         QCOMPARE(bool(progress->updatedAt), hasDate);
-        QVERIFY(!rig.service->loadSavedProgress("2"));
+        QVERIFY(!syncWait(rig.service->loadSavedProgress("2")));
     }
 
     void progressJsonText()
@@ -603,7 +634,7 @@ private slots:
         QFETCH(QStringList, calls);
         Rig rig;
         if (!stored.isEmpty())
-            rig.preferences.setString("progress_9", stored);
+            syncWait(rig.records.saveProgress("9", stored));
         rig.preferences.setDouble("playback_volume", 0.5);
         rig.preferences.setBool("volume_boost", true);
         PlayerNotifier player(*rig.service, rig.preferences);
@@ -617,7 +648,7 @@ private slots:
     {
         Rig rig;
         PlayerNotifier player(*rig.service, rig.preferences);
-        rig.preferences.setString("progress_9", "no es JSON");
+        syncWait(rig.records.saveProgress("9", "no es JSON"));
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(player.playBook(someBook("9"), someChapters(2))));
         QVERIFY(rig.engine->calls.isEmpty());
 

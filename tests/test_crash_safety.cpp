@@ -1,14 +1,17 @@
 // The stored state survives the process being killed at any moment: a helper program downloads a
-// book, or saves its listening position while it writes the catalogue cache, and is killed with
-// SIGKILL at random moments and right after each write of the preferences file. After every kill the
-// preferences file and the database must open and read, every recorded chapter must be a whole file,
-// a book with recorded chapters must be listed, and the saved position must be a whole record.
+// book, deletes it, scans the device, or saves its listening position while it writes the catalogue
+// cache, and is killed with SIGKILL at random moments and right after each chapter file is put in
+// place. After every kill the database must pass its integrity check, every recorded chapter must be
+// a whole file, a book with recorded chapters must be listed, a saved position must be a whole
+// record, and a scan result must be whole or absent.
 
 #include "models/audiobook.h"
 #include "models/playback_progress.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
+#include "services/local_library_service.h"
 #include "services/preferences.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
 #include "test_http_server.h"
@@ -19,12 +22,13 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#ifdef Q_OS_UNIX
 #include <sys/file.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -34,7 +38,34 @@ const QString bookId = QStringLiteral("libro");
 
 QByteArray bodyOf(int chapter)
 {
-    return randomBytes(200000 + chapter * 4099, quint32(chapter + 7));
+    return randomBytes(20000 + chapter * 4099, quint32(chapter + 7));
+}
+
+// The database of a data folder as the app opens it after a crash, and its records.
+struct Stores {
+    explicit Stores(const QString& dataDir)
+        : database(dataDir + QStringLiteral("/databases"))
+        , records(database)
+    {}
+    DatabaseService database;
+    RecordStore records;
+};
+
+// What SQLite itself says of the file, through a connection of its own.
+QString integrityOf(const QString& path)
+{
+    QString result;
+    {
+        QSqlDatabase peek = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        peek.setDatabaseName(path);
+        if (peek.open()) {
+            QSqlQuery check(QStringLiteral("PRAGMA integrity_check"), peek);
+            if (check.next())
+                result = check.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return result;
 }
 
 } // namespace
@@ -43,17 +74,23 @@ class CrashSafetyTest : public QObject {
     Q_OBJECT
 
     TestHttpServer server;
-    QList<QByteArray> bodies;
+    QHash<int, QByteArray> bodies;
     QRandomGenerator random{20240502};
 
     QString helperPath() const { return QStringLiteral(QUILLORA_CRASH_HELPER); }
 
-    // Starts the helper; `killAtWrite` > 0 makes it kill itself after that many preferences writes.
-    void start(QProcess& helper, const QStringList& arguments, int killAtWrite = 0)
+    QByteArray body(int chapter)
+    {
+        if (!bodies.contains(chapter))
+            bodies.insert(chapter, bodyOf(chapter));
+        return bodies.value(chapter);
+    }
+
+    // Starts the helper; `killAtRename` > 0 makes it kill itself after that many chapters put in place.
+    void start(QProcess& helper, const QStringList& arguments, int killAtRename = 0)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUILLORA_KILL_AT_PREFERENCES_WRITE"),
-                           QString::number(killAtWrite));
+        environment.insert(QStringLiteral("QUILLORA_KILL_AT_RENAME"), QString::number(killAtRename));
         helper.setProcessEnvironment(environment);
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(helperPath(), arguments);
@@ -66,20 +103,29 @@ class CrashSafetyTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(helper.state() == QProcess::NotRunning, 60000);
     }
 
+    void runToEnd(const QStringList& arguments)
+    {
+        QProcess helper;
+        start(helper, arguments);
+        waitForEnd(helper);
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+    }
+
     QStringList downloadArguments(const QString& dataDir, int chapters) const
     {
         return {QStringLiteral("download"), dataDir, server.baseUrl().toString(), QString::number(chapters)};
     }
 
-    // The state a download leaves, after any kill: files, records and listing agree.
-    void checkDownloadState(const QString& dataDir, int chapters, bool complete)
+    // The state a download or a deletion leaves, after any kill: files, records and listing agree.
+    // Gives the number of chapters recorded.
+    int checkDownloadState(const QString& dataDir, int chapters, bool complete)
     {
-        const QString path = dataDir + QStringLiteral("/preferences.ini");
-        QSettings settings(path, QSettings::IniFormat);
-        QCOMPARE(settings.status(), QSettings::NoError);
-        Preferences preferences(path);
+        Stores stores(dataDir);
         QNetworkAccessManager network;
-        DownloadService service(preferences, network, dataDir + QStringLiteral("/documents"));
+        DownloadService service(stores.records, network, dataDir + QStringLiteral("/documents"));
+        const QStringList listed = syncWait(service.getDownloadedBookIds());
+        [&] { QCOMPARE(integrityOf(stores.database.filePath()), QStringLiteral("ok")); }();
 
         int recorded = 0;
         for (int i = 0; i < chapters; ++i) {
@@ -88,69 +134,68 @@ class CrashSafetyTest : public QObject {
             if (!file)
                 continue;
             ++recorded;
-            QVERIFY2(readFile(*file) == bodies[i],
-                     qPrintable(QStringLiteral("recorded chapter %1 is not whole").arg(i)));
+            if (readFile(*file) != body(i))
+                QTest::qFail(qPrintable(QStringLiteral("recorded chapter %1 is not whole").arg(i)), __FILE__,
+                             __LINE__);
         }
         if (recorded > 0) {
-            QVERIFY2(syncWait(service.getDownloadedBookIds()).contains(bookId),
-                     "a book with recorded chapters is listed as downloaded");
-            const AudiobookPtr book = syncWait(service.getBookMetadata(bookId));
-            QVERIFY(book);
-            QCOMPARE(book->title, QStringLiteral("Libro"));
+            [&] {
+                QVERIFY2(listed.contains(bookId), "a book with recorded chapters is listed as downloaded");
+                const AudiobookPtr book = syncWait(service.getBookMetadata(bookId));
+                QVERIFY(book);
+                QCOMPARE(book->title, QStringLiteral("Libro"));
+            }();
         }
         if (complete) {
-            QCOMPARE(recorded, chapters);
-            qint64 expected = 0;
-            for (int i = 0; i < chapters; ++i)
-                expected += bodies[i].size();
-            QCOMPARE(syncWait(service.getDownloadSize()), expected);
-            QCOMPARE(bytesUnder(dataDir + QStringLiteral("/documents/downloads")), expected);
+            [&] {
+                QCOMPARE(recorded, chapters);
+                qint64 expected = 0;
+                for (int i = 0; i < chapters; ++i)
+                    expected += body(i).size();
+                QCOMPARE(syncWait(service.getDownloadSize()), expected);
+                QCOMPARE(bytesUnder(dataDir + QStringLiteral("/documents/downloads")), expected);
+            }();
         }
+        return recorded;
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(QFileInfo::exists(helperPath()), "build quillora_crash_helper first");
-        for (int i = 0; i < 3; ++i)
-            bodies << bodyOf(i);
         server.fallback([this](const TestRequest& request) {
             TestResponse response;
-            response.body =
-                bodies.value(request.path.mid(request.path.lastIndexOf('c') + 1).chopped(4).toInt());
+            response.body = body(request.path.mid(request.path.lastIndexOf('c') + 1).chopped(4).toInt());
             response.headers = {{"Content-Type", "audio/mpeg"}};
             response.delayMs = int(random.bounded(40));
             return response;
         });
     }
 
-    // A one-chapter book, killed right after each preferences write in turn, then resumed.
-    void killedAfterEachPreferencesWrite()
+    // A three-chapter book, killed right after each chapter's file is put in place, before its record
+    // is written, then resumed.
+    void killedAfterEachChapterPutInPlace()
     {
         int kills = 0;
-        for (int write = 1; write <= 12; ++write) {
+        for (int rename = 1; rename <= 4; ++rename) {
             QTemporaryDir dataDir;
             QProcess helper;
-            start(helper, downloadArguments(dataDir.path(), 1), write);
+            start(helper, downloadArguments(dataDir.path(), 3), rename);
             waitForEnd(helper);
             if (helper.exitStatus() == QProcess::NormalExit) {
-                // Every write has been passed: the download completed without a kill.
+                // Every chapter has been passed: the download completed without a kill.
                 QCOMPARE(helper.exitCode(), 0);
                 break;
             }
             ++kills;
-            checkDownloadState(dataDir.path(), 1, false);
+            QCOMPARE(checkDownloadState(dataDir.path(), 3, false), rename - 1);
             if (QTest::currentTestFailed())
-                QFAIL(qPrintable(QStringLiteral("after a kill at write %1").arg(write)));
+                QFAIL(qPrintable(QStringLiteral("after a kill at chapter %1").arg(rename)));
 
-            QProcess resumed;
-            start(resumed, downloadArguments(dataDir.path(), 1));
-            waitForEnd(resumed);
-            QCOMPARE(resumed.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(resumed.exitCode(), 0);
-            checkDownloadState(dataDir.path(), 1, true);
+            runToEnd(downloadArguments(dataDir.path(), 3));
+            checkDownloadState(dataDir.path(), 3, true);
         }
-        QVERIFY2(kills >= 3, "the helper must have been stopped at each of the download's writes");
+        QCOMPARE(kills, 3);
     }
 
     // A writer killed between creating the preferences lock and writing its identity into it leaves
@@ -158,6 +203,7 @@ private slots:
     // that a live writer holds stays, even while still empty.
     void emptyPreferencesLockLeftByAKilledWriter()
     {
+#ifdef Q_OS_UNIX
         QTemporaryDir dataDir;
         const QString path = dataDir.filePath(QStringLiteral("preferences.ini"));
         QFile lock(path + QStringLiteral(".lock"));
@@ -171,6 +217,9 @@ private slots:
         QVERIFY2(!lock.exists(), "an abandoned lock was kept");
         preferences.setString(QStringLiteral("k"), QStringLiteral("v"));
         QCOMPARE(Preferences(path).getString(QStringLiteral("k")), QStringLiteral("v"));
+#else
+        QSKIP("the lock is held through flock() only on Unix");
+#endif
     }
 
     // A three-chapter book, killed at random moments until a run completes it.
@@ -185,20 +234,72 @@ private slots:
             waitForEnd(helper);
             checkDownloadState(dataDir.path(), 3, false);
         }
-        QProcess helper;
-        start(helper, downloadArguments(dataDir.path(), 3));
-        waitForEnd(helper);
-        QCOMPARE(helper.exitCode(), 0);
+        runToEnd(downloadArguments(dataDir.path(), 3));
         checkDownloadState(dataDir.path(), 3, true);
+    }
+
+    // A book of 60 chapters, deleted by a process killed at random moments: its records go all at
+    // once, never leaving one that names a removed file, and a later deletion finishes the job.
+    void killedAtRandomMomentsDuringADeletion()
+    {
+        constexpr int chapters = 60;
+        for (int round = 0; round < 6; ++round) {
+            QTemporaryDir dataDir;
+            runToEnd(downloadArguments(dataDir.path(), chapters));
+            QProcess helper;
+            start(helper, {QStringLiteral("delete"), dataDir.path()});
+            QTest::qWait(int(random.bounded(0, 60)));
+            helper.kill();
+            waitForEnd(helper);
+            const int recorded = checkDownloadState(dataDir.path(), chapters, false);
+            QVERIFY2(recorded == 0 || recorded == chapters, "a deletion removes the records all at once");
+
+            runToEnd({QStringLiteral("delete"), dataDir.path()});
+            QCOMPARE(checkDownloadState(dataDir.path(), chapters, false), 0);
+            QVERIFY(!QFileInfo::exists(dataDir.filePath(QStringLiteral("documents/downloads/libro"))));
+        }
+    }
+
+    // Scans of 300 folders over and over, killed at random moments: the stored result is always one
+    // scan's, whole.
+    void killedAtRandomMomentsWhileScanning()
+    {
+        constexpr int folders = 300;
+        constexpr int files = 4;
+        QTemporaryDir dataDir;
+        const QString music = dataDir.filePath(QStringLiteral("music"));
+        for (int folder = 0; folder < folders; ++folder)
+            for (int file = 0; file < files; ++file)
+                touch(QStringLiteral("%1/libro %2/%3.mp3").arg(music).arg(folder).arg(file));
+        bool sawResult = false;
+        for (int kill = 0; kill < 8; ++kill) {
+            QProcess helper;
+            start(helper, {QStringLiteral("scan"), dataDir.path(), music});
+            QTest::qWait(int(random.bounded(100, 800)));
+            helper.kill();
+            waitForEnd(helper);
+            QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+
+            Stores stores(dataDir.path());
+            LocalLibraryService library(stores.records, dataDir.filePath(QStringLiteral("documents")),
+                                        QProcessEnvironment(), {music});
+            const QList<AudiobookPtr> books = syncWait(library.getScannedBooks());
+            QCOMPARE(integrityOf(stores.database.filePath()), QStringLiteral("ok"));
+            QVERIFY2(books.isEmpty() || books.size() == folders, qPrintable(QString::number(books.size())));
+            for (const AudiobookPtr& book : books)
+                QCOMPARE(syncWait(library.getChaptersForBook(book->id)).size(), files);
+            sawResult = sawResult || !books.isEmpty();
+        }
+        QVERIFY2(sawResult, "the helper must have stored a scan");
     }
 
     // Position saves every millisecond and cache batches back to back, killed at random moments.
     void killedAtRandomMomentsWhileSavingProgress()
     {
         QTemporaryDir dataDir;
-        const QString path = dataDir.filePath(QStringLiteral("preferences.ini"));
         const auto savedText = [&] {
-            return Preferences(path).getString(QStringLiteral("progress_") + bookId);
+            Stores stores(dataDir.path());
+            return syncWait(stores.records.progress(bookId));
         };
         std::optional<QDateTime> lastSaved;
         for (int kill = 0; kill < 10; ++kill) {
@@ -214,8 +315,10 @@ private slots:
             waitForEnd(helper);
             QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
 
-            QCOMPARE(QSettings(path, QSettings::IniFormat).status(), QSettings::NoError);
+            // The position is the one saved before or a later one, never lost.
             const std::optional<QString> saved = savedText();
+            if (before)
+                QVERIFY(saved.has_value());
             if (saved) {
                 const PlaybackProgress progress = PlaybackProgress::fromJsonText(*saved);
                 QCOMPARE(progress.bookId, bookId);
@@ -227,17 +330,15 @@ private slots:
                 lastSaved = progress.updatedAt;
             }
 
-            DatabaseService database(dataDir.filePath(QStringLiteral("databases")));
-            const QList<AudiobookPtr> cached = syncWait(database.getCachedBooks());
+            Stores stores(dataDir.path());
+            const QList<AudiobookPtr> cached = syncWait(stores.database.getCachedBooks());
             QVERIFY(cached.size() <= DatabaseService::cachedBooksLimit);
+            QCOMPARE(integrityOf(stores.database.filePath()), QStringLiteral("ok"));
             {
                 QSqlDatabase peek =
                     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-                peek.setDatabaseName(database.filePath());
+                peek.setDatabaseName(stores.database.filePath());
                 QVERIFY(peek.open());
-                QSqlQuery check(QStringLiteral("PRAGMA integrity_check"), peek);
-                QVERIFY(check.next());
-                QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
                 // Each batch is one transaction: all of its 20 rows are there, or none.
                 QSqlQuery batches(QStringLiteral("SELECT substr(id, 1, instr(id, '-') - 1), count(*) "
                                                  "FROM catalog_cache GROUP BY 1 HAVING count(*) <> 20"),

@@ -1,5 +1,6 @@
 #include "services/database_service.h"
 #include "services/failure.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 
 #include <QCoroTimer>
@@ -98,6 +99,34 @@ private:
     QString m_path;
 };
 
+// Every table and index of a file, in creation order.
+QStringList schemaOf(const Peek& peek)
+{
+    QStringList names;
+    for (const auto& row : peek.rows("SELECT type, name FROM sqlite_master ORDER BY rowid"))
+        names << row[0].toString() + ' ' + row[1].toString();
+    return names;
+}
+
+// The catalogue cache and favourites, then the record tables, each with only its primary key's index
+// but for the scanned books' lookup by id.
+QStringList newSchema()
+{
+    return {"table catalog_cache",
+            "index sqlite_autoindex_catalog_cache_1",
+            "table favorites",
+            "index sqlite_autoindex_favorites_1",
+            "table progress",
+            "index sqlite_autoindex_progress_1",
+            "table downloaded_books",
+            "index sqlite_autoindex_downloaded_books_1",
+            "table downloaded_chapters",
+            "table scanned_books",
+            "index scanned_books_by_id",
+            "table imports",
+            "index sqlite_autoindex_imports_1"};
+}
+
 } // namespace
 
 class DatabaseServiceTest : public QObject {
@@ -116,14 +145,8 @@ private slots:
         const QString path = QDir(folder).filePath(QStringLiteral("quillora.db"));
         QVERIFY(QFile::exists(path));
         Peek peek(path);
-        QCOMPARE(peek.value("PRAGMA user_version").toInt(), 1);
-        // Only the two tables, in creation order, and only the primary keys' own indexes.
-        const auto objects = peek.rows("SELECT type, name FROM sqlite_master ORDER BY rowid");
-        QStringList names;
-        for (const auto& row : objects)
-            names << row[0].toString() + ' ' + row[1].toString();
-        QCOMPARE(names, QStringList({"table catalog_cache", "index sqlite_autoindex_catalog_cache_1",
-                                     "table favorites", "index sqlite_autoindex_favorites_1"}));
+        QCOMPARE(peek.value("PRAGMA user_version").toInt(), 2);
+        QCOMPARE(schemaOf(peek), newSchema());
         QStringList columns;
         for (const QString table : {"catalog_cache", "favorites"})
             for (const auto& row : peek.rows("PRAGMA table_info(" + table + ")"))
@@ -132,6 +155,46 @@ private slots:
                                .join(',');
         QCOMPARE(columns, QStringList({"id,TEXT,0,1", "data,TEXT,1,0", "cached_at,INTEGER,1,0",
                                        "book_id,TEXT,0,1", "data,TEXT,1,0", "added_at,INTEGER,1,0"}));
+    }
+
+    // A file of the first version, with rows in both of its tables, gains the record tables; its
+    // catalogue cache and favourites stay exactly as they were.
+    void versionOneFileGainsTheRecordTables()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("quillora.db");
+        {
+            Peek old(path);
+            old.exec("CREATE TABLE catalog_cache (id TEXT PRIMARY KEY, data TEXT NOT NULL, cached_at INTEGER "
+                     "NOT NULL)");
+            old.exec("CREATE TABLE favorites (book_id TEXT PRIMARY KEY, data TEXT NOT NULL, added_at INTEGER "
+                     "NOT NULL)");
+            old.exec("INSERT INTO catalog_cache VALUES (?, ?, 5)", {"c", book("c")->toJsonText()});
+            old.exec("INSERT INTO favorites VALUES (?, ?, 7)", {"f", book("f", "Fávorito")->toJsonText()});
+            old.exec("PRAGMA user_version = 1");
+        }
+        const QStringList oldTables = {"table catalog_cache CREATE TABLE catalog_cache (id TEXT PRIMARY KEY, "
+                                       "data TEXT NOT NULL, cached_at INTEGER NOT NULL)",
+                                       "table favorites CREATE TABLE favorites (book_id TEXT PRIMARY KEY, "
+                                       "data TEXT NOT NULL, added_at INTEGER NOT NULL)"};
+        {
+            DatabaseService db(root.path());
+            QCOMPARE(syncWait(db.getFavorites()).first()->title, QStringLiteral("Fávorito"));
+            RecordStore records(db);
+            syncWait(records.saveProgress("f", "{}"));
+            QCOMPARE(syncWait(db.getCachedBooks()).first()->id, QStringLiteral("c"));
+        }
+        Peek peek(path);
+        QCOMPARE(peek.value("PRAGMA user_version").toInt(), 2);
+        QStringList sql;
+        for (const auto& row : peek.rows("SELECT type, name, sql FROM sqlite_master WHERE name IN "
+                                         "('catalog_cache', 'favorites') ORDER BY rowid"))
+            sql << row[0].toString() + ' ' + row[1].toString() + ' ' + row[2].toString();
+        QCOMPARE(sql, oldTables);
+        QCOMPARE(schemaOf(peek), newSchema());
+        QCOMPARE(peek.value("SELECT added_at FROM favorites").toInt(), 7);
+        QCOMPARE(peek.value("SELECT data FROM progress WHERE book_id = 'f'").toString(),
+                 QStringLiteral("{}"));
     }
 
     void cachedBooksSurviveARestartAndRecachingReplacesTheRow()
@@ -329,7 +392,7 @@ private slots:
         QTest::newRow("cut in half") << "truncated"
                                      << "malformed";
         QTest::newRow("newer schema") << "version"
-                                      << "schema version 2";
+                                      << "schema version 3";
     }
 
     void damagedFileFailsEveryOperationAndIsLeftUntouched()
@@ -340,7 +403,7 @@ private slots:
         const QString path = root.filePath("quillora.db");
         if (damage == "version") {
             Peek(path).exec("CREATE TABLE other (x)");
-            Peek(path).exec("PRAGMA user_version = 2");
+            Peek(path).exec("PRAGMA user_version = 3");
         } else {
             DatabaseService db(root.path());
             syncWait(db.cacheBooks(books("t", 2000)));

@@ -1,8 +1,10 @@
 #include "providers/download_notifier.h"
 #include "providers/service_graph.h"
+#include "services/database_service.h"
 #include "services/download_service.h"
+#include "services/failure.h"
 #include "services/local_library_service.h"
-#include "services/preferences.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
 #include "test_http_server.h"
@@ -36,9 +38,10 @@ struct Fixture {
     QTemporaryDir dir;
     TestHttpServer server;
     QNetworkAccessManager network;
-    Preferences preferences{dir.filePath("preferences.ini")};
-    DownloadService downloads{preferences, network, dir.filePath("documents")};
-    Scanner scanner{preferences, dir.filePath("documents"), profileEnvironment(), {}};
+    DatabaseService database{dir.filePath("databases")};
+    RecordStore records{database};
+    DownloadService downloads{records, network, dir.filePath("documents")};
+    Scanner scanner{records, dir.filePath("documents"), profileEnvironment(), {}};
 
     QProcessEnvironment profileEnvironment() const
     {
@@ -105,8 +108,9 @@ private slots:
     void creationLoadsTheLibrary()
     {
         Fixture f;
-        f.preferences.setStringList("downloaded_books", {"7", "gone"});
-        f.preferences.setString("book_meta_7", book("7", "Marianela")->toJsonText());
+        syncWait(f.records.recordChapter({"7", "Marianela", book("7", "Marianela")->toJsonText(), {}, "7"},
+                                         {"7", "1", "7/1.mp3"}));
+        syncWait(f.records.recordChapter({"gone", {}, {}, {}, "gone"}, {"gone", "1", "gone/1.mp3"}));
         touch(f.dir.filePath("documents/downloads/7/1.mp3"));
         syncWait(f.scanner.scanDevice()); // finds the downloaded folder as a device book
 
@@ -124,10 +128,11 @@ private slots:
     void damagedRecordsLeaveTheInitialState()
     {
         Fixture f;
-        f.preferences.setStringList("downloaded_books", {"7"});
-        f.preferences.setString("book_meta_7", "{no");
+        syncWait(f.records.recordChapter({"7", "t", "{no", {}, "7"}, {"7", "1", "7/1.mp3"}));
         touch(f.dir.filePath("documents/downloads/7/1.mp3"));
         auto notifier = f.notifier();
+        // The load reads the same records: once they are read here, its failure has happened.
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.downloads.getAllDownloadedBooks()));
         QCoreApplication::processEvents();
         QCOMPARE(notifier->state().totalSize, 0);
         QVERIFY(notifier->state().downloadedBooks.isEmpty());
@@ -250,12 +255,12 @@ private slots:
         // The next scan clears the error as it starts; a refusal then reports the permission.
         log.states.clear();
         f.scanner.grant = false;
-        const QString storedBefore = *f.preferences.getString("scanned_local_books");
+        const auto storedBefore = idsOf(syncWait(f.records.scannedBooks()));
         QVERIFY(!syncWait(notifier->scanLocalFiles()));
         QVERIFY(log.states.first().isScanning && !log.states.first().scanError);
         QCOMPARE(notifier->state().scanError,
                  std::optional<QString>("Se necesitan permisos para acceder a los archivos de audio"));
-        QCOMPARE(*f.preferences.getString("scanned_local_books"), storedBefore);
+        QCOMPARE(idsOf(syncWait(f.records.scannedBooks())), storedBefore);
     }
 
     void qmlSingletonFollowsTheState()

@@ -1,6 +1,9 @@
 #include "models/json_fields.h"
+#include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/preferences.h"
+#include "services/preferences_import.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
 #include "test_http_server.h"
@@ -44,19 +47,21 @@ TestResponse audio(const QByteArray& body)
     return response;
 }
 
-// One download service over a temporary documents folder, a real preferences file and a loopback server.
+// One download service over a temporary documents folder, a real database and a loopback server.
 struct Fixture {
     QTemporaryDir dir;
     TestHttpServer server;
     QNetworkAccessManager network;
-    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<DatabaseService> database;
+    std::unique_ptr<RecordStore> records;
     std::unique_ptr<DownloadService> service;
 
     Fixture()
     {
-        preferences = std::make_unique<Preferences>(dir.filePath("prefs/preferences.ini"));
-        service = std::make_unique<DownloadService>(*preferences, network, documents(),
-                                                    std::chrono::milliseconds(500));
+        database = std::make_unique<DatabaseService>(dir.filePath("databases"));
+        records = std::make_unique<RecordStore>(*database);
+        service =
+            std::make_unique<DownloadService>(*records, network, documents(), std::chrono::milliseconds(500));
     }
 
     QString documents() const { return dir.filePath("documents"); }
@@ -67,15 +72,37 @@ struct Fixture {
         return server.baseUrl().resolved(QUrl(QString::fromLatin1(path)));
     }
 
-    // The preferences as a fresh reader of the file sees them.
+    // Records as an older version kept them in its preferences file, moved into the database before
+    // the service first reads it.
+    void importRecords(const std::function<void(Preferences&)>& write)
+    {
+        Preferences preferences(dir.filePath("prefs/preferences.ini"));
+        write(preferences);
+        syncWait(preferences_import::run(preferences, *records, root()));
+    }
+
+    // The records as a fresh reader of the database sees them, named as the preferences keys that
+    // held them in older versions; chapter files as full paths.
     QMap<QString, QString> storedEntries() const
     {
-        Preferences reread(dir.filePath("prefs/preferences.ini"));
+        DatabaseService reread(dir.filePath("databases"));
+        const StoredDownloads stored = syncWait(RecordStore(reread).downloads());
         QMap<QString, QString> entries;
-        for (const QString& key : reread.keys()) {
-            const auto list = reread.getStringList(key);
-            entries.insert(key, key == "downloaded_books" ? list->join("|") : *reread.getString(key));
+        QStringList ids;
+        for (const StoredDownloadedBook& book : stored.books) {
+            ids.append(book.id);
+            if (book.title)
+                entries.insert("book_" + book.id, *book.title);
+            if (book.data)
+                entries.insert("book_meta_" + book.id, *book.data);
+            if (book.chapters)
+                entries.insert("book_chapters_" + book.id, *book.chapters);
         }
+        if (!ids.isEmpty())
+            entries.insert("downloaded_books", ids.join("|"));
+        for (const StoredChapterFile& chapter : stored.chapters)
+            entries.insert("dl_" + chapter.bookId + "_" + chapter.chapterId,
+                           QDir::isAbsolutePath(chapter.file) ? chapter.file : root() + "/" + chapter.file);
         return entries;
     }
 };
@@ -175,26 +202,29 @@ private slots:
         QVERIFY(f.storedEntries().isEmpty());
     }
 
-    void failedTransferIsNotRecordedAndIsRetriedFromTheStart_data()
+    void failedTransferIsNotRecordedAndResumesWhereItStopped_data()
     {
         QTest::addColumn<TestResponse>("broken");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("leavesPartialFile");
+        QTest::addColumn<bool>("serverResumes");
         TestResponse cut = audio(bodyOf(200000, 'c'));
         cut.cutAfter = 50000;
         TestResponse hang;
         hang.hang = true;
-        QTest::newRow("status 404") << TestResponse::json("no", 404) << "HTTP 404" << false;
-        QTest::newRow("redirect to 500") << TestResponse::redirect("/error") << "HTTP 500" << false;
-        QTest::newRow("body cut off") << cut << "ClientException" << true;
-        QTest::newRow("server silent") << hang << "TimeoutException" << false;
+        QTest::newRow("status 404") << TestResponse::json("no", 404) << "HTTP 404" << false << true;
+        QTest::newRow("redirect to 500") << TestResponse::redirect("/error") << "HTTP 500" << false << true;
+        QTest::newRow("body cut off, resumed") << cut << "ClientException" << true << true;
+        QTest::newRow("body cut off, server sends it whole") << cut << "ClientException" << true << false;
+        QTest::newRow("server silent") << hang << "TimeoutException" << false << true;
     }
 
-    void failedTransferIsNotRecordedAndIsRetriedFromTheStart()
+    void failedTransferIsNotRecordedAndResumesWhereItStopped()
     {
         QFETCH(TestResponse, broken);
         QFETCH(QString, message);
         QFETCH(bool, leavesPartialFile);
+        QFETCH(bool, serverResumes);
         Fixture f;
         f.server.route("/error", TestResponse::json("boom", 500));
         const QByteArray full = bodyOf(200000, 'c');
@@ -218,10 +248,14 @@ private slots:
         QVERIFY(stored.contains("dl_77_1"));
         QVERIFY(!stored.contains("dl_77_2"));
         QCOMPARE(stored.value("downloaded_books"), QStringLiteral("77"));
-        const QString partial = f.bookFolder("77") + "/2.mp3";
+        // Nothing reaches the chapter's own file until it is whole.
+        const QString chapterFile = f.bookFolder("77") + "/2.mp3";
+        const QString partial = DownloadService::partialPath(chapterFile);
+        QVERIFY(!QFileInfo::exists(chapterFile));
         QCOMPARE(QFileInfo::exists(partial), leavesPartialFile);
+        const qint64 kept = QFileInfo(partial).size();
         if (leavesPartialFile)
-            QVERIFY(QFileInfo(partial).size() > 0 && QFileInfo(partial).size() < full.size());
+            QVERIFY(kept > 0 && kept < full.size());
 
         // When a connection closes before Qt has begun reading its answer, Qt may end the reply and
         // still send the same request once more on a new connection, whose answer nobody reads.
@@ -231,29 +265,60 @@ private slots:
         QCoreApplication::processEvents();
         QTRY_COMPARE(f.server.openConnections(), 0);
 
-        // The next attempt fetches only what is missing, and the broken chapter from its start.
-        f.server.route("/c2.mp3", audio(full));
+        // The next attempt fetches only what is missing, and the broken chapter from where it stopped
+        // (or whole, when the server does not serve parts).
+        f.server.route("/c2.mp3", [&](const TestRequest& request) {
+            const QByteArray range = request.header("range");
+            if (!serverResumes || !range.startsWith("bytes="))
+                return audio(full);
+            const qint64 from = range.mid(6).chopped(1).toLongLong();
+            TestResponse part = audio(full.mid(from));
+            part.status = 206;
+            part.headers.append({"Content-Range", "bytes " + QByteArray::number(from) + "-" +
+                                                      QByteArray::number(full.size() - 1) + "/" +
+                                                      QByteArray::number(full.size())});
+            return part;
+        });
         f.server.clearRequests();
-        syncWait(f.service->downloadBook(book, chapters));
+        QList<qint64> bytes;
+        syncWait(f.service->downloadBook(book, chapters, [&](const DownloadProgress& p) {
+            if (p.bytes > 0)
+                bytes.append(p.bytes);
+        }));
         QCOMPARE(f.server.requestsTo("/c1.mp3").size(), 0);
         QCOMPARE(f.server.requestsTo("/c2.mp3").size(), 1);
         QCOMPARE(f.server.requestsTo("/c3.mp3").size(), 1);
-        QCOMPARE(readFile(partial), full);
+        const QByteArray asked = f.server.requestsTo("/c2.mp3").first().header("range");
+        QCOMPARE(asked, leavesPartialFile ? "bytes=" + QByteArray::number(kept) + "-" : QByteArray());
+        QCOMPARE(readFile(chapterFile), full);
+        QVERIFY(!QFileInfo::exists(partial));
+        // Progress counts the whole chapter, kept bytes included.
+        QVERIFY(bytes.contains(full.size()));
         stored = f.storedEntries();
         QVERIFY(stored.contains("dl_77_2") && stored.contains("dl_77_3"));
     }
 
-    void failedStatusLeavesAnEarlierCopyAlone()
+    void failedTransferLeavesAnEarlierCopyAlone_data()
     {
+        QTest::addColumn<TestResponse>("broken");
+        TestResponse cut = audio(bodyOf(100000, 'e'));
+        cut.cutAfter = 30000;
+        QTest::newRow("status 404") << TestResponse::json("", 404);
+        QTest::newRow("body cut off") << cut;
+    }
+
+    void failedTransferLeavesAnEarlierCopyAlone()
+    {
+        QFETCH(TestResponse, broken);
         Fixture f;
         QDir().mkpath(f.bookFolder("5"));
         QFile old(f.bookFolder("5") + "/1.mp3");
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("earlier bytes");
         old.close();
-        f.server.route("/gone.mp3", TestResponse::json("", 404));
+        f.server.route("/broken.mp3", broken);
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.service->downloadChapter(
-                                              bookWithId("5"), chapterAt("1", f.url("/gone.mp3")))));
+                                              bookWithId("5"), chapterAt("1", f.url("/broken.mp3")))));
         QCOMPARE(readFile(f.bookFolder("5") + "/1.mp3"), QByteArray("earlier bytes"));
     }
 
@@ -262,9 +327,10 @@ private slots:
         if (!QFileInfo::exists("/dev/full"))
             QSKIP("needs /dev/full");
         Fixture f;
-        // The chapter's file is a link to a device on which every write fails for lack of space.
+        // The chapter's partial file is a link to a device on which every write fails for lack of
+        // space.
         QDir().mkpath(f.bookFolder("8"));
-        QVERIFY(QFile::link("/dev/full", f.bookFolder("8") + "/1.mp3"));
+        QVERIFY(QFile::link("/dev/full", DownloadService::partialPath(f.bookFolder("8") + "/1.mp3")));
         f.server.route("/c.mp3", audio(bodyOf(100000, 'd')));
         try {
             syncWait(f.service->downloadBook(bookWithId("8"), {chapterAt("1", f.url("/c.mp3"))}));
@@ -316,10 +382,12 @@ private slots:
     {
         Fixture f;
         const AudiobookPtr full = bookWithId("1", QStringLiteral("Marianela"));
-        f.preferences->setStringList("downloaded_books", {"1", "2", "3"});
-        f.preferences->setString("book_meta_1", full->toJsonText());
-        f.preferences->setString("book_1", "ignored when the record exists");
-        f.preferences->setString("book_2", QStringLiteral("Título sólo"));
+        f.importRecords([&](Preferences& preferences) {
+            preferences.setStringList("downloaded_books", {"1", "2", "3"});
+            preferences.setString("book_meta_1", full->toJsonText());
+            preferences.setString("book_1", "ignored when the record exists");
+            preferences.setString("book_2", QStringLiteral("Título sólo"));
+        });
 
         const auto books = syncWait(f.service->getAllDownloadedBooks());
         QCOMPARE(books.size(), 2);
@@ -336,14 +404,17 @@ private slots:
     void damagedStoredValuesFailTheRead()
     {
         Fixture f;
-        f.preferences->setStringList("downloaded_books", {"1"});
-        f.preferences->setString("book_meta_1", "{\"id\":\"1\",");
+        const auto store = [&](const QString& id, std::optional<QString> data,
+                               std::optional<QString> chapters) {
+            syncWait(f.records->recordChapter({id, "t", data, chapters, id}, {id, "c", id + "/c.mp3"}));
+        };
+        store("1", "{\"id\":\"1\",", std::nullopt);
+        store("2", "[1]", std::nullopt);
+        store("3", bookWithId("3")->toJsonText(), "[{\"id\":");
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.service->getAllDownloadedBooks()));
-        f.preferences->setString("book_meta_1", "[1]");
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.service->getBookMetadata("1")));
-        f.preferences->setString("book_chapters_1", "[{\"id\":");
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.service->getStoredChapters("1")));
-        QCOMPARE(syncWait(f.service->getStoredChapters("2")), std::nullopt);
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.service->getBookMetadata("2")));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.service->getStoredChapters("3")));
+        QCOMPARE(syncWait(f.service->getStoredChapters("4")), std::nullopt);
     }
 
     void sizeCountsEveryFileUnderTheRoot()
@@ -367,10 +438,10 @@ private slots:
         Fixture f;
         f.server.route("/x.mp3", audio("xx"));
         f.server.route("/y.mp3", audio("yyy"));
-        // "dl_a_" begins the keys of both books.
+        // In older versions "dl_a_" began the keys of both books.
         syncWait(f.service->downloadBook(bookWithId("a"), {chapterAt("x", f.url("/x.mp3"))}));
         syncWait(f.service->downloadBook(bookWithId("a_b"), {chapterAt("c1", f.url("/y.mp3"))}));
-        f.preferences->setString("progress_a", "kept");
+        syncWait(f.records->saveProgress("a", "kept"));
 
         syncWait(f.service->deleteBookDownloads("a"));
 
@@ -378,29 +449,80 @@ private slots:
         QCOMPARE(readFile(f.bookFolder("a_b") + "/c1.mp3"), QByteArray("yyy"));
         const auto stored = f.storedEntries();
         QCOMPARE(QStringList(stored.keys()), QStringList({"book_a_b", "book_chapters_a_b", "book_meta_a_b",
-                                                          "dl_a_b_c1", "downloaded_books", "progress_a"}));
+                                                          "dl_a_b_c1", "downloaded_books"}));
         QCOMPARE(stored.value("downloaded_books"), QStringLiteral("a_b"));
+        QCOMPARE(syncWait(f.records->progress("a")), std::optional<QString>("kept"));
         QCOMPARE(syncWait(f.service->getDownloadSize()), 3);
     }
 
-    void deletingAnUnknownBookOnlyRewritesTheList()
+    void deletingAnUnknownBookChangesNothing()
     {
         Fixture f;
-        f.preferences->setString("progress_1", "x");
+        syncWait(f.records->saveProgress("1", "x"));
         syncWait(f.service->deleteBookDownloads("1"));
-        Preferences reread(f.dir.filePath("prefs/preferences.ini"));
-        QCOMPARE(reread.keys(), QStringList({"downloaded_books", "progress_1"}));
-        QCOMPARE(reread.getStringList("downloaded_books"), std::optional<QStringList>(QStringList()));
+        QVERIFY(f.storedEntries().isEmpty());
+        QCOMPARE(syncWait(f.records->progress("1")), std::optional<QString>("x"));
+    }
 
-        // Ids that never name a folder lose their records and touch no folder.
-        f.preferences->setStringList("downloaded_books", {"..", "b"});
-        f.preferences->setString("book_..", "t");
+    void idsThatNameNoFolderLoseOnlyTheirRecords()
+    {
+        Fixture f;
+        f.importRecords([](Preferences& preferences) {
+            preferences.setStringList("downloaded_books", {"..", "b"});
+            preferences.setString("book_..", "t");
+        });
         QDir().mkpath(f.root() + "/b");
         syncWait(f.service->deleteBookDownloads(".."));
         QVERIFY(QFileInfo(f.root() + "/b").isDir());
-        QCOMPARE(f.preferences->getStringList("downloaded_books"),
-                 std::optional<QStringList>(QStringList{"b"}));
-        QVERIFY(!f.preferences->contains("book_.."));
+        QCOMPARE(syncWait(f.service->getDownloadedBookIds()), QStringList{"b"});
+        QVERIFY(!f.storedEntries().contains("book_.."));
+    }
+
+    // File systems that ignore letter case would put both books' chapters in one folder; the second
+    // book gets a folder of its own, and each deletion removes only its own.
+    void idsDifferingInCaseGetFoldersOfTheirOwn()
+    {
+        Fixture f;
+        f.server.route("/1.mp3", audio("lower"));
+        f.server.route("/2.mp3", audio("UPPER"));
+        // A folder left on disk by a book whose records are gone also keeps its name to itself.
+        QDir().mkpath(f.root() + "/Libro");
+        syncWait(f.service->downloadBook(bookWithId("abc"), {chapterAt("1", f.url("/1.mp3"))}));
+        syncWait(f.service->downloadBook(bookWithId("ABC"), {chapterAt("1", f.url("/2.mp3"))}));
+        syncWait(f.service->downloadBook(bookWithId("libro"), {chapterAt("1", f.url("/1.mp3"))}));
+        QCOMPARE(syncWait(f.service->getLocalPath("abc", "1")), f.root() + "/abc/1.mp3");
+        QCOMPARE(syncWait(f.service->getLocalPath("ABC", "1")), f.root() + "/ABC (2)/1.mp3");
+        QCOMPARE(syncWait(f.service->getLocalPath("libro", "1")), f.root() + "/libro (2)/1.mp3");
+        QCOMPARE(readFile(f.root() + "/ABC (2)/1.mp3"), QByteArray("UPPER"));
+
+        syncWait(f.service->deleteBookDownloads("ABC"));
+        QVERIFY(!QFileInfo::exists(f.root() + "/ABC (2)"));
+        QCOMPARE(readFile(f.root() + "/abc/1.mp3"), QByteArray("lower"));
+        QVERIFY(syncWait(f.service->isChapterDownloaded("abc", "1")));
+
+        // Records read again name the same folders.
+        DownloadService reread(*f.records, f.network, f.documents());
+        QCOMPARE(syncWait(reread.getLocalPath("libro", "1")), f.root() + "/libro (2)/1.mp3");
+    }
+
+    // Records name files below the download root, so a data folder that moved keeps its downloads
+    // playable and deletable.
+    void movedDataFolderKeepsItsDownloads()
+    {
+        Fixture f;
+        f.server.route("/1.mp3", audio("uno"));
+        syncWait(f.service->downloadBook(bookWithId("7"), {chapterAt("1", f.url("/1.mp3"))}));
+        const QString moved = f.dir.filePath("moved");
+        QVERIFY(QDir().rename(f.documents(), moved));
+
+        DownloadService service(*f.records, f.network, moved);
+        const ChapterList chapters =
+            syncWait(service.applyLocalPaths("7", {chapterAt("1", f.url("/1.mp3"))}));
+        QCOMPARE(chapters[0].localPath, std::optional<QString>(moved + "/downloads/7/1.mp3"));
+        QCOMPARE(readFile(*chapters[0].localPath), QByteArray("uno"));
+        syncWait(service.deleteBookDownloads("7"));
+        QVERIFY(!QFileInfo::exists(moved + "/downloads/7"));
+        QVERIFY(f.storedEntries().isEmpty());
     }
 
     void undeletableFolderKeepsEveryRecord()
@@ -427,7 +549,7 @@ private slots:
     void localPathsFollowTheRecords()
     {
         Fixture f;
-        f.preferences->setString("dl_9_2", "/files/2.mp3");
+        f.importRecords([](Preferences& preferences) { preferences.setString("dl_9_2", "/files/2.mp3"); });
         Chapter scanned = chapterAt("3", QUrl("file:///music/3.mp3"));
         scanned.localPath = "/music/3.mp3";
         const ChapterList chapters{chapterAt("1", QUrl("http://h/1.mp3")),

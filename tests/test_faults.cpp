@@ -12,7 +12,7 @@
 #include "services/download_service.h"
 #include "services/failure.h"
 #include "services/librivox_api.h"
-#include "services/preferences.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
 #include "test_http_server.h"
@@ -260,12 +260,23 @@ void FaultsTest::downloadsCutAtRandomPointsCompleteIdentically()
     QRandomGenerator random(20240501);
     int cuts = 0;
     int stalls = 0;
+    int resumes = 0;
     TestHttpServer server;
     server.fallback([&](const TestRequest& request) {
         TestResponse response;
         const int index = request.path.mid(request.path.lastIndexOf('c') + 1).chopped(4).toInt();
         response.body = bodies.value(index);
         response.headers = {{"Content-Type", "audio/mpeg"}};
+        // A retry asks for the rest of what an earlier attempt kept; it is sent from there.
+        if (const QByteArray range = request.header("range"); range.startsWith("bytes=")) {
+            const qint64 from = range.mid(6).chopped(1).toLongLong();
+            response.status = 206;
+            response.headers.append({"Content-Range", "bytes " + QByteArray::number(from) + "-" +
+                                                          QByteArray::number(response.body.size() - 1) + "/" +
+                                                          QByteArray::number(response.body.size())});
+            response.body = response.body.mid(from);
+            ++resumes;
+        }
         const quint32 roll = random.bounded(10u);
         if (roll < 5) {
             response.cutAfter = random.bounded(qsizetype(response.body.size()));
@@ -279,8 +290,9 @@ void FaultsTest::downloadsCutAtRandomPointsCompleteIdentically()
 
     QTemporaryDir root;
     QNetworkAccessManager network;
-    Preferences preferences(root.filePath("preferences.ini"));
-    DownloadService service(preferences, network, root.filePath("documents"), inactivityTimeout);
+    DatabaseService database(root.filePath("databases"));
+    RecordStore records(database);
+    DownloadService service(records, network, root.filePath("documents"), inactivityTimeout);
     Audiobook record;
     record.id = QStringLiteral("cortado");
     record.title = QStringLiteral("Cortado");
@@ -307,7 +319,8 @@ void FaultsTest::downloadsCutAtRandomPointsCompleteIdentically()
             if (const auto path = syncWait(service.getLocalPath(book->id, chapters[i].id)))
                 QCOMPARE(readFile(*path), bodies[i]);
     }
-    QVERIFY2(cuts > 0 && stalls > 0 && failures > 0, "the seed must produce cuts, stalls and failures");
+    QVERIFY2(cuts > 0 && stalls > 0 && failures > 0 && resumes > 0,
+             "the seed must produce cuts, stalls, failures and resumed transfers");
 
     const QString folder = root.filePath("documents/downloads/cortado");
     qint64 expected = 0;

@@ -6,10 +6,11 @@
 #include "models/audiobook.h"
 #include "models/chapter.h"
 #include "models/playback_progress.h"
+#include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/failure.h"
 #include "services/local_library_service.h"
-#include "services/preferences.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
@@ -117,8 +118,9 @@ void HostileInputTest::awkwardNamesAreScannedAndLeadToTheirFiles()
             QVERIFY(makeFile(music + '/' + folder + '/' + name, name == "empty.wav" ? QByteArray() : "x"));
     }
 
-    Preferences preferences(dir.filePath("preferences.ini"));
-    LocalLibraryService scanner(preferences, dir.filePath("documents"), QProcessEnvironment(),
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(),
                                 {QString::fromLocal8Bit(music)});
     const QList<AudiobookPtr> books = syncWait(scanner.scanDevice());
     QVERIFY(!books.isEmpty());
@@ -162,8 +164,9 @@ void HostileInputTest::deepTreesAndLinkLoops()
     QVERIFY(QFile::link(music + "/nowhere.mp3", music + "/loop/dangling.mp3"));
     QVERIFY(QFile::link(deep + "/fondo.mp3", music + "/loop/link.mp3"));
 
-    Preferences preferences(dir.filePath("preferences.ini"));
-    LocalLibraryService scanner(preferences, dir.filePath("documents"), QProcessEnvironment(), {music});
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(), {music});
     const QList<AudiobookPtr> books = syncWait(scanner.scanDevice());
     QCOMPARE(books.size(), 1);
     const ChapterList chapters = syncWait(scanner.getChaptersForBook(books.first()->id));
@@ -180,10 +183,11 @@ void HostileInputTest::tooDeepForAPathFailsTheScanCleanly()
     const RemovedByRm cleanup{music};
     QVERIFY(QDir().mkpath(music + "/libro"));
     QVERIFY(makeFile(QFile::encodeName(music + "/libro/a.mp3")));
-    Preferences preferences(dir.filePath("preferences.ini"));
-    LocalLibraryService scanner(preferences, dir.filePath("documents"), QProcessEnvironment(), {music});
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(), {music});
     QCOMPARE(syncWait(scanner.scanDevice()).size(), 1);
-    const QString before = preferences.getString("scanned_local_books").value_or(QString());
+    const QString before = syncWait(records.scannedBooks()).first()->toJsonText();
 
     // Built one level at a time relative to the previous one, beyond what a whole path may hold.
     int folder = ::open(QFile::encodeName(music).constData(), O_RDONLY | O_DIRECTORY);
@@ -199,7 +203,9 @@ void HostileInputTest::tooDeepForAPathFailsTheScanCleanly()
     ::close(folder);
 
     QVERIFY_THROWS_EXCEPTION(Failure, syncWait(scanner.scanDevice()));
-    QCOMPARE(preferences.getString("scanned_local_books").value_or(QString()), before);
+    const QList<AudiobookPtr> kept = syncWait(records.scannedBooks());
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first()->toJsonText(), before);
 }
 
 void HostileInputTest::unreadableFolderFailsTheScan()
@@ -212,8 +218,9 @@ void HostileInputTest::unreadableFolderFailsTheScan()
     QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0) == 0);
     QVERIFY(::chmod(QFile::encodeName(locked + "/a.mp3").constData(), 0) == 0);
     const bool blocked = ::access(QFile::encodeName(locked).constData(), R_OK) != 0;
-    Preferences preferences(dir.filePath("preferences.ini"));
-    LocalLibraryService scanner(preferences, dir.filePath("documents"), QProcessEnvironment(),
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(),
                                 {dir.filePath("Music")});
     if (!blocked) {
         // Unreadable files are only listed, never opened, so they count as chapters like any other.
@@ -224,7 +231,7 @@ void HostileInputTest::unreadableFolderFailsTheScan()
     }
     QVERIFY_THROWS_EXCEPTION(Failure, syncWait(scanner.scanDevice()));
     ::chmod(QFile::encodeName(locked).constData(), 0755);
-    QVERIFY(!preferences.contains("scanned_local_books"));
+    QVERIFY(syncWait(records.scannedBooks()).isEmpty());
 }
 
 void HostileInputTest::hostileIdsNeverLeaveTheDownloadRoot_data()
@@ -327,10 +334,11 @@ void HostileInputTest::hostileIdsNeverLeaveTheDownloadRoot()
     QTemporaryDir dir;
     QVERIFY(makeFile(QFile::encodeName(dir.filePath("fuera.txt"))));
     QNetworkAccessManager network;
-    Preferences preferences(dir.filePath("preferences/preferences.ini"));
-    DownloadService service(preferences, network, dir.filePath("documents"));
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    DownloadService service(records, network, dir.filePath("documents"));
     QVERIFY(QDir().mkpath(dir.filePath("documents/downloads")));
-    const QStringList outside = entriesUnder(dir.path(), {"documents/downloads/", "preferences/"});
+    const QStringList outside = entriesUnder(dir.path(), {"documents/downloads/", "databases"});
 
     const Chapter chapter = chapterWith(chapterId, server.baseUrl().toString() + audioPath);
     if (savedAs.isEmpty()) {
@@ -343,7 +351,7 @@ void HostileInputTest::hostileIdsNeverLeaveTheDownloadRoot()
                  std::optional<QString>(dir.filePath("documents/downloads/" + savedAs)));
         QVERIFY(QFileInfo(dir.filePath("documents/downloads/" + savedAs)).isFile());
     }
-    QCOMPARE(entriesUnder(dir.path(), {"documents/downloads/", "preferences/"}), outside);
+    QCOMPARE(entriesUnder(dir.path(), {"documents/downloads/", "databases"}), outside);
 }
 
 // Deleting books under hostile ids removes no folder but the book's own inside the root.
@@ -359,11 +367,12 @@ void HostileInputTest::hostileIdsNeverDeleteOutsideTheRoot()
     QVERIFY(QDir().mkpath(dir.filePath("documents")));
     QVERIFY(makeFile(QFile::encodeName(dir.filePath("documents/fuera.txt"))));
     QNetworkAccessManager network;
-    Preferences preferences(dir.filePath("preferences.ini"));
-    DownloadService service(preferences, network, dir.filePath("documents"));
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    DownloadService service(records, network, dir.filePath("documents"));
     syncWait(
         service.downloadBook(bookWithId("keep"), {chapterWith("c", server.baseUrl().toString() + "/a.mp3")}));
-    const QStringList before = entriesUnder(dir.path(), {"preferences.ini"});
+    const QStringList before = entriesUnder(dir.path(), {"databases"});
 
     for (const QString& id :
          {QString(".."), QString("."), QString(""), QString("../documents"), QString("keep/.."), QString("/"),
@@ -372,7 +381,7 @@ void HostileInputTest::hostileIdsNeverDeleteOutsideTheRoot()
             syncWait(service.deleteBookDownloads(id));
         } catch (const Failure&) {
         }
-        QCOMPARE(entriesUnder(dir.path(), {"preferences.ini"}), before);
+        QCOMPARE(entriesUnder(dir.path(), {"databases"}), before);
     }
     QVERIFY(syncWait(service.isChapterDownloaded("keep", "c")));
     QCOMPARE(syncWait(service.getDownloadedBookIds()), QStringList{"keep"});
@@ -388,9 +397,7 @@ void HostileInputTest::deeplyNestedStoredTextIsRefused()
     QVERIFY_THROWS_EXCEPTION(Failure, Audiobook::fromJsonText(book));
     QVERIFY_THROWS_EXCEPTION(Failure,
                              PlaybackProgress::fromJsonText(R"({"bookId":"a","updatedAt":)" + nested + "}"));
-    const QString scan = R"({"books":[)" + book + R"(],"chapters":{"a":[)" + nested + "]}}";
-    QVERIFY_THROWS_EXCEPTION(Failure, LocalLibraryService::scannedBooksFromText(scan));
-    QVERIFY_THROWS_EXCEPTION(Failure, LocalLibraryService::scannedChaptersFromText(scan, "a"));
+    QVERIFY_THROWS_EXCEPTION(Failure, LocalLibraryService::scannedChaptersFromText("[" + nested + "]"));
     // Nesting as deep as real records ever go still reads.
     const QString shallow = QString(100, QLatin1Char('[')) + QString(100, QLatin1Char(']'));
     QCOMPARE(Audiobook::fromJsonText(R"({"id":"a","title":"b","genres":[)" + shallow + "]}")->genres.size(),

@@ -1,11 +1,14 @@
 #include "models/json_fields.h"
+#include "services/database_service.h"
 #include "services/local_library_service.h"
-#include "services/preferences.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -32,14 +35,16 @@ QStringList titlesOf(const QList<AudiobookPtr>& books)
     return titles;
 }
 
-// A scanner over a temporary profile folder, a temporary documents folder and a real preferences file.
+// A scanner over a temporary profile folder, a temporary documents folder and a real database.
 struct Fixture {
     QTemporaryDir dir;
-    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<DatabaseService> database;
+    std::unique_ptr<RecordStore> records;
     QString documentsDir;
 
     Fixture()
-        : preferences(std::make_unique<Preferences>(dir.filePath("preferences.ini")))
+        : database(std::make_unique<DatabaseService>(dir.filePath("databases")))
+        , records(std::make_unique<RecordStore>(*database))
         , documentsDir(dir.filePath("documents"))
     {}
 
@@ -51,15 +56,33 @@ struct Fixture {
     {
         QProcessEnvironment environment;
         environment.insert("USERPROFILE", dir.filePath("profile"));
-        return LocalLibraryService(*preferences, documentsDir, environment, {dir.filePath("unused")});
+        return LocalLibraryService(*records, documentsDir, environment, {dir.filePath("unused")});
     }
 
     LocalLibraryService withUserFolders(const QStringList& folders) const
     {
-        return LocalLibraryService(*preferences, documentsDir, QProcessEnvironment(), folders);
+        return LocalLibraryService(*records, documentsDir, QProcessEnvironment(), folders);
     }
 
-    QString stored() const { return preferences->getString("scanned_local_books").value_or(QString()); }
+    // The stored result as one JSON text, as older versions kept it: {"books":[…],"chapters":{…}}.
+    QString stored() const
+    {
+        syncWait(database->getFavorites()); // the file exists and every queued write has landed
+        QStringList books;
+        QStringList chapters;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
+            db.setDatabaseName(database->filePath());
+            db.open();
+            QSqlQuery rows("SELECT book_id, data, chapters FROM scanned_books ORDER BY position", db);
+            while (rows.next()) {
+                books.append(rows.value(1).toString());
+                chapters.append("\"" + rows.value(0).toString() + "\":" + rows.value(2).toString());
+            }
+        }
+        QSqlDatabase::removeDatabase("peek");
+        return "{\"books\":[" + books.join(',') + "],\"chapters\":{" + chapters.join(',') + "}}";
+    }
 };
 
 } // namespace
@@ -230,26 +253,37 @@ private slots:
 
     void damagedStoredResultFailsTheReads_data()
     {
-        QTest::addColumn<QString>("stored");
-        QTest::newRow("not JSON") << "{\"books\":[";
-        QTest::newRow("not an object") << "[]";
-        QTest::newRow("books not a list") << "{\"books\":5,\"chapters\":5}";
-        QTest::newRow("book without title") << "{\"books\":[{\"id\":\"local_1\"}],\"chapters\":{\"x\":{}}}";
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QString>("chapters");
+        const QString good = R"({"id":"x","title":"t"})";
+        QTest::newRow("book not JSON") << R"({"id":"x")"
+                                       << "[]";
+        QTest::newRow("book not an object") << "[]"
+                                            << "[]";
+        QTest::newRow("book without title") << R"({"id":"x"})"
+                                            << "[]";
+        QTest::newRow("chapters not JSON") << good << "[{";
+        QTest::newRow("chapters not a list") << good << "{}";
     }
 
     void damagedStoredResultFailsTheReads()
     {
-        QFETCH(QString, stored);
+        QFETCH(QString, book);
+        QFETCH(QString, chapters);
         Fixture f;
-        f.preferences->setString("scanned_local_books", stored);
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.withProfile().getScannedBooks()));
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.withProfile().getChaptersForBook("x")));
+        syncWait(f.records->replaceScan({{"x", book, chapters}}));
+        const bool bookDamaged = chapters == "[]";
+        if (bookDamaged)
+            QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.withProfile().getScannedBooks()));
+        else
+            QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.withProfile().getChaptersForBook("x")));
     }
 
     void listingErrorEndsTheScanAndKeepsTheStoredResult()
     {
         Fixture f;
-        f.preferences->setString("scanned_local_books", "{\"books\":[],\"chapters\":{\"previous\":[]}}");
+        syncWait(f.records->replaceScan({{"previous", R"({"id":"previous","title":"p"})", "[]"}}));
+        const QString before = f.stored();
         touch(f.profile("Downloads/uno/1.mp3"));
         // "Music" exists but is a file, so listing it fails.
         touch(f.profile("Music"));
@@ -260,7 +294,7 @@ private slots:
             QVERIFY2(failure.text().startsWith("FileSystemException") && failure.text().contains("Music"),
                      qPrintable(failure.text()));
         }
-        QCOMPARE(f.stored(), QStringLiteral("{\"books\":[],\"chapters\":{\"previous\":[]}}"));
+        QCOMPARE(f.stored(), before);
     }
 
     void unreadableFolderEndsTheScan()
@@ -276,7 +310,7 @@ private slots:
         QDir().mkpath(f.profile("Music/cerrado"));
         QVERIFY(QFile::setPermissions(f.profile("Music/cerrado"), QFileDevice::Permissions()));
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.withProfile().scanDevice()));
-        QVERIFY(f.stored().isEmpty());
+        QCOMPARE(f.stored(), QStringLiteral("{\"books\":[],\"chapters\":{}}"));
         QFile::setPermissions(f.profile("Music/cerrado"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }

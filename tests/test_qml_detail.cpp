@@ -7,6 +7,7 @@
 #include "qml_test_app.h"
 #include "services/audio_service.h"
 #include "services/preferences.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
@@ -322,7 +323,7 @@ private slots:
         saved.bookId = QStringLiteral("4401");
         saved.chapterIndex = 1;
         saved.positionMs = 12000;
-        app.graph().preferences().setString(QStringLiteral("progress_4401"), saved.toJsonText());
+        syncWait(app.graph().records().saveProgress(QStringLiteral("4401"), saved.toJsonText()));
         AudioPlayerService& service = app.graph().audioPlayerService();
 
         openBook(app, makeBook());

@@ -312,10 +312,10 @@ private slots:
         screen.app->click(screen.app->find("dialogConfirm", true));
         QTRY_COMPARE(screen.rowTitles(), QStringList{"marianela"});
         QVERIFY(!QFileInfo::exists(folder));
-        const Preferences& preferences = screen.app->graph().preferences();
-        QCOMPARE(preferences.getStringList("downloaded_books").value_or(QStringList()), QStringList());
-        for (const QString& key : preferences.keys())
-            QVERIFY2(!key.contains("marianela"), qPrintable(key));
+        DownloadService& records = screen.app->graph().downloadService();
+        QCOMPARE(syncWait(records.getDownloadedBookIds()), QStringList());
+        QVERIFY(!syncWait(records.isChapterDownloaded("marianela", "c1")));
+        QVERIFY(!syncWait(records.getBookMetadata("marianela")));
         QTRY_VERIFY(!screen.find("storagePanel"));
         QCOMPARE(screen.screenWarnings(), QString());
     }

@@ -20,7 +20,8 @@ QCoro::Task<> PlayerNotifier::playBook(AudiobookPtr book, ChapterList chapters,
     qint64 chapterIndex = startChapter.value_or(0);
     std::optional<AudioPlayerService::Position> startPosition;
     if (!startChapter) {
-        if (const std::optional<PlaybackProgress> saved = m_service.loadSavedProgress(book->id)) {
+        const std::optional<PlaybackProgress> saved = co_await m_service.loadSavedProgress(book->id);
+        if (saved) {
             chapterIndex = saved->chapterIndex;
             startPosition = std::chrono::milliseconds(saved->positionMs);
         }

@@ -21,6 +21,7 @@ class DatabaseService;
 class LocalLibraryService;
 class DownloadService;
 class Preferences;
+class RecordStore;
 class AudioPlayerService;
 class CatalogNotifier;
 class DownloadNotifier;
@@ -50,6 +51,9 @@ public:
     QNetworkAccessManager& network();
     HttpClient& http();
     Preferences& preferences();
+    // The user's records in the database; older versions' records are moved out of the preferences
+    // file when it is first used.
+    RecordStore& records();
 
     // Single services.
     LibrivoxApi& librivoxApi();
@@ -96,6 +100,7 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     HttpClient* m_http = nullptr;
     Preferences* m_preferences = nullptr;
+    RecordStore* m_records = nullptr;
     LibrivoxApi* m_librivoxApi = nullptr;
     ArchiveApi* m_archiveApi = nullptr;
     DatabaseService* m_databaseService = nullptr;

@@ -1,10 +1,36 @@
+#include <QDir>
+
 #include "providers/book_lookups.h"
 #include "providers/download_notifier.h"
 #include "providers/favorites_notifier.h"
 #include "providers/service_graph.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
+#include "services/failure.h"
 #include "services/local_library_service.h"
+#include "services/preferences.h"
+#include "services/preferences_import.h"
+#include "services/record_store.h"
+
+RecordStore& ServiceGraph::records()
+{
+    return slot(m_records, [this] {
+        Preferences& settings = preferences();
+        auto store = std::make_shared<RecordStore>(databaseService());
+        // Queued ahead of every read of the records, so they see what older versions kept in the
+        // preferences file. Not waited for: a failure leaves the records in the file for the next run.
+        const QString downloadRoot =
+            QDir(m_config.documentsDir).absoluteFilePath(QStringLiteral("downloads"));
+        auto importing = [](Preferences& from, RecordStore& to, QString root) -> QCoro::Task<> {
+            try {
+                co_await preferences_import::run(from, to, root);
+            } catch (const Failure&) {
+            }
+        }(settings, *store, downloadRoot);
+        Q_UNUSED(importing);
+        return store;
+    });
+}
 
 LocalLibraryService& ServiceGraph::localLibraryService()
 {
@@ -12,15 +38,15 @@ LocalLibraryService& ServiceGraph::localLibraryService()
         // A graph given no environment (tests, tools) keeps out of the user's own folders.
         const QStringList userFolders =
             m_config.environment.isEmpty() ? QStringList() : LocalLibraryService::standardUserFolders();
-        return std::make_shared<LocalLibraryService>(preferences(), m_config.documentsDir,
-                                                     m_config.environment, userFolders);
+        return std::make_shared<LocalLibraryService>(records(), m_config.documentsDir, m_config.environment,
+                                                     userFolders);
     });
 }
 
 DownloadService& ServiceGraph::downloadService()
 {
     return slot(m_downloadService, [this] {
-        return std::make_shared<DownloadService>(preferences(), network(), m_config.documentsDir,
+        return std::make_shared<DownloadService>(records(), network(), m_config.documentsDir,
                                                  m_config.httpInactivityTimeout);
     });
 }

@@ -2,8 +2,8 @@
 #include "providers/service_graph.h"
 #include "providers/settings_notifier.h"
 #include "services/audio_service.h"
-#include "services/failure.h"
 #include "services/mpv_audio_engine.h"
+#include "services/record_store.h"
 
 #include <QJSEngine>
 
@@ -19,16 +19,12 @@ template <class T> T* forQml(T* object)
 AudioPlayerService& ServiceGraph::audioPlayerService()
 {
     return slot(m_audioPlayerService, [this] {
+        Preferences& settings = preferences();
+        RecordStore& store = records();
         auto service = std::make_shared<AudioPlayerService>(
-            std::make_unique<MpvAudioEngine>(m_config.audioOutput), preferences());
+            std::make_unique<MpvAudioEngine>(m_config.audioOutput), settings, store);
         service->init();
-        onTeardown([raw = service.get()] {
-            try {
-                raw->dispose();
-            } catch (const Failure&) {
-                // The last save could not be written; there is no one left to tell.
-            }
-        });
+        onTeardown([raw = service.get()] { raw->dispose(); });
         return service;
     });
 }

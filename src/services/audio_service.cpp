@@ -2,6 +2,7 @@
 
 #include "services/failure.h"
 #include "services/preferences.h"
+#include "services/record_store.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -32,20 +33,20 @@ QUrl sourceAddress(const QString& path)
 } // namespace playback
 
 AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Preferences& preferences,
-                                       std::chrono::milliseconds saveInterval)
+                                       RecordStore& records, std::chrono::milliseconds saveInterval)
     : m_player(std::move(engine))
     , m_preferences(preferences)
+    , m_records(records)
     , m_chapterModel(new ChapterListModel(this))
 {
     m_progressTimer.setInterval(saveInterval);
-    connect(&m_progressTimer, &QTimer::timeout, this, [this] {
-        try {
-            _saveProgress();
-        } catch (const Failure&) {
-            // A tick is not waited for; a store that cannot be written loses this save only.
-        }
-    });
+    connect(&m_progressTimer, &QTimer::timeout, this, &AudioPlayerService::_saveProgress);
     connect(m_player.get(), &AudioEngine::playingChanged, this, &AudioPlayerService::playingChanged);
+    // A pause, from wherever it comes, keeps the position it stopped at.
+    connect(m_player.get(), &AudioEngine::playingChanged, this, [this] {
+        if (!m_player->playing() && !m_disposed)
+            _saveProgress();
+    });
     connect(m_player.get(), &AudioEngine::positionChanged, this, &AudioPlayerService::positionChanged);
     connect(m_player.get(), &AudioEngine::durationChanged, this, &AudioPlayerService::durationChanged);
     connect(m_player.get(), &AudioEngine::speedChanged, this, &AudioPlayerService::speedChanged);
@@ -105,6 +106,7 @@ QCoro::Task<> AudioPlayerService::_loadChapter(qint64 index, std::optional<Posit
     m_player->setVolume(m_currentVolume);
     if (startPosition)
         m_player->seek(*startPosition);
+    _saveProgress();
     // The saver runs from the first chapter of the book that loaded; it keeps running through pauses,
     // the end of the book and later chapter loads.
     if (!m_progressTimer.isActive())
@@ -177,19 +179,32 @@ void AudioPlayerService::setVolume(double volume)
     m_player->setVolume(m_currentVolume);
 }
 
-std::optional<PlaybackProgress> AudioPlayerService::loadSavedProgress(const QString& bookId) const
+QCoro::Task<std::optional<PlaybackProgress>> AudioPlayerService::loadSavedProgress(QString bookId) const
 {
-    const std::optional<QString> text =
-        m_preferences.getString(QString::fromLatin1(playback::progressKeyPrefix) + bookId);
+    const std::optional<QString> text = co_await m_records.progress(bookId);
     if (!text)
-        return std::nullopt;
-    return PlaybackProgress::fromJsonText(*text);
+        co_return std::nullopt;
+    co_return PlaybackProgress::fromJsonText(*text);
 }
 
 void AudioPlayerService::_startProgressSaver()
 {
     m_progressTimer.start();
 }
+
+namespace {
+
+// Not waited for: the database thread writes it after every job queued before, and before it closes.
+// A write that fails loses this save only.
+QCoro::Task<> store(RecordStore& records, QString bookId, QString json)
+{
+    try {
+        co_await records.saveProgress(std::move(bookId), std::move(json));
+    } catch (const Failure&) {
+    }
+}
+
+} // namespace
 
 void AudioPlayerService::_saveProgress()
 {
@@ -199,9 +214,13 @@ void AudioPlayerService::_saveProgress()
     progress.bookId = m_currentBook->id;
     progress.chapterIndex = m_currentIndex;
     progress.positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_player->position()).count();
+    auto saving = std::make_tuple(progress.bookId, progress.chapterIndex, progress.positionMs);
+    if (m_lastSaved == saving)
+        return;
+    m_lastSaved = std::move(saving);
     progress.updatedAt = QDateTime::currentDateTime();
-    m_preferences.setString(QString::fromLatin1(playback::progressKeyPrefix) + progress.bookId,
-                            progress.toJsonText());
+    auto writing = store(m_records, progress.bookId, progress.toJsonText());
+    Q_UNUSED(writing);
 }
 
 void AudioPlayerService::dispose()
@@ -210,15 +229,8 @@ void AudioPlayerService::dispose()
         return;
     m_disposed = true;
     m_progressTimer.stop();
-    std::exception_ptr failure;
-    try {
-        _saveProgress();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    _saveProgress();
     m_player->release();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 std::optional<Chapter> AudioPlayerService::currentChapter() const

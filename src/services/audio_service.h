@@ -16,8 +16,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class Preferences;
+class RecordStore;
 class QJSEngine;
 class QQmlEngine;
 
@@ -38,8 +40,9 @@ QUrl sourceAddress(const QString& path);
 } // namespace playback
 
 // The one playback service: the book being played, its chapters and the loaded chapter, the transport
-// operations, automatic advance at the end of a chapter, and the book's saved position, rewritten
-// every few seconds while a chapter of it is loaded.
+// operations, automatic advance at the end of a chapter, and the book's saved position: looked at every
+// few seconds while a chapter of it is loaded, and on pause, chapter change and shutdown, and written
+// to the database only when it changed.
 class AudioPlayerService : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Playback)
@@ -58,7 +61,7 @@ public:
     using Position = AudioEngine::Position;
 
     // `saveInterval` is the period of the progress saver.
-    AudioPlayerService(std::unique_ptr<AudioEngine> engine, Preferences& preferences,
+    AudioPlayerService(std::unique_ptr<AudioEngine> engine, Preferences& preferences, RecordStore& records,
                        std::chrono::milliseconds saveInterval = std::chrono::seconds(5));
     ~AudioPlayerService() override;
 
@@ -110,9 +113,10 @@ public:
 
     // The saved record of a book; none when nothing is stored. Throws Failure when the stored text is
     // not a valid record.
-    std::optional<PlaybackProgress> loadSavedProgress(const QString& bookId) const;
+    QCoro::Task<std::optional<PlaybackProgress>> loadSavedProgress(QString bookId) const;
 
-    // Stops the saver, saves the position of the loaded chapter once more and releases the engine.
+    // Stops the saver, saves the position of the loaded chapter once more (the write lands before the
+    // database closes) and releases the engine.
     void dispose();
 
     const AudiobookPtr& currentBook() const
@@ -173,6 +177,7 @@ private:
 
     std::unique_ptr<AudioEngine> m_player;
     Preferences& m_preferences;
+    RecordStore& m_records;
     AudiobookPtr m_currentBook;
     ChapterList m_chapters;
     ChapterListModel* m_chapterModel;
@@ -185,4 +190,7 @@ private:
     // Counts chapter loads, so a load that another one overtook leaves the state alone.
     quint64 m_loadGeneration = 0;
     bool m_disposed = false;
+    // What the last save wrote (book id, chapter index, position in ms); a save that would write the
+    // same writes nothing.
+    std::optional<std::tuple<QString, qint64, qint64>> m_lastSaved;
 };

@@ -1,6 +1,7 @@
 #include "services/database_service.h"
 
 #include "services/failure.h"
+#include "services/sql_steps.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -16,55 +17,14 @@
 
 namespace {
 
+using sql::fail;
+using sql::prepared;
+using sql::run;
+using sql::Transaction;
+
 const QString fileName = QStringLiteral("quillora.db");
 
 std::atomic<quint64> connectionCounter{0};
-
-[[noreturn]] void fail(const QSqlError& error)
-{
-    throw Failure(error.text());
-}
-
-QSqlQuery prepared(const QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        fail(query.lastError());
-    return query;
-}
-
-void run(QSqlQuery& query)
-{
-    if (!query.exec())
-        fail(query.lastError());
-}
-
-// A transaction that rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(QSqlDatabase& db)
-        : m_db(db)
-    {
-        if (!m_db.transaction())
-            fail(m_db.lastError());
-    }
-    ~Transaction()
-    {
-        if (!m_committed)
-            m_db.rollback();
-    }
-    void commit()
-    {
-        if (!m_db.commit())
-            fail(m_db.lastError());
-        m_committed = true;
-    }
-
-private:
-    QSqlDatabase& m_db;
-    bool m_committed = false;
-};
 
 // Every row's "data" read back as a book, in the select's order; one row that does not read back
 // fails the whole read.
@@ -105,24 +65,49 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
 
     if (version == DatabaseService::schemaVersion)
         return std::nullopt;
-    if (version != 0)
+    if (version != 0 && version != 1)
         return QStringLiteral("unsupported database schema version %1 (expected %2)")
             .arg(version)
             .arg(DatabaseService::schemaVersion);
 
-    // A new file gets large pages, so that a cached book's JSON fits in its page and the newest-rows
-    // scan finds each row's time stamp in place instead of following a chain of overflow pages. It
-    // takes effect only while the file is empty.
-    query.exec(QStringLiteral("PRAGMA page_size = 65536"));
-    if (!db.transaction())
-        return db.lastError().text();
-    const QStringList statements = {
-        QStringLiteral("CREATE TABLE catalog_cache (id TEXT PRIMARY KEY, data TEXT NOT NULL, "
-                       "cached_at INTEGER NOT NULL)"),
-        QStringLiteral("CREATE TABLE favorites (book_id TEXT PRIMARY KEY, data TEXT NOT NULL, "
-                       "added_at INTEGER NOT NULL)"),
+    // Version 1 held the catalogue cache and the favourites; version 2 adds the listening positions,
+    // the download records and the device-scan result beside them, leaving the first two as they are.
+    QStringList statements;
+    if (version == 0) {
+        // A new file gets 16 KB pages: large enough that a cached book's JSON fits in its page, so the
+        // newest-rows scan of the cache finds each row's time stamp in place instead of following a
+        // chain of overflow pages, and small enough that a position save writes little. It takes
+        // effect only while the file is empty.
+        query.exec(QStringLiteral("PRAGMA page_size = 16384"));
+        statements = {
+            QStringLiteral("CREATE TABLE catalog_cache (id TEXT PRIMARY KEY, data TEXT NOT NULL, "
+                           "cached_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE favorites (book_id TEXT PRIMARY KEY, data TEXT NOT NULL, "
+                           "added_at INTEGER NOT NULL)"),
+        };
+    }
+    statements += {
+        // One listening position per book: its PlaybackProgress JSON.
+        QStringLiteral("CREATE TABLE progress (book_id TEXT PRIMARY KEY, data TEXT NOT NULL)"),
+        // Downloaded books in the order their first chapter completed: the title, the book's JSON, the
+        // chapter list's JSON (each absent when never written) and the folder, below the download root,
+        // that holds the book's files.
+        QStringLiteral("CREATE TABLE downloaded_books (book_id TEXT PRIMARY KEY, position INTEGER NOT "
+                       "NULL, title TEXT, data TEXT, chapters TEXT, folder TEXT)"),
+        // Each downloaded chapter's file: relative to the download root, or absolute when it lies
+        // outside it.
+        QStringLiteral("CREATE TABLE downloaded_chapters (book_id TEXT NOT NULL, chapter_id TEXT NOT NULL, "
+                       "file TEXT NOT NULL, PRIMARY KEY (book_id, chapter_id)) WITHOUT ROWID"),
+        // The last device scan, one row per book in result order: the book's JSON and its chapters'.
+        QStringLiteral("CREATE TABLE scanned_books (position INTEGER PRIMARY KEY, book_id TEXT NOT NULL, "
+                       "data TEXT NOT NULL, chapters TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX scanned_books_by_id ON scanned_books (book_id)"),
+        // One-off imports already done, by name.
+        QStringLiteral("CREATE TABLE imports (name TEXT PRIMARY KEY)"),
         QStringLiteral("PRAGMA user_version = %1").arg(DatabaseService::schemaVersion),
     };
+    if (!db.transaction())
+        return db.lastError().text();
     for (const QString& statement : statements) {
         if (!query.exec(statement)) {
             const QString text = query.lastError().text();
@@ -278,6 +263,11 @@ DatabaseService::~DatabaseService()
 QString DatabaseService::filePath() const
 {
     return m_worker->path;
+}
+
+QFuture<void> DatabaseService::execute(std::function<void(QSqlDatabase&)> job)
+{
+    return m_worker->post<void>(std::move(job));
 }
 
 // Each operation queues its job first and then awaits the future in a statement of its own: GCC 12

@@ -2,19 +2,26 @@
 
 #include "models/audiobook.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
-// The SQLite catalogue cache and favourites ("quillora.db"). Statements run in order on one worker
+class QSqlDatabase;
+
+// The SQLite database ("quillora.db"): the catalogue cache and favourites here, and the tables of the
+// user's records (see RecordStore). Statements run in order on one worker
 // thread that owns the only connection; the UI thread only awaits their results. The file is opened
 // by the first operation and stays open until the service is destroyed. Operations that fail throw
 // Failure with the database layer's text (or the record reader's, for a stored book that does not
 // read back).
 class DatabaseService {
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
     static constexpr int cachedBooksLimit = 100;
 
     explicit DatabaseService(QString databasesDir);
@@ -24,6 +31,18 @@ public:
     DatabaseService& operator=(const DatabaseService&) = delete;
 
     QString filePath() const;
+
+    // Runs `job` on the database thread with the open connection, after every job queued before it.
+    QFuture<void> execute(std::function<void(QSqlDatabase&)> job);
+    // The same for a job that gives a value.
+    template <class T> QCoro::Task<T> query(std::function<T(QSqlDatabase&)> job)
+    {
+        auto result = std::make_shared<std::optional<T>>();
+        const QFuture<void> done =
+            execute([job = std::move(job), result](QSqlDatabase& db) { *result = job(db); });
+        co_await done;
+        co_return std::move(**result);
+    }
 
     // Writes every book, in order, with one shared time stamp, as one transaction: all rows or none.
     QCoro::Task<> cacheBooks(QList<AudiobookPtr> books);

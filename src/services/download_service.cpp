@@ -1,56 +1,39 @@
 #include "services/download_service.h"
 
 #include "models/json_fields.h"
+#include "services/background.h"
 #include "services/failure.h"
 #include "services/http_client.h"
-#include "services/preferences.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QSet>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
-const QString downloadedBooksKey = QStringLiteral("downloaded_books");
-
-QString titleKey(const QString& bookId)
-{
-    return QStringLiteral("book_") + bookId;
-}
-
-QString metadataKey(const QString& bookId)
-{
-    return QStringLiteral("book_meta_") + bookId;
-}
-
-QString chaptersKey(const QString& bookId)
-{
-    return QStringLiteral("book_chapters_") + bookId;
-}
-
-QString chapterPrefix(const QString& bookId)
-{
-    return QStringLiteral("dl_") + bookId + QLatin1Char('_');
-}
-
-QString chapterKey(const QString& bookId, const QString& chapterId)
-{
-    return chapterPrefix(bookId) + chapterId;
-}
-
-// A file that is created (truncating an older copy) only when the first byte is written, so an
-// answer that carries no body for us leaves whatever was on disk untouched.
-class LazyFileSink : public QIODevice {
+// The partial file of a chapter, opened for appending when the first byte arrives, so an answer that
+// carries no body creates nothing.
+class PartialFile : public QIODevice {
 public:
-    explicit LazyFileSink(const QString& path)
+    explicit PartialFile(const QString& path)
         : m_file(path)
     {
         QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
 
     bool isSequential() const override { return true; }
+
+    // Drops what an earlier attempt left, for an answer that starts over.
+    void restart()
+    {
+        m_file.close();
+        QFile::remove(m_file.fileName());
+    }
 
     // Creates the (possibly empty) file when nothing has been written yet, then closes it.
     void finish()
@@ -81,8 +64,9 @@ private:
     {
         if (m_file.isOpen())
             return true;
-        QDir().mkpath(QFileInfo(m_file.fileName()).absolutePath());
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        // Appending seeks to the end, which only a file that holds something needs.
+        const QIODevice::OpenMode mode = m_file.size() > 0 ? QIODevice::Append : QIODevice::Truncate;
+        if (!m_file.open(QIODevice::WriteOnly | mode | QIODevice::Unbuffered)) {
             setErrorString(QStringLiteral("%1 (%2)").arg(m_file.errorString(), m_file.fileName()));
             return false;
         }
@@ -104,26 +88,108 @@ void makeFolder(const QString& path)
         throw Failure(QStringLiteral("FileSystemException: no se pudo crear la carpeta %1").arg(path));
 }
 
+// Puts a complete file in place, replacing an older copy in one step on every platform.
+void moveIntoPlace(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
+                            std::filesystem::path(to.toStdU16String()), error);
+    if (error)
+        throw Failure(
+            QStringLiteral("FileSystemException: %1 (%2)").arg(QString::fromLocal8Bit(error.message()), to));
+}
+
+AudiobookPtr bookFrom(const StoredDownloadedBook& stored)
+{
+    if (stored.data)
+        return Audiobook::fromJsonText(*stored.data);
+    if (stored.title) {
+        Audiobook book;
+        book.id = stored.id;
+        book.title = *stored.title;
+        book.source = AudiobookSource::downloaded;
+        return makeAudiobook(std::move(book));
+    }
+    return AudiobookPtr();
+}
+
+const StoredDownloadedBook* findBook(const QList<StoredDownloadedBook>& books, const QString& id)
+{
+    for (const StoredDownloadedBook& book : books) {
+        if (book.id == id)
+            return &book;
+    }
+    return nullptr;
+}
+
 } // namespace
 
-DownloadService::DownloadService(Preferences& preferences, QNetworkAccessManager& network,
-                                 QString documentsDir, std::chrono::milliseconds inactivityTimeout)
-    : m_preferences(preferences)
+DownloadService::DownloadService(RecordStore& records, QNetworkAccessManager& network, QString documentsDir,
+                                 std::chrono::milliseconds inactivityTimeout)
+    : m_records(records)
     , m_network(network)
     , m_documentsDir(std::move(documentsDir))
     , m_inactivityTimeout(inactivityTimeout)
 {}
 
-QString DownloadService::rootPath() const
-{
-    return QDir::cleanPath(QDir(m_documentsDir).absoluteFilePath(QStringLiteral("downloads")));
-}
-
 QString DownloadService::_downloadDir() const
 {
-    const QString root = rootPath();
+    const QString root = QDir::cleanPath(QDir(m_documentsDir).absoluteFilePath(QStringLiteral("downloads")));
     makeFolder(root);
     return root;
+}
+
+QString DownloadService::partialPath(const QString& path)
+{
+    return path + QStringLiteral(".part");
+}
+
+QCoro::Task<DownloadService::Records*> DownloadService::records()
+{
+    if (!m_loaded) {
+        const StoredDownloads stored = co_await m_records.downloads();
+        // Another caller may have loaded them meanwhile, and changed them since.
+        if (!m_loaded) {
+            Records loaded;
+            loaded.books = stored.books;
+            for (const StoredChapterFile& chapter : stored.chapters)
+                loaded.files[chapter.bookId].insert(chapter.chapterId, chapter.file);
+            m_loaded = std::move(loaded);
+        }
+    }
+    co_return &*m_loaded;
+}
+
+QString DownloadService::fullPath(const QString& storedFile) const
+{
+    if (QDir::isAbsolutePath(storedFile))
+        return storedFile;
+    return QDir::cleanPath(QDir(m_documentsDir).absoluteFilePath(QStringLiteral("downloads"))) +
+           QLatin1Char('/') + storedFile;
+}
+
+QString DownloadService::folderFor(const Records& records, const QString& bookId) const
+{
+    if (const StoredDownloadedBook* book = findBook(records.books, bookId);
+        book && isSafePathName(book->folder))
+        return book->folder;
+    if (const auto chosen = m_newFolders.constFind(bookId); chosen != m_newFolders.constEnd())
+        return *chosen;
+    QSet<QString> taken;
+    for (const StoredDownloadedBook& book : records.books)
+        taken.insert(book.folder.toCaseFolded());
+    for (auto other = m_newFolders.cbegin(); other != m_newFolders.cend(); ++other)
+        taken.insert(other.value().toCaseFolded());
+    // A folder on disk that no record names may be this book's own, left by a failed first chapter.
+    for (const QString& entry :
+         QDir(_downloadDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (entry != bookId)
+            taken.insert(entry.toCaseFolded());
+    }
+    QString folder = bookId;
+    for (int n = 2; taken.contains(folder.toCaseFolded()); ++n)
+        folder = QStringLiteral("%1 (%2)").arg(bookId).arg(n);
+    return folder;
 }
 
 bool DownloadService::isSafePathName(const QString& name)
@@ -189,20 +255,50 @@ QCoro::Task<> DownloadService::downloadChapter(AudiobookPtr book, Chapter chapte
     if (!isSafePathName(chapter.id) || !isSafePathName(fileName))
         throw unsafeId(chapter.id);
 
-    const QDir bookFolder(QDir(_downloadDir()).filePath(book->id));
+    Records* known = co_await records();
+    const QString folder = folderFor(*known, book->id);
+    const bool newBook = !findBook(known->books, book->id);
+    if (newBook)
+        m_newFolders.insert(book->id, folder);
+    const QDir bookFolder(QDir(_downloadDir()).filePath(folder));
     makeFolder(bookFolder.path());
     const QString path = bookFolder.filePath(fileName);
 
-    co_await _downloadWithHttp(QUrl(chapter.audioUrl), path, std::move(onBytes));
-
-    // The chapter's own record goes last, as the mark that it is done: a process stopped between
-    // these writes leaves a listed book whose chapter is fetched again, never a recorded chapter of an
-    // unlisted book, which a later download would skip without ever listing the book.
-    _addDownloadedBook(*book);
+    StoredDownloadedBook stored{book->id, book->title, book->toJsonText(), std::nullopt, folder};
     if (bookChapters)
-        m_preferences.setString(chaptersKey(book->id),
-                                json_fields::compactText(chaptersToJson(*bookChapters)));
-    _markChapterDownloaded(book->id, chapter.id, path);
+        stored.chapters = json_fields::compactText(chaptersToJson(*bookChapters));
+    const StoredChapterFile file{book->id, chapter.id, folder + QLatin1Char('/') + fileName};
+    try {
+        co_await _downloadWithHttp(QUrl(chapter.audioUrl), path, std::move(onBytes));
+        // The book's record and the chapter's go in together: a recorded chapter always belongs to a
+        // listed book.
+        co_await m_records.recordChapter(stored, file);
+    } catch (...) {
+        if (newBook)
+            m_newFolders.remove(book->id);
+        throw;
+    }
+    if (newBook)
+        m_newFolders.remove(book->id);
+
+    Records* current = co_await records();
+    bool listed = false;
+    for (StoredDownloadedBook& kept : current->books) {
+        if (kept.id == stored.id) {
+            kept.title = stored.title;
+            kept.data = stored.data;
+            if (stored.chapters)
+                kept.chapters = stored.chapters;
+            kept.folder = stored.folder;
+            listed = true;
+        }
+    }
+    if (!listed) {
+        // As the database numbers it: after every book listed.
+        stored.position = current->books.isEmpty() ? 1 : current->books.last().position + 1;
+        current->books.append(stored);
+    }
+    current->files[book->id].insert(chapter.id, file.file);
 }
 
 QCoro::Task<> DownloadService::_downloadWithHttp(QUrl url, QString destination,
@@ -210,38 +306,47 @@ QCoro::Task<> DownloadService::_downloadWithHttp(QUrl url, QString destination,
 {
     HttpClient http(m_network, m_inactivityTimeout);
     makeFolder(QFileInfo(destination).absolutePath());
-    LazyFileSink sink(destination);
-    const int status = co_await http.download(url, sink, std::move(onBytes));
-    if (status != 200)
+    // The body goes to a file beside the chapter's and takes its place only once whole, so a cut
+    // transfer never touches an earlier copy; what a cut transfer left is continued next time.
+    const QString partial = partialPath(destination);
+    qint64 offset = QFileInfo(partial).size();
+    PartialFile sink(partial);
+    qint64 base = offset;
+    std::function<void(qint64)> reportBytes = [&](qint64 written) {
+        if (onBytes)
+            onBytes(base + written);
+    };
+    std::function<void()> restart = [&] {
+        sink.restart();
+        base = 0;
+    };
+    int status = co_await http.download(url, sink, reportBytes, offset, restart);
+    if (status == 416) {
+        // What was kept no longer fits the file on the server: start over.
+        restart();
+        offset = 0;
+        status = co_await http.download(url, sink, reportBytes);
+    }
+    if (status != 200 && status != 206)
         throw Failure(QStringLiteral("HttpException: HTTP %1, uri = %2").arg(status).arg(url.toString()));
     sink.finish();
-}
-
-void DownloadService::_markChapterDownloaded(const QString& bookId, const QString& chapterId,
-                                             const QString& path)
-{
-    m_preferences.setString(chapterKey(bookId, chapterId), path);
-}
-
-void DownloadService::_addDownloadedBook(const Audiobook& book)
-{
-    QStringList ids = m_preferences.getStringList(downloadedBooksKey).value_or(QStringList());
-    if (!ids.contains(book.id)) {
-        ids.append(book.id);
-        m_preferences.setStringList(downloadedBooksKey, ids);
-    }
-    m_preferences.setString(titleKey(book.id), book.title);
-    m_preferences.setString(metadataKey(book.id), book.toJsonText());
+    moveIntoPlace(partial, destination);
 }
 
 QCoro::Task<bool> DownloadService::isChapterDownloaded(QString bookId, QString chapterId)
 {
-    co_return m_preferences.contains(chapterKey(bookId, chapterId));
+    const Records* known = co_await records();
+    co_return known->files.value(bookId).contains(chapterId);
 }
 
 QCoro::Task<std::optional<QString>> DownloadService::getLocalPath(QString bookId, QString chapterId)
 {
-    co_return m_preferences.getString(chapterKey(bookId, chapterId));
+    const Records* known = co_await records();
+    const QHash<QString, QString> files = known->files.value(bookId);
+    const auto found = files.constFind(chapterId);
+    if (found == files.constEnd())
+        co_return std::nullopt;
+    co_return fullPath(*found);
 }
 
 QCoro::Task<ChapterList> DownloadService::applyLocalPaths(QString bookId, ChapterList chapters)
@@ -263,28 +368,26 @@ QCoro::Task<ChapterList> DownloadService::applyLocalPaths(QString bookId, Chapte
 
 QCoro::Task<QStringList> DownloadService::getDownloadedBookIds()
 {
-    co_return m_preferences.getStringList(downloadedBooksKey).value_or(QStringList());
+    const Records* known = co_await records();
+    QStringList ids;
+    for (const StoredDownloadedBook& book : known->books)
+        ids.append(book.id);
+    co_return ids;
 }
 
 QCoro::Task<AudiobookPtr> DownloadService::getBookMetadata(QString bookId)
 {
-    if (const std::optional<QString> meta = m_preferences.getString(metadataKey(bookId)))
-        co_return Audiobook::fromJsonText(*meta);
-    if (const std::optional<QString> title = m_preferences.getString(titleKey(bookId))) {
-        Audiobook book;
-        book.id = bookId;
-        book.title = *title;
-        book.source = AudiobookSource::downloaded;
-        co_return makeAudiobook(std::move(book));
-    }
-    co_return AudiobookPtr();
+    const Records* known = co_await records();
+    const StoredDownloadedBook* book = findBook(known->books, bookId);
+    co_return book ? bookFrom(*book) : AudiobookPtr();
 }
 
 QCoro::Task<QList<AudiobookPtr>> DownloadService::getAllDownloadedBooks()
 {
+    const Records* known = co_await records();
     QList<AudiobookPtr> books;
-    for (const QString& id : co_await getDownloadedBookIds()) {
-        if (AudiobookPtr book = co_await getBookMetadata(id))
+    for (const StoredDownloadedBook& stored : known->books) {
+        if (AudiobookPtr book = bookFrom(stored))
             books.append(std::move(book));
     }
     co_return books;
@@ -292,10 +395,11 @@ QCoro::Task<QList<AudiobookPtr>> DownloadService::getAllDownloadedBooks()
 
 QCoro::Task<std::optional<ChapterList>> DownloadService::getStoredChapters(QString bookId)
 {
-    const std::optional<QString> text = m_preferences.getString(chaptersKey(bookId));
-    if (!text)
+    const Records* known = co_await records();
+    const StoredDownloadedBook* book = findBook(known->books, bookId);
+    if (!book || !book->chapters)
         co_return std::nullopt;
-    const QByteArray utf8 = text->toUtf8();
+    const QByteArray utf8 = book->chapters->toUtf8();
     const nlohmann::json parsed =
         json_fields::parseText(std::string_view(utf8.constData(), size_t(utf8.size())));
     if (parsed.is_discarded())
@@ -306,43 +410,65 @@ QCoro::Task<std::optional<ChapterList>> DownloadService::getStoredChapters(QStri
 QCoro::Task<qint64> DownloadService::getDownloadSize()
 {
     const QString root = _downloadDir();
-    if (!QFileInfo(root).isDir())
-        co_return 0;
-    qint64 total = 0;
-    QDirIterator entries(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    while (entries.hasNext()) {
-        entries.next();
-        total += entries.fileInfo().size();
-    }
-    co_return total;
+    // Named before the co_await: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+    std::function<qint64()> count = [root] {
+        qint64 total = 0;
+        QDirIterator entries(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (entries.hasNext()) {
+            entries.next();
+            total += entries.fileInfo().size();
+        }
+        return total;
+    };
+    co_return co_await inBackground<qint64>(std::move(count));
 }
 
 QCoro::Task<> DownloadService::deleteBookDownloads(QString bookId)
 {
+    const Records* known = co_await records();
     const QString root = _downloadDir();
-    // An id that cannot name a folder never had one: its records go, no folder is touched.
-    const bool hasFolder = isSafePathName(bookId);
-    const QString bookFolder = hasFolder ? QDir::cleanPath(QDir(root).filePath(bookId)) : QString();
-    if (hasFolder && QFileInfo(bookFolder).isDir() && !QDir(bookFolder).removeRecursively())
-        throw Failure(QStringLiteral("FileSystemException: no se pudo borrar la carpeta %1").arg(bookFolder));
+    // An id that cannot name a folder never had one: its records go, no folder is touched. A book
+    // without a record of its folder had the one named by its id, unless another book owns that.
+    QString folder;
+    if (const StoredDownloadedBook* book = findBook(known->books, bookId);
+        book && isSafePathName(book->folder))
+        folder = book->folder;
+    else if (isSafePathName(bookId) && folderFor(*known, bookId) == bookId)
+        folder = bookId;
+    // The records go first, in one transaction, so that no record ever names a file that is gone;
+    // a stop in between leaves files without records, which a later download overwrites.
+    std::optional<StoredDownloadedBook> book;
+    if (const StoredDownloadedBook* stored = findBook(known->books, bookId))
+        book = *stored;
+    QList<StoredChapterFile> chapters;
+    const QHash<QString, QString> files = known->files.value(bookId);
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        chapters.append({bookId, file.key(), file.value()});
+    co_await m_records.deleteDownloadedBook(bookId);
+    Records* current = co_await records();
+    current->files.remove(bookId);
+    current->books.removeIf([&](const StoredDownloadedBook& kept) { return kept.id == bookId; });
 
-    // "dl_" + id + "_" also begins the keys of a book whose id is this one followed by "_" and
-    // more; a record is this book's only when its file lies directly in this book's folder.
-    const QString prefix = chapterPrefix(bookId);
-    for (const QString& key : m_preferences.keys()) {
-        if (!hasFolder || !key.startsWith(prefix))
-            continue;
-        const std::optional<QString> path = m_preferences.getString(key);
-        if (path && QDir::cleanPath(QFileInfo(*path).absolutePath()) == bookFolder)
-            m_preferences.remove(key);
+    if (folder.isEmpty())
+        co_return;
+    const QString bookFolder = QDir::cleanPath(QDir(root).filePath(folder));
+    std::function<bool()> remove = [bookFolder] {
+        return !QFileInfo(bookFolder).isDir() || QDir(bookFolder).removeRecursively();
+    };
+    const bool removed = co_await inBackground<bool>(std::move(remove));
+    if (removed)
+        co_return;
+    // The folder stays, so its records come back, the book in its old place.
+    co_await m_records.restoreDownloadedBook(book, chapters);
+    Records* restored = co_await records();
+    if (!chapters.isEmpty())
+        restored->files.insert(bookId, files);
+    if (book) {
+        qsizetype at = 0;
+        while (at < restored->books.size() && restored->books[at].position < book->position)
+            ++at;
+        restored->books.insert(at, *book);
     }
-
-    QStringList ids = m_preferences.getStringList(downloadedBooksKey).value_or(QStringList());
-    ids.removeOne(bookId);
-    m_preferences.setStringList(downloadedBooksKey, ids);
-    m_preferences.remove(titleKey(bookId));
-    m_preferences.remove(metadataKey(bookId));
-    m_preferences.remove(chaptersKey(bookId));
-    co_return;
+    throw Failure(QStringLiteral("FileSystemException: no se pudo borrar la carpeta %1").arg(bookFolder));
 }

@@ -2,8 +2,10 @@
 
 #include "models/audiobook.h"
 #include "models/chapter.h"
+#include "services/record_store.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,6 @@
 #include <optional>
 
 class QNetworkAccessManager;
-class Preferences;
 
 // How far one book's download has come: chapters on disk of the chapters asked for, and the bytes
 // received so far of the chapter being fetched.
@@ -24,13 +25,15 @@ struct DownloadProgress {
 };
 
 // Keeps books for offline listening: one folder per book under "<documents>/downloads", one file per
-// chapter, and records in the preferences store of which chapters are on disk and which books are
-// downloaded. It holds no state of its own, so any number of instances agree.
+// chapter, and records in the database of which chapters are on disk and which books are downloaded.
+// The records are read once into memory and every change is written to the database before the
+// memory follows, so the questions the screens ask are answered at once and agree with the disk. One
+// instance serves one database.
 class DownloadService {
 public:
     using ProgressCallback = std::function<void(const DownloadProgress&)>;
 
-    DownloadService(Preferences& preferences, QNetworkAccessManager& network, QString documentsDir,
+    DownloadService(RecordStore& records, QNetworkAccessManager& network, QString documentsDir,
                     std::chrono::milliseconds inactivityTimeout = std::chrono::seconds(30));
 
     // Fetches every chapter not recorded yet, in order, one at a time; stops at the first failure.
@@ -50,6 +53,7 @@ public:
     QCoro::Task<AudiobookPtr> getBookMetadata(QString bookId); // null when nothing is stored
     // The chapter list kept when the book's chapters were downloaded, if any.
     QCoro::Task<std::optional<ChapterList>> getStoredChapters(QString bookId);
+    // The bytes of every file under the download root, counted on a thread of its own.
     QCoro::Task<qint64> getDownloadSize();
     QCoro::Task<> deleteBookDownloads(QString bookId);
 
@@ -63,16 +67,26 @@ public:
     // holding no folder separator or NUL, so nothing built from it leaves its parent folder or
     // names another file.
     static bool isSafePathName(const QString& name);
+    // The file a chapter is written to while it arrives, beside its final place.
+    static QString partialPath(const QString& path);
 
 private:
+    struct Records {
+        QList<StoredDownloadedBook> books;             // in download order
+        QHash<QString, QHash<QString, QString>> files; // book id → chapter id → stored file
+    };
+
+    QCoro::Task<Records*> records();
     QCoro::Task<> _downloadWithHttp(QUrl url, QString destination, std::function<void(qint64)> onBytes);
-    void _markChapterDownloaded(const QString& bookId, const QString& chapterId, const QString& path);
-    void _addDownloadedBook(const Audiobook& book);
+    // The folder below the root for a book: its recorded one, else its id, unless that differs only
+    // in letter case from another book's folder (file systems that ignore case would merge them).
+    QString folderFor(const Records& records, const QString& bookId) const;
+    QString fullPath(const QString& storedFile) const;
 
-    QString rootPath() const;
-
-    Preferences& m_preferences;
+    RecordStore& m_records;
     QNetworkAccessManager& m_network;
     QString m_documentsDir;
     std::chrono::milliseconds m_inactivityTimeout;
+    std::optional<Records> m_loaded;
+    QHash<QString, QString> m_newFolders; // folders chosen for books whose first chapter is on its way
 };

@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -63,6 +64,18 @@ void throwTransportFailure(const QNetworkReply& reply, const InactivityWatchdog&
         QStringLiteral("ClientException: %1 (%2)").arg(reply.errorString(), reply.url().toString()));
 }
 
+// The first byte a 206 answer carries, from "Content-Range: bytes <first>-<last>/<length>"; -1 when
+// the header is missing or malformed.
+qint64 rangeStart(const QNetworkReply& reply)
+{
+    const QByteArray range = reply.rawHeader("Content-Range").trimmed();
+    if (!range.startsWith("bytes "))
+        return -1;
+    bool ok = false;
+    const qint64 first = range.mid(6, range.indexOf('-') - 6).trimmed().toLongLong(&ok);
+    return ok ? first : -1;
+}
+
 QNetworkRequest requestFor(const QUrl& url)
 {
     QNetworkRequest request(url);
@@ -95,29 +108,48 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url)
     co_return response;
 }
 
-QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<void(qint64)> onBytes)
+QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<void(qint64)> onBytes,
+                                      qint64 offset, std::function<void()> onRestart)
 {
+    QNetworkRequest request = requestFor(url);
+    if (offset > 0)
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        m_network.get(requestFor(url)), [](QNetworkReply* r) { r->deleteLater(); });
+        m_network.get(request), [](QNetworkReply* r) { r->deleteLater(); });
     // Bounds what the network layer holds ahead of the sink, so a body that arrives faster than it
     // can be written waits in the socket instead of piling up in memory.
     reply->setReadBufferSize(1024 * 1024);
     InactivityWatchdog watchdog(reply.get(), m_inactivityTimeout);
     qint64 written = 0;
     QString writeError;
-    // Chunks go to the sink as they arrive, so the body is never held whole in memory.
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-        if (statusOf(*reply) != 200 || !writeError.isEmpty())
-            return;
-        const QByteArray chunk = reply->readAll();
+    // Whether the body is for the sink: a whole body, or the rest asked for. Settled by the first
+    // chunk; a whole body answering a ranged request restarts the sink first.
+    std::optional<bool> wanted;
+    const auto bodyWanted = [&] {
+        if (!wanted) {
+            const int status = statusOf(*reply);
+            wanted = status == 200 || (status == 206 && offset > 0 && rangeStart(*reply) == offset);
+            if (status == 200 && offset > 0 && onRestart)
+                onRestart();
+        }
+        return *wanted;
+    };
+    const auto take = [&](const QByteArray& chunk) {
         if (sink.write(chunk) != chunk.size()) {
             writeError = sink.errorString();
-            reply->abort();
-            return;
+            return false;
         }
         written += chunk.size();
         if (onBytes)
             onBytes(written);
+        return true;
+    };
+    // Chunks go to the sink as they arrive, so the body is never held whole in memory.
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+        if (!writeError.isEmpty() || !bodyWanted())
+            return;
+        if (!take(reply->readAll()))
+            reply->abort();
     });
     co_await qCoro(reply.get()).waitForFinished();
 
@@ -126,15 +158,13 @@ QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<v
     const int status = statusOf(*reply);
     if (reply->error() != QNetworkReply::NoError && (!isHttpStatusError(reply->error()) || status == 0))
         throwTransportFailure(*reply, watchdog, m_inactivityTimeout);
-    if (status == 200) {
+    if (status == 206 && !bodyWanted())
+        throw Failure(QStringLiteral("ClientException: el servidor envió otra parte del archivo (%1)")
+                          .arg(reply->url().toString()));
+    if (bodyWanted()) {
         const QByteArray rest = reply->readAll();
-        if (!rest.isEmpty()) {
-            if (sink.write(rest) != rest.size())
-                throw Failure(QStringLiteral("FileSystemException: %1").arg(sink.errorString()));
-            written += rest.size();
-            if (onBytes)
-                onBytes(written);
-        }
+        if (!rest.isEmpty() && !take(rest))
+            throw Failure(QStringLiteral("FileSystemException: %1").arg(writeError));
         // A connection closed early can end a reply without an error; an uncompressed body
         // shorter than its declared length is a cut-off transfer, not a complete one.
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);

@@ -34,9 +34,13 @@ public:
     QCoro::Task<HttpResponse> get(QUrl url);
 
     // Streams the body of a 200 answer into `sink` as it arrives (redirects followed), calling
-    // `onBytes` with the running total. Other statuses write nothing. Gives the final status.
-    // Throws Failure on transport failures and when the sink refuses a write.
-    QCoro::Task<int> download(QUrl url, QIODevice& sink, std::function<void(qint64)> onBytes = {});
+    // `onBytes` with the running total of this answer's bytes. Other statuses write nothing. Gives
+    // the final status. With `offset` > 0 it asks for the bytes from `offset` on (a Range request): a
+    // 206 answer starting there continues the sink, and a 200 answer, which carries the whole body,
+    // first calls `onRestart`. Throws Failure on transport failures, on a 206 answer starting
+    // elsewhere and when the sink refuses a write.
+    QCoro::Task<int> download(QUrl url, QIODevice& sink, std::function<void(qint64)> onBytes = {},
+                              qint64 offset = 0, std::function<void()> onRestart = {});
 
     std::chrono::milliseconds inactivityTimeout() const { return m_inactivityTimeout; }
 

@@ -2,7 +2,7 @@
 
 #include "models/json_fields.h"
 #include "services/failure.h"
-#include "services/preferences.h"
+#include "services/record_store.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -31,8 +31,6 @@
 #endif
 
 namespace {
-
-const QString scannedBooksKey = QStringLiteral("scanned_local_books");
 
 // The part of a name from its last "." on; none when there is no dot or the dot comes first.
 qsizetype extensionStart(QStringView name)
@@ -239,9 +237,9 @@ QString lastComponent(const QString& path)
 
 } // namespace
 
-LocalLibraryService::LocalLibraryService(Preferences& preferences, QString documentsDir,
+LocalLibraryService::LocalLibraryService(RecordStore& records, QString documentsDir,
                                          QProcessEnvironment environment, QStringList userFolders)
-    : m_preferences(preferences)
+    : m_records(records)
     , m_documentsDir(std::move(documentsDir))
     , m_environment(std::move(environment))
     , m_userFolders(std::move(userFolders))
@@ -378,63 +376,47 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
         books.append(makeAudiobook(std::move(book)));
     }
 
-    _saveScannedBooks(books, chaptersById);
+    co_await _saveScannedBooks(books, chaptersById);
     co_return books;
 }
 
-void LocalLibraryService::_saveScannedBooks(const QList<AudiobookPtr>& books,
-                                            const QList<QPair<QString, ChapterList>>& chapters)
+QCoro::Task<> LocalLibraryService::_saveScannedBooks(QList<AudiobookPtr> books,
+                                                     QList<QPair<QString, ChapterList>> chapters)
 {
-    nlohmann::ordered_json stored = nlohmann::ordered_json::object();
-    stored["books"] = nlohmann::ordered_json::array();
-    stored["chapters"] = nlohmann::ordered_json::object();
-    for (const AudiobookPtr& book : books)
-        stored["books"].push_back(book->toJson());
-    for (const auto& [id, list] : chapters)
-        stored["chapters"][json_fields::toStd(id)] = chaptersToJson(list);
-    m_preferences.setString(scannedBooksKey, json_fields::compactText(stored));
+    QList<ScannedBookRow> rows;
+    rows.reserve(books.size());
+    for (qsizetype i = 0; i < books.size(); ++i)
+        rows.append({books[i]->id, books[i]->toJsonText(),
+                     json_fields::compactText(chaptersToJson(chapters[i].second))});
+    co_await m_records.replaceScan(std::move(rows));
+    m_scanned = books;
 }
 
-QList<AudiobookPtr> LocalLibraryService::scannedBooksFromText(const QString& text)
+ChapterList LocalLibraryService::scannedChaptersFromText(const QString& text)
 {
-    QList<AudiobookPtr> books;
-    const nlohmann::json stored = json_fields::parseObject(text);
-    const nlohmann::json* list = json_fields::member(stored, "books");
-    if (!list)
-        return books;
-    if (!list->is_array())
-        throw Failure(QStringLiteral("FormatException: \"books\" no es una lista"));
-    for (const nlohmann::json& element : *list)
-        books.append(Audiobook::fromJson(element));
-    return books;
-}
-
-ChapterList LocalLibraryService::scannedChaptersFromText(const QString& text, const QString& bookId)
-{
-    const nlohmann::json stored = json_fields::parseObject(text);
-    const nlohmann::json* byBook = json_fields::member(stored, "chapters");
-    if (!byBook)
-        return ChapterList();
-    if (!byBook->is_object())
-        throw Failure(QStringLiteral("FormatException: \"chapters\" no es un objeto"));
-    const nlohmann::json* chapters = json_fields::member(*byBook, json_fields::toStd(bookId).c_str());
-    if (!chapters)
-        return ChapterList();
-    return chaptersFromJson(*chapters);
+    const QByteArray utf8 = text.toUtf8();
+    const nlohmann::json parsed =
+        json_fields::parseText(std::string_view(utf8.constData(), size_t(utf8.size())));
+    if (parsed.is_discarded())
+        throw Failure(QStringLiteral("FormatException: JSON no válido"));
+    return chaptersFromJson(parsed);
 }
 
 QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::getScannedBooks()
 {
-    const std::optional<QString> text = m_preferences.getString(scannedBooksKey);
-    if (!text)
-        co_return QList<AudiobookPtr>();
-    co_return scannedBooksFromText(*text);
+    if (!m_scanned) {
+        QList<AudiobookPtr> stored = co_await m_records.scannedBooks();
+        // A scan that ended meanwhile holds the newer list.
+        if (!m_scanned)
+            m_scanned = std::move(stored);
+    }
+    co_return *m_scanned;
 }
 
 QCoro::Task<ChapterList> LocalLibraryService::getChaptersForBook(QString bookId)
 {
-    const std::optional<QString> text = m_preferences.getString(scannedBooksKey);
+    const std::optional<QString> text = co_await m_records.scannedChapters(bookId);
     if (!text)
         co_return ChapterList();
-    co_return scannedChaptersFromText(*text, bookId);
+    co_return scannedChaptersFromText(*text);
 }

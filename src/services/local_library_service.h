@@ -9,12 +9,13 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
-class Preferences;
+class RecordStore;
 
 // Finds audio files on the device and turns every folder that directly holds some into a book whose
-// chapters are those files. The last scan's result is kept in the preferences store under
-// "scanned_local_books", so the books survive restarts without a new scan.
+// chapters are those files. The last scan's result is kept in the database, so the books survive
+// restarts without a new scan; its books are kept in memory once read.
 class LocalLibraryService {
 public:
     // A folder's audio files, sorted by name: (folder path, file paths).
@@ -23,7 +24,7 @@ public:
 
     // `userFolders` are the user's Downloads, Music and Documents folders, used where the environment
     // has no "USERPROFILE"; `documentsDir` holds the app's own download root.
-    LocalLibraryService(Preferences& preferences, QString documentsDir, QProcessEnvironment environment,
+    LocalLibraryService(RecordStore& records, QString documentsDir, QProcessEnvironment environment,
                         QStringList userFolders);
     virtual ~LocalLibraryService() = default;
 
@@ -48,17 +49,16 @@ public:
     static QString folderBookId(const QString& folderPath);
     static bool isAudioFileName(const QString& name);
 
-    // Readers of the stored scan result's text: its books, and the chapters filed under one book id
-    // (empty when the text holds none). Both throw Failure when the text is damaged.
-    static QList<AudiobookPtr> scannedBooksFromText(const QString& text);
-    static ChapterList scannedChaptersFromText(const QString& text, const QString& bookId);
+    // Reads a scanned book's stored chapters (a JSON array). Throws Failure when the text is damaged.
+    static ChapterList scannedChaptersFromText(const QString& text);
 
 private:
-    void _saveScannedBooks(const QList<AudiobookPtr>& books,
-                           const QList<QPair<QString, ChapterList>>& chapters);
+    // Replaces the stored result in one transaction; `chapters` follows `books`, one entry each.
+    QCoro::Task<> _saveScannedBooks(QList<AudiobookPtr> books, QList<QPair<QString, ChapterList>> chapters);
     QString downloadRoot() const;
 
-    Preferences& m_preferences;
+    RecordStore& m_records;
+    std::optional<QList<AudiobookPtr>> m_scanned;
     QString m_documentsDir;
     QProcessEnvironment m_environment;
     QStringList m_userFolders;

@@ -6,27 +6,36 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
-// QSettings guards each write with "<file>.lock": it creates the file, takes an flock on it, then
-// writes its owner's identity into it. A process killed before that last step leaves an empty lock
-// that QSettings takes for a live one until it is 30 s old, stalling every write meanwhile. An empty
-// lock that no process holds is such a leftover.
+// QSettings guards each write with "<file>.lock": it creates the file, locks it, then writes its
+// owner's identity into it. A process killed before that last step leaves an empty lock that
+// QSettings takes for a live one until it is 30 s old, stalling every write meanwhile. An empty lock
+// that no process holds is such a leftover.
 void removeAbandonedLock(const QString& path)
 {
-    const QByteArray lockPath = QFile::encodeName(path + QStringLiteral(".lock"));
-    const int fd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
+    const QString lockPath = path + QStringLiteral(".lock");
+#ifdef Q_OS_WIN
+    // A live writer holds the lock open without sharing deletion, so removal fails while it runs.
+    if (QFileInfo(lockPath).size() == 0)
+        QFile::remove(lockPath);
+#else
+    const QByteArray encoded = QFile::encodeName(lockPath);
+    const int fd = ::open(encoded.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat status {};
     if (::fstat(fd, &status) == 0 && status.st_size == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        ::unlink(lockPath.constData());
+        ::unlink(encoded.constData());
     ::close(fd);
+#endif
 }
 
 } // namespace
@@ -108,6 +117,13 @@ void Preferences::setBool(const QString& key, bool value)
 void Preferences::remove(const QString& key)
 {
     m_settings.remove(key);
+    flush();
+}
+
+void Preferences::remove(const QStringList& keys)
+{
+    for (const QString& key : keys)
+        m_settings.remove(key);
     flush();
 }
 

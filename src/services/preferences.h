@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <optional>
 
-// The persistent key-value store: an INI file read once into memory. Reads come from the in-memory
-// copy, which every write changes at once; each write then replaces the file atomically.
+// The settings store (volume, boost and the like): an INI file read once into memory. Reads come from the
+// in-memory copy, which every write changes at once; each write then replaces the file atomically.
 class Preferences {
 public:
     explicit Preferences(const QString& path);
@@ -24,6 +24,8 @@ public:
     void setDouble(const QString& key, double value);
     void setBool(const QString& key, bool value);
     void remove(const QString& key);
+    // Removes every key with one write of the file.
+    void remove(const QStringList& keys);
 
 private:
     void write(const QString& key, const QVariant& value);

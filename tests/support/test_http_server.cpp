@@ -73,7 +73,8 @@ void TestHttpServer::serve(QTcpSocket* socket)
         const qsizetype end = buffer->indexOf("\r\n\r\n");
         if (end < 0)
             return;
-        const QByteArray requestLine = buffer->left(buffer->indexOf("\r\n"));
+        const QList<QByteArray> lines = buffer->left(end).split('\n');
+        const QByteArray requestLine = lines.value(0).trimmed();
         buffer->clear();
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
         const QList<QByteArray> parts = requestLine.split(' ');
@@ -83,6 +84,12 @@ void TestHttpServer::serve(QTcpSocket* socket)
         const qsizetype question = request.target.indexOf('?');
         request.path = question < 0 ? request.target : request.target.left(question);
         request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.append(
+                    {lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
+        }
         m_requests.append(request);
         answer(socket, request);
     });

@@ -13,6 +13,17 @@ struct TestRequest {
     QByteArray target; // path and query exactly as sent, e.g. "/api/feed/audiobooks?format=json"
     QByteArray path;   // target without the query
     QByteArray query;  // text after "?", empty when none
+    QList<QPair<QByteArray, QByteArray>> headers; // names in lower case, values trimmed
+
+    // The value of the header `name` (lower case), empty when absent.
+    QByteArray header(const QByteArray& name) const
+    {
+        for (const auto& [key, value] : headers) {
+            if (key == name)
+                return value;
+        }
+        return {};
+    }
 };
 
 struct TestResponse {

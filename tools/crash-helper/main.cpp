@@ -1,14 +1,19 @@
 // quillora_crash_helper download <data folder> <server address> <chapter count>
 //     Downloads the book "libro" (chapters c0…, from <server>/audio/c<i>.mp3) into the data folder, as
 //     the app does, and exits with 0 once it is complete, 1 when a transfer fails.
+// quillora_crash_helper delete <data folder>
+//     Deletes the downloaded book "libro" and exits with 0.
+// quillora_crash_helper scan <data folder> <music folder>
+//     Scans the music folder (and the app's download root) for books, over and over, until killed (at
+//     most 30 s).
 // quillora_crash_helper progress <data folder>
 //     Plays the book "libro" on a clock-driven engine, saving its position every millisecond and
 //     switching chapters, while it writes batches of books into the catalogue cache. Runs until
 //     killed (at most 30 s).
 //
-// With QUILLORA_KILL_AT_PREFERENCES_WRITE=<n> in the environment the program kills itself with
-// SIGKILL right after the n-th time the preferences file has been replaced on disk, so that a test can
-// stop it at every point where the stored state changes.
+// With QUILLORA_KILL_AT_RENAME=<n> in the environment the program kills itself with SIGKILL right
+// after the n-th file it has put in place by renaming (a downloaded chapter), so that a test can stop
+// it between a chapter's file and its record.
 
 #include "models/audiobook.h"
 #include "models/chapter.h"
@@ -17,54 +22,32 @@
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/failure.h"
+#include "services/local_library_service.h"
 #include "services/preferences.h"
+#include "services/record_store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTimer>
 #include <csignal>
-#include <cstring>
 #include <dlfcn.h>
 
 namespace {
 
-int killAtWrite = 0;
-int writes = 0;
-
-// Counts a completed replacement of the preferences file (the atomic write of the whole file).
-void countWrite(const char* target)
-{
-    const size_t length = std::strlen(target);
-    const char suffix[] = "/preferences.ini";
-    if (killAtWrite <= 0 || length < sizeof(suffix) - 1 ||
-        std::strcmp(target + length - (sizeof(suffix) - 1), suffix) != 0)
-        return;
-    if (++writes == killAtWrite)
-        raise(SIGKILL);
-}
+int killAtRename = 0;
+int renames = 0;
 
 } // namespace
 
-// The file is put in place by rename() when it exists and by linkat() when it is new; these stand
-// in front of the C library's functions for the whole process.
+// Stands in front of the C library's rename() for the whole process.
 extern "C" int rename(const char* from, const char* to) noexcept
 {
     using Rename = int (*)(const char*, const char*);
     static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
     const int result = real(from, to);
-    if (result == 0)
-        countWrite(to);
-    return result;
-}
-
-extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept
-{
-    using Linkat = int (*)(int, const char*, int, const char*, int);
-    static const auto real = reinterpret_cast<Linkat>(dlsym(RTLD_NEXT, "linkat"));
-    const int result = real(fromFolder, from, toFolder, to, flags);
-    if (result == 0)
-        countWrite(to);
+    if (result == 0 && killAtRename > 0 && ++renames == killAtRename)
+        raise(SIGKILL);
     return result;
 }
 
@@ -142,11 +125,27 @@ QCoro::Task<> writeBatches(DatabaseService& database)
         co_await database.cacheBooks(batch(number));
 }
 
-QCoro::Task<> download(QString dataDir, QString server, int count)
+// The stores of the data folder, as the app sets them up.
+struct Stores {
+    explicit Stores(const QString& dataDir)
+        : database(dataDir + QStringLiteral("/databases"))
+        , records(database)
+    {}
+    DatabaseService database;
+    RecordStore records;
+};
+
+void exitWith(int code)
 {
-    Preferences preferences(dataDir + QStringLiteral("/preferences.ini"));
+    // Queued: the work may end before the event loop has started.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> download(RecordStore& records, QString dataDir, QString server, int count)
+{
     QNetworkAccessManager network;
-    DownloadService service(preferences, network, dataDir + QStringLiteral("/documents"),
+    DownloadService service(records, network, dataDir + QStringLiteral("/documents"),
                             std::chrono::seconds(5));
     int code = 0;
     try {
@@ -154,9 +153,28 @@ QCoro::Task<> download(QString dataDir, QString server, int count)
     } catch (const Failure&) {
         code = 1;
     }
-    // Queued: with every chapter already on disk this runs before the event loop has started.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    exitWith(code);
+}
+
+QCoro::Task<> remove(RecordStore& records, QString dataDir)
+{
+    QNetworkAccessManager network;
+    DownloadService service(records, network, dataDir + QStringLiteral("/documents"));
+    int code = 0;
+    try {
+        co_await service.deleteBookDownloads(theBook()->id);
+    } catch (const Failure&) {
+        code = 1;
+    }
+    exitWith(code);
+}
+
+QCoro::Task<> scan(RecordStore& records, QString dataDir, QString music)
+{
+    LocalLibraryService library(records, dataDir + QStringLiteral("/documents"), QProcessEnvironment(),
+                                {music});
+    for (;;)
+        co_await library.scanDevice();
 }
 
 QCoro::Task<> play(AudioPlayerService& service, DatabaseService& database)
@@ -176,23 +194,32 @@ QCoro::Task<> play(AudioPlayerService& service, DatabaseService& database)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    killAtWrite = qEnvironmentVariableIntValue("QUILLORA_KILL_AT_PREFERENCES_WRITE");
+    killAtRename = qEnvironmentVariableIntValue("QUILLORA_KILL_AT_RENAME");
     const QStringList arguments = app.arguments();
     const QString mode = arguments.value(1);
     const QString dataDir = arguments.value(2);
+    Stores stores(dataDir);
+    QTimer::singleShot(30000, &app,
+                       [] { QCoreApplication::exit(3); }); // never expected: a test kills or ends it first
 
     if (mode == QLatin1String("download") && arguments.size() == 5) {
-        auto running = download(dataDir, arguments[3], arguments[4].toInt());
+        auto running = download(stores.records, dataDir, arguments[3], arguments[4].toInt());
+        return app.exec();
+    }
+    if (mode == QLatin1String("delete") && arguments.size() == 3) {
+        auto running = remove(stores.records, dataDir);
+        return app.exec();
+    }
+    if (mode == QLatin1String("scan") && arguments.size() == 4) {
+        auto running = scan(stores.records, dataDir, arguments[3]);
         return app.exec();
     }
     if (mode == QLatin1String("progress") && arguments.size() == 3) {
         Preferences preferences(dataDir + QStringLiteral("/preferences.ini"));
-        DatabaseService database(dataDir + QStringLiteral("/databases"));
-        AudioPlayerService service(std::make_unique<ClockEngine>(), preferences,
+        AudioPlayerService service(std::make_unique<ClockEngine>(), preferences, stores.records,
                                    std::chrono::milliseconds(1));
         service.init();
-        auto running = play(service, database);
-        QTimer::singleShot(30000, &app, [] { QCoreApplication::exit(0); });
+        auto running = play(service, stores.database);
         return app.exec();
     }
     return 2;

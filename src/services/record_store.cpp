@@ -1,0 +1,262 @@
+#include "services/record_store.h"
+
+#include "services/database_service.h"
+#include "services/sql_steps.h"
+
+#include <QVariant>
+#include <functional>
+
+using sql::prepared;
+using sql::run;
+
+// Jobs are named before they are awaited: GCC 12 destroys a lambda temporary inside a co_await
+// expression twice.
+
+namespace {
+
+const QString legacyImport = QStringLiteral("preferences");
+
+QVariant nullable(const std::optional<QString>& text)
+{
+    return text ? QVariant(*text) : QVariant(QMetaType::fromType<QString>());
+}
+
+std::optional<QString> optionalText(const QVariant& value)
+{
+    return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
+}
+
+void insertChapter(QSqlDatabase& db, const StoredChapterFile& chapter, bool replace)
+{
+    QSqlQuery insert = prepared(db, QStringLiteral("INSERT OR %1 INTO downloaded_chapters (book_id, "
+                                                   "chapter_id, file) VALUES (?, ?, ?)")
+                                        .arg(replace ? QStringLiteral("REPLACE") : QStringLiteral("IGNORE")));
+    insert.bindValue(0, chapter.bookId);
+    insert.bindValue(1, chapter.chapterId);
+    insert.bindValue(2, chapter.file);
+    run(insert);
+}
+
+} // namespace
+
+RecordStore::RecordStore(DatabaseService& database)
+    : m_database(database)
+{}
+
+QCoro::Task<> RecordStore::saveProgress(QString bookId, QString json)
+{
+    const QFuture<void> done = m_database.execute([bookId, json](QSqlDatabase& db) {
+        QSqlQuery insert =
+            prepared(db, QStringLiteral("INSERT OR REPLACE INTO progress (book_id, data) VALUES (?, ?)"));
+        insert.bindValue(0, bookId);
+        insert.bindValue(1, json);
+        run(insert);
+    });
+    co_await done;
+}
+
+QCoro::Task<std::optional<QString>> RecordStore::progress(QString bookId)
+{
+    std::function<std::optional<QString>(QSqlDatabase&)> job = [bookId](QSqlDatabase& db) {
+        QSqlQuery select = prepared(db, QStringLiteral("SELECT data FROM progress WHERE book_id = ?"));
+        select.bindValue(0, bookId);
+        run(select);
+        if (select.next())
+            return std::optional<QString>(select.value(0).toString());
+        sql::checkEnd(select);
+        return std::optional<QString>();
+    };
+    co_return co_await m_database.query<std::optional<QString>>(std::move(job));
+}
+
+QCoro::Task<StoredDownloads> RecordStore::downloads()
+{
+    std::function<StoredDownloads(QSqlDatabase&)> job = [](QSqlDatabase& db) {
+        StoredDownloads stored;
+        QSqlQuery books =
+            prepared(db, QStringLiteral("SELECT book_id, title, data, chapters, folder, position "
+                                        "FROM downloaded_books ORDER BY position"));
+        run(books);
+        while (books.next())
+            stored.books.append({books.value(0).toString(), optionalText(books.value(1)),
+                                 optionalText(books.value(2)), optionalText(books.value(3)),
+                                 books.value(4).toString(), books.value(5).toLongLong()});
+        sql::checkEnd(books);
+        QSqlQuery chapters =
+            prepared(db, QStringLiteral("SELECT book_id, chapter_id, file FROM downloaded_chapters"));
+        run(chapters);
+        while (chapters.next())
+            stored.chapters.append(
+                {chapters.value(0).toString(), chapters.value(1).toString(), chapters.value(2).toString()});
+        sql::checkEnd(chapters);
+        return stored;
+    };
+    co_return co_await m_database.query<StoredDownloads>(std::move(job));
+}
+
+QCoro::Task<> RecordStore::recordChapter(StoredDownloadedBook book, StoredChapterFile chapter)
+{
+    const QFuture<void> done = m_database.execute([book, chapter](QSqlDatabase& db) {
+        sql::Transaction transaction(db);
+        {
+            QSqlQuery upsert = prepared(
+                db, QStringLiteral(
+                        "INSERT INTO downloaded_books (book_id, position, title, data, chapters, folder) "
+                        "VALUES (?, (SELECT IFNULL(MAX(position), 0) + 1 FROM downloaded_books), ?, ?, ?, ?) "
+                        "ON CONFLICT (book_id) DO UPDATE SET title = excluded.title, data = excluded.data, "
+                        "chapters = IFNULL(excluded.chapters, chapters), folder = excluded.folder"));
+            upsert.bindValue(0, book.id);
+            upsert.bindValue(1, nullable(book.title));
+            upsert.bindValue(2, nullable(book.data));
+            upsert.bindValue(3, nullable(book.chapters));
+            upsert.bindValue(4, book.folder);
+            run(upsert);
+            insertChapter(db, chapter, true);
+        }
+        transaction.commit();
+    });
+    co_await done;
+}
+
+QCoro::Task<> RecordStore::deleteDownloadedBook(QString bookId)
+{
+    const QFuture<void> done = m_database.execute([bookId](QSqlDatabase& db) {
+        sql::Transaction transaction(db);
+        for (const QString& table :
+             {QStringLiteral("downloaded_chapters"), QStringLiteral("downloaded_books")}) {
+            QSqlQuery remove = prepared(db, QStringLiteral("DELETE FROM %1 WHERE book_id = ?").arg(table));
+            remove.bindValue(0, bookId);
+            run(remove);
+        }
+        transaction.commit();
+    });
+    co_await done;
+}
+
+QCoro::Task<> RecordStore::restoreDownloadedBook(std::optional<StoredDownloadedBook> book,
+                                                 QList<StoredChapterFile> chapters)
+{
+    const QFuture<void> done = m_database.execute([book, chapters](QSqlDatabase& db) {
+        sql::Transaction transaction(db);
+        if (book) {
+            QSqlQuery insert =
+                prepared(db, QStringLiteral("INSERT OR REPLACE INTO downloaded_books (book_id, "
+                                            "position, title, data, chapters, folder) VALUES "
+                                            "(?, ?, ?, ?, ?, ?)"));
+            insert.bindValue(0, book->id);
+            insert.bindValue(1, book->position);
+            insert.bindValue(2, nullable(book->title));
+            insert.bindValue(3, nullable(book->data));
+            insert.bindValue(4, nullable(book->chapters));
+            insert.bindValue(5, book->folder);
+            run(insert);
+        }
+        for (const StoredChapterFile& chapter : chapters)
+            insertChapter(db, chapter, true);
+        transaction.commit();
+    });
+    co_await done;
+}
+
+namespace {
+
+void writeScan(QSqlDatabase& db, const QList<ScannedBookRow>& books)
+{
+    QSqlQuery clear = prepared(db, QStringLiteral("DELETE FROM scanned_books"));
+    run(clear);
+    QSqlQuery insert = prepared(
+        db,
+        QStringLiteral("INSERT INTO scanned_books (position, book_id, data, chapters) VALUES (?, ?, ?, ?)"));
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        insert.bindValue(0, i);
+        insert.bindValue(1, books[i].id);
+        insert.bindValue(2, books[i].data);
+        insert.bindValue(3, books[i].chapters);
+        run(insert);
+    }
+}
+
+} // namespace
+
+QCoro::Task<> RecordStore::replaceScan(QList<ScannedBookRow> books)
+{
+    const QFuture<void> done = m_database.execute([books](QSqlDatabase& db) {
+        sql::Transaction transaction(db);
+        writeScan(db, books);
+        transaction.commit();
+    });
+    co_await done;
+}
+
+QCoro::Task<QList<AudiobookPtr>> RecordStore::scannedBooks()
+{
+    std::function<QList<AudiobookPtr>(QSqlDatabase&)> job = [](QSqlDatabase& db) {
+        QSqlQuery select = prepared(db, QStringLiteral("SELECT data FROM scanned_books ORDER BY position"));
+        run(select);
+        QList<AudiobookPtr> books;
+        while (select.next())
+            books.append(Audiobook::fromJsonText(select.value(0).toString()));
+        sql::checkEnd(select);
+        return books;
+    };
+    co_return co_await m_database.query<QList<AudiobookPtr>>(std::move(job));
+}
+
+QCoro::Task<std::optional<QString>> RecordStore::scannedChapters(QString bookId)
+{
+    std::function<std::optional<QString>(QSqlDatabase&)> job = [bookId](QSqlDatabase& db) {
+        // Two folders whose paths hash alike share an id; the later one's chapters are the ones kept.
+        QSqlQuery select = prepared(db, QStringLiteral("SELECT chapters FROM scanned_books WHERE book_id = ? "
+                                                       "ORDER BY position DESC LIMIT 1"));
+        select.bindValue(0, bookId);
+        run(select);
+        if (select.next())
+            return std::optional<QString>(select.value(0).toString());
+        sql::checkEnd(select);
+        return std::optional<QString>();
+    };
+    co_return co_await m_database.query<std::optional<QString>>(std::move(job));
+}
+
+QCoro::Task<> RecordStore::importLegacy(LegacyRecords records)
+{
+    const QFuture<void> done = m_database.execute([records](QSqlDatabase& db) {
+        sql::Transaction transaction(db);
+        QSqlQuery mark = prepared(db, QStringLiteral("INSERT OR IGNORE INTO imports (name) VALUES (?)"));
+        mark.bindValue(0, legacyImport);
+        run(mark);
+        if (mark.numRowsAffected() == 0)
+            return; // imported before; the file's leftovers are only to be removed
+        QSqlQuery progress =
+            prepared(db, QStringLiteral("INSERT OR IGNORE INTO progress (book_id, data) VALUES (?, ?)"));
+        for (const auto& [bookId, json] : records.progress) {
+            progress.bindValue(0, bookId);
+            progress.bindValue(1, json);
+            run(progress);
+        }
+        QSqlQuery book = prepared(
+            db, QStringLiteral("INSERT OR IGNORE INTO downloaded_books (book_id, position, title, data, "
+                               "chapters, folder) VALUES (?, (SELECT IFNULL(MAX(position), 0) + 1 FROM "
+                               "downloaded_books), ?, ?, ?, ?)"));
+        for (const StoredDownloadedBook& stored : records.downloads.books) {
+            book.bindValue(0, stored.id);
+            book.bindValue(1, nullable(stored.title));
+            book.bindValue(2, nullable(stored.data));
+            book.bindValue(3, nullable(stored.chapters));
+            book.bindValue(4, stored.folder);
+            run(book);
+        }
+        for (const StoredChapterFile& chapter : records.downloads.chapters)
+            insertChapter(db, chapter, false);
+        if (records.scan) {
+            QSqlQuery any = prepared(db, QStringLiteral("SELECT 1 FROM scanned_books LIMIT 1"));
+            run(any);
+            const bool scanned = any.next();
+            any.finish();
+            if (!scanned)
+                writeScan(db, *records.scan);
+        }
+        transaction.commit();
+    });
+    co_await done;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "models/audiobook.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+class DatabaseService;
+
+// One downloaded book's row: title, book JSON and chapter-list JSON as they were last written (each
+// absent when never written), and the folder below the download root that holds its files.
+struct StoredDownloadedBook {
+    QString id;
+    std::optional<QString> title;
+    std::optional<QString> data;
+    std::optional<QString> chapters;
+    QString folder;
+    qint64 position = 0; // its place in the download order, as stored
+};
+
+// One downloaded chapter: its file, relative to the download root (absolute when outside it).
+struct StoredChapterFile {
+    QString bookId;
+    QString chapterId;
+    QString file;
+};
+
+struct StoredDownloads {
+    QList<StoredDownloadedBook> books; // in download order
+    QList<StoredChapterFile> chapters;
+};
+
+// One book of a device scan: its id, its JSON and its chapters' JSON array.
+struct ScannedBookRow {
+    QString id;
+    QString data;
+    QString chapters;
+};
+
+// Everything an older version kept in the preferences file, ready to be copied into the database.
+struct LegacyRecords {
+    QList<QPair<QString, QString>> progress; // book id, PlaybackProgress JSON
+    StoredDownloads downloads;
+    std::optional<QList<ScannedBookRow>> scan;
+
+    bool isEmpty() const
+    {
+        return progress.isEmpty() && downloads.books.isEmpty() && downloads.chapters.isEmpty() && !scan;
+    }
+};
+
+// The user's records in the database: listening positions, download records and the last device
+// scan. Every operation runs on the database thread; a write that touches several rows is one
+// transaction, so after a crash it is there whole or not at all.
+class RecordStore {
+public:
+    explicit RecordStore(DatabaseService& database);
+
+    QCoro::Task<> saveProgress(QString bookId, QString json);
+    QCoro::Task<std::optional<QString>> progress(QString bookId);
+
+    QCoro::Task<StoredDownloads> downloads();
+    // Writes the book's row (a new book goes to the end of the list; a chapter list that is not given
+    // keeps the stored one) and the chapter's file, in one transaction.
+    QCoro::Task<> recordChapter(StoredDownloadedBook book, StoredChapterFile chapter);
+    // Removes the book's row and its chapters' rows, in one transaction.
+    QCoro::Task<> deleteDownloadedBook(QString bookId);
+    // Puts back rows that deleteDownloadedBook removed, the book in its old place, in one transaction.
+    QCoro::Task<> restoreDownloadedBook(std::optional<StoredDownloadedBook> book,
+                                        QList<StoredChapterFile> chapters);
+
+    // Replaces the whole stored scan result, in one transaction.
+    QCoro::Task<> replaceScan(QList<ScannedBookRow> books);
+    // The stored scan's books in result order, read back on the database thread; empty when no scan
+    // was stored.
+    QCoro::Task<QList<AudiobookPtr>> scannedBooks();
+    // A scanned book's chapters' JSON (of the last book of the scan with that id); none when the
+    // stored scan has no such book.
+    QCoro::Task<std::optional<QString>> scannedChapters(QString bookId);
+
+    // Copies an older version's records in one transaction, unless an earlier import already did (then
+    // nothing is written). Records already in the database win over imported ones.
+    QCoro::Task<> importLegacy(LegacyRecords records);
+
+private:
+    DatabaseService& m_database;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "services/failure.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+// The small steps every statement of the database thread is made of; each one throws Failure with the
+// database layer's text.
+namespace sql {
+
+[[noreturn]] inline void fail(const QSqlError& error)
+{
+    throw Failure(error.text());
+}
+
+inline QSqlQuery prepared(const QSqlDatabase& db, const QString& text)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(text))
+        fail(query.lastError());
+    return query;
+}
+
+inline void run(QSqlQuery& query)
+{
+    if (!query.exec())
+        fail(query.lastError());
+}
+
+// Fails when the rows of a select stopped on an error rather than at their end.
+inline void checkEnd(const QSqlQuery& query)
+{
+    if (query.lastError().isValid())
+        fail(query.lastError());
+}
+
+// A transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase& db)
+        : m_db(db)
+    {
+        if (!m_db.transaction())
+            fail(m_db.lastError());
+    }
+    ~Transaction()
+    {
+        if (!m_committed)
+            m_db.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit()
+    {
+        if (!m_db.commit())
+            fail(m_db.lastError());
+        m_committed = true;
+    }
+
+private:
+    QSqlDatabase& m_db;
+    bool m_committed = false;
+};
+
+} // namespace sql
