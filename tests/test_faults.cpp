@@ -278,7 +278,7 @@ void FaultsTest::downloadsCutAtRandomPointsCompleteIdentically()
             ++resumes;
         }
         const quint32 roll = random.bounded(10u);
-        if (roll < 5) {
+        if (roll < 4) {
             response.cutAfter = random.bounded(qsizetype(response.body.size()));
             ++cuts;
         } else if (roll < 6) {
@@ -320,7 +320,12 @@ void FaultsTest::downloadsCutAtRandomPointsCompleteIdentically()
                 QCOMPARE(readFile(*path), bodies[i]);
     }
     QVERIFY2(cuts > 0 && stalls > 0 && failures > 0 && resumes > 0,
-             "the seed must produce cuts, stalls, failures and resumed transfers");
+             qPrintable(QStringLiteral("the seed must produce cuts, stalls, failures and resumed transfers "
+                                       "(%1, %2, %3, %4)")
+                            .arg(cuts)
+                            .arg(stalls)
+                            .arg(failures)
+                            .arg(resumes)));
 
     const QString folder = root.filePath("documents/downloads/cortado");
     qint64 expected = 0;

@@ -1,8 +1,13 @@
 // A preferences file written by an older version, holding every kind of record, moves into the
 // database on first start: the records read back through the services as before, and the file keeps
-// only the settings.
+// only the settings, for good.
 
+#include "generated_audio.h"
 #include "models/playback_progress.h"
+#include "providers/download_notifier.h"
+#include "providers/player_notifier.h"
+#include "providers/service_graph.h"
+#include "services/audio_service.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/failure.h"
@@ -11,6 +16,7 @@
 #include "services/preferences_import.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
+#include "test_http_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,6 +148,48 @@ private slots:
         QVERIFY(QDir(rig.dir.path()).mkpath("databases/quillora.db")); // a folder where the file goes
         QVERIFY_THROWS_EXCEPTION(Failure, rig.import());
         QCOMPARE(Preferences(rig.preferencesPath).keys(), keys);
+    }
+
+    // Through the app's own wiring: an older file is emptied of its records at start, and a scan, a
+    // download and playback put nothing back into it.
+    void theAppKeepsNoRecordInThePreferencesFile()
+    {
+        TestHttpServer server;
+        TestResponse tone;
+        tone.body = wavTone(3);
+        tone.headers = {{"Content-Type", "audio/wav"}};
+        server.route("/1.wav", tone);
+        QTemporaryDir root;
+        Config config = Config::underRoot(root.path(), server.baseUrl(), server.baseUrl());
+        config.audioOutput = QStringLiteral("null");
+        QFile::copy(QStringLiteral(QUILLORA_FIXTURES_DIR "/preferences/older-version.ini"), config.preferencesPath);
+        QFile::setPermissions(config.preferencesPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        Audiobook record;
+        record.id = QStringLiteral("tono");
+        record.title = QStringLiteral("Tono");
+        const AudiobookPtr book = makeAudiobook(record);
+        Chapter chapter;
+        chapter.id = QStringLiteral("1");
+        chapter.title = QStringLiteral("Uno");
+        chapter.audioUrl = server.baseUrl().toString() + QStringLiteral("/1.wav");
+        {
+            ServiceGraph graph(config);
+            QVERIFY(syncWait(graph.downloads().scanLocalFiles()));
+            syncWait(graph.downloads().downloadBook(book, {chapter}));
+            const ChapterList local = syncWait(graph.downloadService().applyLocalPaths(book->id, {chapter}));
+            QVERIFY(local[0].localPath);
+            syncWait(graph.player().playBook(book, local, 0));
+            QTRY_VERIFY(graph.audioPlayerService().positionMs() > 200);
+            graph.audioPlayerService().pause();
+        }
+        QCOMPARE(Preferences(config.preferencesPath).keys(), QStringList({"playback_volume", "volume_boost"}));
+
+        ServiceGraph again(config);
+        const std::optional<QString> saved = syncWait(again.records().progress(book->id));
+        QVERIFY(saved);
+        QVERIFY(PlaybackProgress::fromJsonText(*saved).positionMs > 200);
+        QVERIFY(syncWait(again.records().progress(lazarillo)));
+        QCOMPARE(syncWait(again.downloadService().getDownloadedBookIds()).last(), book->id);
     }
 
     // A scan result damaged by hand cannot be read, as before; it is dropped rather than kept.
