@@ -26,6 +26,16 @@ std::optional<QString> optionalText(const QVariant& value)
     return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
 }
 
+// The text of the first column of a select's only row; none when it gives no row.
+std::optional<QString> singleText(QSqlQuery& select)
+{
+    run(select);
+    if (select.next())
+        return select.value(0).toString();
+    sql::checkEnd(select);
+    return std::nullopt;
+}
+
 void insertChapter(QSqlDatabase& db, const StoredChapterFile& chapter, bool replace)
 {
     QSqlQuery insert = prepared(db, QStringLiteral("INSERT OR %1 INTO downloaded_chapters (book_id, "
@@ -60,11 +70,7 @@ QCoro::Task<std::optional<QString>> RecordStore::progress(QString bookId)
     std::function<std::optional<QString>(QSqlDatabase&)> job = [bookId](QSqlDatabase& db) {
         QSqlQuery select = prepared(db, QStringLiteral("SELECT data FROM progress WHERE book_id = ?"));
         select.bindValue(0, bookId);
-        run(select);
-        if (select.next())
-            return std::optional<QString>(select.value(0).toString());
-        sql::checkEnd(select);
-        return std::optional<QString>();
+        return singleText(select);
     };
     co_return co_await m_database.query<std::optional<QString>>(std::move(job));
 }
@@ -209,11 +215,7 @@ QCoro::Task<std::optional<QString>> RecordStore::scannedChapters(QString bookId)
         QSqlQuery select = prepared(db, QStringLiteral("SELECT chapters FROM scanned_books WHERE book_id = ? "
                                                        "ORDER BY position DESC LIMIT 1"));
         select.bindValue(0, bookId);
-        run(select);
-        if (select.next())
-            return std::optional<QString>(select.value(0).toString());
-        sql::checkEnd(select);
-        return std::optional<QString>();
+        return singleText(select);
     };
     co_return co_await m_database.query<std::optional<QString>>(std::move(job));
 }
