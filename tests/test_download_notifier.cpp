@@ -191,9 +191,15 @@ private slots:
             auto notifier = f.notifier(interval);
             StateLog log(*notifier);
             syncWait(notifier->downloadBook(book(id), {chapterAt("1", f.url("/big.mp3"))}));
+            // A report is a state showing a byte count the state before did not; other changes (the
+            // initial load finishing meanwhile) carry the count along unchanged.
             int reports = 0;
-            for (const DownloadState& s : log.states)
-                reports += s.progress.value(id).bytes > 0 ? 1 : 0;
+            qint64 shown = 0;
+            for (const DownloadState& s : log.states) {
+                const qint64 bytes = s.progress.value(id).bytes;
+                reports += bytes > 0 && bytes != shown ? 1 : 0;
+                shown = bytes;
+            }
             return reports;
         };
         QVERIFY(countByteReports(std::chrono::milliseconds(0), "a") > 1);

@@ -4,9 +4,11 @@
 #include "providers/player_notifier.h"
 #include "providers/service_graph.h"
 #include "services/audio_service.h"
+#include "services/database_service.h"
 #include "services/failure.h"
 #include "services/mpv_audio_engine.h"
 #include "services/preferences.h"
+#include "services/record_store.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
@@ -271,8 +273,10 @@ private slots:
             chapterAt("3", server.baseUrl().resolved(QUrl("/tres.wav")).toString()),
         };
         Preferences preferences(dir.filePath("preferences.ini"));
+        DatabaseService database(dir.filePath("databases"));
+        RecordStore records(database);
         AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
-                                   50ms);
+                                   records, 50ms);
         service.init();
         QSignalSpy indexChanges(&service, &AudioPlayerService::currentIndexChanged);
         service.setSpeed(2.0);
@@ -286,8 +290,11 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(service.currentIndex(), 2);
         QVERIFY(service.playing());
-        QTRY_VERIFY_WITH_TIMEOUT(preferences.contains("progress_55"), slow);
-        const PlaybackProgress saved = PlaybackProgress::fromJsonText(*preferences.getString("progress_55"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            syncWait(records.progress("55")) &&
+                PlaybackProgress::fromJsonText(*syncWait(records.progress("55"))).positionMs >= 700,
+            slow);
+        const PlaybackProgress saved = PlaybackProgress::fromJsonText(*syncWait(records.progress("55")));
         QCOMPARE(saved.chapterIndex, 2);
         QVERIFY2(saved.positionMs >= 700, qPrintable(QString::number(saved.positionMs)));
         QVERIFY(indexChanges.count() >= 3);
@@ -307,8 +314,8 @@ private slots:
         config.audioOutput = QStringLiteral("null");
         {
             ServiceGraph graph(config);
-            graph.preferences().setString("progress_42",
-                                          R"({"bookId":"42","chapterIndex":1,"positionMs":1500})");
+            syncWait(
+                graph.records().saveProgress("42", R"({"bookId":"42","chapterIndex":1,"positionMs":1500})"));
             syncWait(graph.player().playBook(someBook("42"), chapters));
             AudioPlayerService& service = graph.audioPlayerService();
             QCOMPARE(service.currentIndex(), 1);
@@ -318,8 +325,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(service.positionMs() >= 1800, slow);
             service.pause();
         }
-        Preferences reread(config.preferencesPath);
-        const PlaybackProgress saved = PlaybackProgress::fromJsonText(*reread.getString("progress_42"));
+        DatabaseService database(config.databasesDir);
+        const PlaybackProgress saved =
+            PlaybackProgress::fromJsonText(*syncWait(RecordStore(database).progress("42")));
         QCOMPARE(saved.chapterIndex, 1);
         QVERIFY2(saved.positionMs >= 1800 && saved.positionMs < 3000,
                  qPrintable(QString::number(saved.positionMs)));
