@@ -36,6 +36,16 @@ std::optional<QString> singleText(QSqlQuery& select)
     return std::nullopt;
 }
 
+// Binds a book row's id, title, data, chapters and folder to the first five placeholders.
+void bindBook(QSqlQuery& query, const StoredDownloadedBook& book)
+{
+    query.bindValue(0, book.id);
+    query.bindValue(1, nullable(book.title));
+    query.bindValue(2, nullable(book.data));
+    query.bindValue(3, nullable(book.chapters));
+    query.bindValue(4, book.folder);
+}
+
 void insertChapter(QSqlDatabase& db, const StoredChapterFile& chapter, bool replace)
 {
     QSqlQuery insert = prepared(db, QStringLiteral("INSERT OR %1 INTO downloaded_chapters (book_id, "
@@ -111,11 +121,7 @@ QCoro::Task<> RecordStore::recordChapter(StoredDownloadedBook book, StoredChapte
                         "VALUES (?, (SELECT IFNULL(MAX(position), 0) + 1 FROM downloaded_books), ?, ?, ?, ?) "
                         "ON CONFLICT (book_id) DO UPDATE SET title = excluded.title, data = excluded.data, "
                         "chapters = IFNULL(excluded.chapters, chapters), folder = excluded.folder"));
-            upsert.bindValue(0, book.id);
-            upsert.bindValue(1, nullable(book.title));
-            upsert.bindValue(2, nullable(book.data));
-            upsert.bindValue(3, nullable(book.chapters));
-            upsert.bindValue(4, book.folder);
+            bindBook(upsert, book);
             run(upsert);
             insertChapter(db, chapter, true);
         }
@@ -241,11 +247,7 @@ QCoro::Task<> RecordStore::importLegacy(LegacyRecords records)
                                "chapters, folder) VALUES (?, (SELECT IFNULL(MAX(position), 0) + 1 FROM "
                                "downloaded_books), ?, ?, ?, ?)"));
         for (const StoredDownloadedBook& stored : records.downloads.books) {
-            book.bindValue(0, stored.id);
-            book.bindValue(1, nullable(stored.title));
-            book.bindValue(2, nullable(stored.data));
-            book.bindValue(3, nullable(stored.chapters));
-            book.bindValue(4, stored.folder);
+            bindBook(book, stored);
             run(book);
         }
         for (const StoredChapterFile& chapter : records.downloads.chapters)
