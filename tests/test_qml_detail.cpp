@@ -100,6 +100,7 @@ struct BookFields {
     std::optional<QString> author = QStringLiteral("Benito Pérez Galdós");
     std::optional<QString> language = QStringLiteral("Spanish");
     std::optional<QString> duration = QStringLiteral("7:12:05");
+    std::optional<qint64> seconds;
     std::optional<QString> description = QStringLiteral("Una joven ciega guía a un muchacho ciego.");
     std::optional<QString> cover;
     std::optional<QString> archiveIdentifier;
@@ -113,6 +114,7 @@ AudiobookPtr makeBook(const BookFields& with = {})
     fields.author = with.author;
     fields.language = with.language;
     fields.totalTimeFormatted = with.duration;
+    fields.totalTimeSecs = with.seconds;
     fields.description = with.description;
     fields.coverUrl = with.cover;
     fields.archiveIdentifier = with.archiveIdentifier;
@@ -171,16 +173,6 @@ private:
 
     static int depth(QmlTestApp& app) { return app.find("navigation")->property("depth").toInt(); }
 
-    // Problems other than images the tests make fail on purpose.
-    static QString unexpectedErrors(const QmlTestApp& app)
-    {
-        QStringList problems;
-        for (const QQmlError& error : app.errors())
-            if (!error.description().contains("/covers/missing"))
-                problems << error.toString();
-        return problems.join('\n');
-    }
-
 private slots:
     void informationFollowsTheRecord_data()
     {
@@ -188,15 +180,15 @@ private slots:
         QTest::addColumn<bool>("hasLanguage");
         QTest::addColumn<bool>("hasDuration");
         QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("archiveForm");
         QTest::addColumn<QString>("metadata");
-        QTest::newRow("everything") << true << true << true << "Una novela."
-                                    << "Spanish · 7:12:05";
-        QTest::newRow("language only") << true << true << false << "Una novela."
-                                       << "Spanish";
-        QTest::newRow("duration only") << false << false << true << ""
-                                       << "7:12:05";
-        QTest::newRow("neither") << false << false << false << ""
-                                 << "";
+        QTest::newRow("everything") << true << true << true << "Una novela." << false << "Español · 7:12:05";
+        // The Archive's language code and an enriched total in seconds read the same.
+        QTest::newRow("archive's forms")
+            << true << true << true << "Una novela." << true << "Español · 7:12:05";
+        QTest::newRow("language only") << true << true << false << "Una novela." << false << "Español";
+        QTest::newRow("duration only") << false << false << true << "" << false << "7:12:05";
+        QTest::newRow("neither") << false << false << false << "" << false << "";
     }
 
     void informationFollowsTheRecord()
@@ -205,6 +197,7 @@ private slots:
         QFETCH(bool, hasLanguage);
         QFETCH(bool, hasDuration);
         QFETCH(QString, description);
+        QFETCH(bool, archiveForm);
         QFETCH(QString, metadata);
         Library library;
         library.addChapters("4401", {30});
@@ -217,6 +210,11 @@ private slots:
             fields.language.reset();
         if (!hasDuration)
             fields.duration.reset();
+        if (archiveForm) {
+            fields.language = QStringLiteral("spa");
+            fields.duration.reset();
+            fields.seconds = 7 * 3600 + 12 * 60 + 5;
+        }
         fields.description = description; // present but empty in two rows
         openBook(app, makeBook(fields));
         QVERIFY(chaptersShown(app, 1));
@@ -258,14 +256,19 @@ private slots:
         QTest::addColumn<QString>("coverPath");
         QTest::addColumn<QByteArray>("metadataAnswer");
         QTest::addColumn<bool>("imageShown");
+        QTest::addColumn<bool>("enriched");
         // A record's own cover.
-        QTest::newRow("cover, phone") << phone << true << "/covers/ok.png" << QByteArray() << true;
-        QTest::newRow("cover, tablet") << tablet << true << "/covers/ok.png" << QByteArray() << true;
-        QTest::newRow("cover that fails") << phone << true << "/covers/missing.png" << QByteArray() << false;
-        // No cover but an Internet Archive item: the enrichment's cover replaces the placeholder.
-        QTest::newRow("enriched") << phone << false << "" << QByteArray("{\"files\":[]}") << true;
-        // The enrichment fails: the page stays on the record it was given, without a message.
-        QTest::newRow("enrichment fails") << phone << false << "" << QByteArray("no es json") << false;
+        QTest::newRow("cover, phone") << phone << true << "/covers/ok.png" << QByteArray() << true << false;
+        QTest::newRow("cover, tablet") << tablet << true << "/covers/ok.png" << QByteArray() << true << false;
+        QTest::newRow("cover that fails")
+            << phone << true << "/covers/missing.png" << QByteArray() << false << false;
+        // No cover but an Internet Archive item: the item image shows at once, and the enrichment's
+        // record replaces the one given.
+        QTest::newRow("enriched") << phone << false << "" << QByteArray("{\"files\":[]}") << true << true;
+        // The enrichment fails: the page stays on the record it was given, without a message, and
+        // still shows the item image.
+        QTest::newRow("enrichment fails")
+            << phone << false << "" << QByteArray("no es json") << true << false;
     }
 
     void coverAndEnrichment()
@@ -275,6 +278,7 @@ private slots:
         QFETCH(QString, coverPath);
         QFETCH(QByteArray, metadataAnswer);
         QFETCH(bool, imageShown);
+        QFETCH(bool, enriched);
         Library library;
         library.addChapters("4401", {30, 30});
         TestResponse png;
@@ -305,11 +309,14 @@ private slots:
         QCOMPARE(QmlTestApp::isShown(image), imageShown);
         QCOMPARE(QmlTestApp::isShown(placeholder), !imageShown);
 
+        if (enriched)
+            QVERIFY(QmlTestApp::waitFor(
+                [&] { return !detail(app)->property("_book").value<Book>().same(Book(book)); }));
         const Book shown = detail(app)->property("_book").value<Book>();
-        QCOMPARE(shown.same(Book(book)), withCover || !imageShown);
-        if (!withCover && imageShown)
+        QCOMPARE(shown.same(Book(book)), !enriched);
+        if (enriched)
             QCOMPARE(shown.coverUrl(), library.url("/services/img/marianela_librivox"));
-        QVERIFY2(unexpectedErrors(app).isEmpty(), qPrintable(unexpectedErrors(app)));
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 
     void playResumesAndChapterTapStartsAtZero()

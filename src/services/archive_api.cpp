@@ -313,8 +313,13 @@ QCoro::Task<std::optional<QString>> ArchiveApi::getCoverUrl(QString identifier)
         co_return std::nullopt;
     if (auto cover = coverFromArchiveFiles(*files, identifier, m_baseUrl))
         co_return cover;
-    co_return QString::fromLatin1(catalog_answer::baseText(m_baseUrl) + "/services/img/" +
-                                  catalog_answer::pathText(identifier));
+    co_return itemImageUrl(identifier);
+}
+
+QString ArchiveApi::itemImageUrl(const QString& identifier) const
+{
+    return QString::fromLatin1(catalog_answer::baseText(m_baseUrl) + "/services/img/" +
+                               catalog_answer::pathText(identifier));
 }
 
 QCoro::Task<AudiobookPtr> ArchiveApi::enrichAudiobook(AudiobookPtr book)

@@ -22,6 +22,8 @@ public:
     QCoro::Task<AudiobookPtr> enrichAudiobook(AudiobookPtr book);
 
     const QUrl& baseUrl() const { return m_baseUrl; }
+    // The picture the Internet Archive serves for every item, whatever files it holds.
+    QString itemImageUrl(const QString& identifier) const;
 
     // A file name as a chapter title: extension and rendition marker dropped, "_" and "-" as spaces.
     static QString _cleanFileName(const QString& name);
