@@ -319,6 +319,47 @@ private slots:
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 
+    // Enrichment, both chapter lookups (the record given, then the completed one), playing and
+    // downloading all read the item from one metadata request.
+    void anArchiveBookAsksForItsItemOnce()
+    {
+        Library library;
+        const QByteArray item = "/download/marianela_librivox/";
+        TestResponse metadata = TestResponse::json(R"({"files":[
+            {"name":"marianela_01_64kb.mp3","format":"64Kbps MP3","length":"00:02","title":"Capítulo I"},
+            {"name":"marianela_02_64kb.mp3","format":"64Kbps MP3","length":"00:02","title":"Capítulo II"},
+            {"name":"Marianela_1104.jpg","format":"JPEG"}]})");
+        metadata.delayMs = 300;
+        library.server.route("/metadata/marianela_librivox", metadata);
+        TestResponse png;
+        png.body = pngBytes();
+        png.headers = {{"Content-Type", "image/png"}};
+        library.server.route(item + "Marianela_1104.jpg", png);
+        for (const char* name : {"marianela_01_64kb.mp3", "marianela_02_64kb.mp3"}) {
+            TestResponse audio;
+            audio.body = wavTone(2);
+            audio.headers = {{"Content-Type", "audio/wav"}};
+            library.server.route(item + name, audio);
+        }
+        QmlTestApp app(library.server.baseUrl());
+        QVERIFY2(app.load(phone), qPrintable(app.errorText()));
+        BookFields fields;
+        fields.archiveIdentifier = QStringLiteral("marianela_librivox");
+        openBook(app, makeBook(fields));
+
+        QVERIFY(chaptersShown(app, 2));
+        QVERIFY(QmlTestApp::waitFor([&] { return detail(app)->property("_book").value<Book>().hasCover(); }));
+        QCOMPARE(textOf(QmlTestApp::findIn(rowsIn(app.find("detailChapters")).first(), "chapterTitle")),
+                 QStringLiteral("Capítulo I"));
+        app.click(app.find("downloadButton"));
+        QVERIFY(QmlTestApp::waitFor([&] { return app.graph().downloads().isDownloaded("4401"); }, 10000));
+        app.click(app.find("playButton"));
+        QVERIFY(QmlTestApp::waitFor([&] { return playerOnTop(app) && !busy(app); }, 10000));
+        QCOMPARE(app.graph().audioPlayerService().chapters().size(), 2);
+        QCOMPARE(library.server.requestsTo("/metadata/marianela_librivox").size(), 1);
+        QVERIFY(library.server.requestsTo("/api/feed/audiotracks").isEmpty());
+    }
+
     void playResumesAndChapterTapStartsAtZero()
     {
         Library library;

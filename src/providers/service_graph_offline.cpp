@@ -2,6 +2,7 @@
 #include "providers/download_notifier.h"
 #include "providers/favorites_notifier.h"
 #include "providers/service_graph.h"
+#include "services/archive_api.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/local_library_service.h"
@@ -55,7 +56,7 @@ Lookup<QString, bool>& ServiceGraph::isFavorite()
 Lookup<AudiobookPtr, ChapterList>& ServiceGraph::bookChapters()
 {
     return slot(m_bookChapters, [this] {
-        ChapterSources sources{librivoxApi(), archiveApi(),
+        ChapterSources sources{librivoxApi(), archiveItems(),
                                [this]() -> LocalLibraryService& { return localLibraryService(); },
                                [this]() -> DownloadService& { return downloadService(); }};
         return std::make_shared<Lookup<AudiobookPtr, ChapterList>>(
@@ -66,8 +67,8 @@ Lookup<AudiobookPtr, ChapterList>& ServiceGraph::bookChapters()
 Lookup<AudiobookPtr, AudiobookPtr>& ServiceGraph::enrichedBook()
 {
     return slot(m_enrichedBook, [this] {
-        ArchiveApi& archive = archiveApi();
+        ArchiveItems& items = archiveItems();
         return std::make_shared<Lookup<AudiobookPtr, AudiobookPtr>>(
-            [&archive](AudiobookPtr book) { return lookUpEnrichedBook(book, archive); });
+            [&items](AudiobookPtr book) { return lookUpEnrichedBook(book, items); });
     });
 }
