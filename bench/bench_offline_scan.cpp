@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString documents = dir.filePath("documents");
-    const QString root = documents + "/downloads";
+    const QString root = dir.filePath("music"); // a user folder: the app's own downloads are not scanned
     int files = 0;
     for (int top = 0; top < 100; ++top) {
         for (int sub = 0; sub < 10; ++sub) {
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     }
 
     Preferences preferences(dir.filePath("preferences.ini"));
-    LocalLibraryService scanner(preferences, documents, QProcessEnvironment(), {});
+    LocalLibraryService scanner(preferences, documents, QProcessEnvironment(), {root});
     const int runs = 9;
 
     const double find = medianMs(runs, [&] {

@@ -75,6 +75,7 @@ struct Fixture {
         const QUrl base = online ? server.baseUrl() : deadAddress();
         Config config = Config::underRoot(dir.path(), base, base);
         config.httpInactivityTimeout = std::chrono::milliseconds(2000);
+        config.environment.insert("USERPROFILE", dir.filePath("profile"));
         graph = std::make_unique<ServiceGraph>(config);
     }
 };
@@ -226,7 +227,7 @@ private slots:
     void deviceBooksComeFromTheScan()
     {
         Fixture f;
-        const QString folder = f.dir.filePath("documents/downloads/Mi_libro");
+        const QString folder = f.dir.filePath("profile/Music/Mi_libro");
         QDir().mkpath(folder);
         for (const char* name : {"b.mp3", "a.mp3"}) {
             QFile file(folder + "/" + name);
