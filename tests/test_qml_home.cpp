@@ -231,7 +231,12 @@ private slots:
         // The recent books are asked for only after the catalogue's first page has arrived, and the
         // section keeps the earlier books until the new ones are in.
         QCOMPARE(m_catalogue->listingRequests(), 1);
-        QCOMPARE(m_server->requests().first().path, QByteArray("/advancedsearch.php"));
+        // (Cards of Archive books ask for their item images meanwhile.)
+        QList<QByteArray> catalogueCalls;
+        for (const auto& request : m_server->requests())
+            if (!request.path.startsWith("/services/img/"))
+                catalogueCalls << request.path;
+        QCOMPARE(catalogueCalls.value(0), QByteArray("/advancedsearch.php"));
         QCOMPARE(rowCount(*app, "recentRow"), 3);
         QTRY_COMPARE(rowCount(*app, "recentRow"), 5);
         QTRY_VERIFY(!app->find("homeRefresh")->property("refreshing").toBool());
