@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString documents = dir.filePath("documents");
-    const QString root = documents + "/downloads";
+    const QString root = dir.filePath("music"); // a user folder: the app's own downloads are not scanned
     int files = 0;
     for (int top = 0; top < 100; ++top) {
         for (int sub = 0; sub < 10; ++sub) {
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
 
     DatabaseService database(dir.filePath("databases"));
     RecordStore records(database);
-    LocalLibraryService scanner(records, documents, QProcessEnvironment(), {});
+    LocalLibraryService scanner(records, documents, QProcessEnvironment(), {root});
     const int runs = 9;
 
     const double find = medianMs(runs, [&] {

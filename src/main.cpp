@@ -2,6 +2,7 @@
 #include "providers/service_graph.h"
 #include "services/cover_network_factory.h"
 
+#include <QCommandLineParser>
 #include <QCoroQml>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -12,8 +13,19 @@
 Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
 
 namespace {
-// The app prints nothing: Qt's own messages are discarded.
+// Unless the user asks for a log, the app prints nothing: Qt's messages, QML's included, are dropped.
 void discardMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Whether the user asked for a log: `--verbose`, or logging rules of their own in the environment.
+// Read before the application object exists, so that what Qt says while starting is kept too.
+bool logRequested(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--verbose") == 0)
+            return true;
+    }
+    return qEnvironmentVariableIsSet("QT_LOGGING_RULES");
+}
 
 // Loads the SQLite driver on the UI thread before any other database work.
 void prepareSqlite()
@@ -31,10 +43,21 @@ void prepareSqlite()
 
 int main(int argc, char* argv[])
 {
-    qInstallMessageHandler(discardMessage);
+    if (!logRequested(argc, argv))
+        qInstallMessageHandler(discardMessage);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quillora"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quillora"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Audiolibros gratuitos de dominio público."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("verbose"),
+                           QStringLiteral("Escribe un registro de diagnóstico en la salida de errores.")));
+    parser.process(app);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     prepareSqlite();

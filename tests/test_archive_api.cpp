@@ -4,7 +4,6 @@
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -40,11 +39,13 @@ template <class T> QString failureOf(QCoro::Task<T> task)
 
 const QUrl archive(QStringLiteral("https://archive.org"));
 
-// Chapters in a compact form: "id|title|file address after the item|duration|section number", "-" for absent.
-QStringList describe(const ChapterList& chapters, const QString& identifier)
+// Chapters in a compact form: "id|title|file address after the item|duration|section number", "-" for
+// absent. The file addresses are under `prefix`, by default the public Archive's download address.
+QStringList describe(const ChapterList& chapters, const QString& identifier, QString prefix = {})
 {
     QStringList lines;
-    const QString prefix = QStringLiteral("https://archive.org/download/") + identifier + QLatin1Char('/');
+    if (prefix.isEmpty())
+        prefix = QStringLiteral("https://archive.org/download/") + identifier + QLatin1Char('/');
     for (const Chapter& chapter : chapters) {
         const QString file = chapter.audioUrl.startsWith(prefix) ? chapter.audioUrl.mid(prefix.size())
                                                                  : QStringLiteral("?") + chapter.audioUrl;
@@ -457,6 +458,15 @@ void ArchiveApiTest::filesToChapters_data()
     QTest::newRow("folder parts stay")
         << QByteArray(R"([{"name":"disc_1/ch-01_64kb.mp3","format":"64Kbps MP3","length":"3"}])")
         << QStringList{"id-0|disc 1/ch 01|disc_1/ch-01_64kb.mp3|3|1"};
+    QTest::newRow("a track's own title, trimmed")
+        << QByteArray(R"([{"name":"p_01_64kb.mp3","format":"64Kbps MP3","title":" 01 - Estrofas 1-13 "},)"
+                      R"({"name":"p_00_64kb.mp3","format":"64Kbps MP3","title":"00 - Prologo"}])")
+        << QStringList{"id-0|00 - Prologo|p_00_64kb.mp3|-|1", "id-1|01 - Estrofas 1-13|p_01_64kb.mp3|-|2"};
+    QTest::newRow("blank or odd titles fall back to the file name")
+        << QByteArray(R"([{"name":"a_1.mp3","title":"  "},{"name":"a_2.mp3","title":""},)"
+                      R"({"name":"a_3.mp3","title":null},{"name":"a_4.mp3","title":4},{"name":"a_5.mp3"}])")
+        << QStringList{"id-0|a 1|a_1.mp3|-|1", "id-1|a 2|a_2.mp3|-|2", "id-2|a 3|a_3.mp3|-|3",
+                       "id-3|a 4|a_4.mp3|-|4", "id-4|a 5|a_5.mp3|-|5"};
     QTest::newRow("no files") << QByteArray("[]") << QStringList{};
 }
 
@@ -543,41 +553,42 @@ void ArchiveApiTest::realItemsGiveOneChapterPerTrack_data()
     QTest::newRow("Lazarillo: 128Kbps, 64Kbps, Ogg, waveforms, ZIP, M3U")
         << "metadata-form-lazarillo_0912_librivox.json"
         << "lazarillo_0912_librivox"
-        << QStringList{"lazarillo_0912_librivox-0|Lazarillo de Tormes 1 "
-                       "anonimo|Lazarillo_de_Tormes_1_anonimo_64kb.mp3|1774|1",
-                       "lazarillo_0912_librivox-1|Lazarillo de Tormes 2 "
-                       "anonimo|Lazarillo_de_Tormes_2_anonimo_64kb.mp3|1410|2",
-                       "lazarillo_0912_librivox-2|Lazarillo de Tormes 3 "
-                       "anonimo|Lazarillo_de_Tormes_3_anonimo_64kb.mp3|2220|3",
-                       "lazarillo_0912_librivox-3|Lazarillo de Tormes 4 "
-                       "anonimo|Lazarillo_de_Tormes_4_anonimo_64kb.mp3|1148|4",
-                       "lazarillo_0912_librivox-4|Lazarillo de Tormes 5 "
-                       "anonimo|Lazarillo_de_Tormes_5_anonimo_64kb.mp3|443|5"};
-    QTest::newRow("Capitán Veneno") << "metadata-form-capitan_veneno_1002_librivox.json"
-                                    << "capitan_veneno_1002_librivox"
-                                    << QStringList{"capitan_veneno_1002_librivox-0|capitanveneno 01 alarcon|"
-                                                   "capitanveneno_01_alarcon_64kb.mp3|1962|1",
-                                                   "capitan_veneno_1002_librivox-1|capitanveneno 02 alarcon|"
-                                                   "capitanveneno_02_alarcon_64kb.mp3|1709|2",
-                                                   "capitan_veneno_1002_librivox-2|capitanveneno 03 alarcon|"
-                                                   "capitanveneno_03_alarcon_64kb.mp3|2108|3",
-                                                   "capitan_veneno_1002_librivox-3|capitanveneno 04 alarcon|"
-                                                   "capitanveneno_04_alarcon_64kb.mp3|2259|4"};
+        << QStringList{
+               "lazarillo_0912_librivox-0|01 - Prologo - Tratado primero: Cuenta Lazaro su vida, y cuyo "
+               "hijo fue.|Lazarillo_de_Tormes_1_anonimo_64kb.mp3|1774|1",
+               "lazarillo_0912_librivox-1|02 - Tratado Segundo: Como Lazaro se asento con un clerigo, y "
+               "de las cosas que con el paso.|Lazarillo_de_Tormes_2_anonimo_64kb.mp3|1410|2",
+               "lazarillo_0912_librivox-2|03 - Tratado Tercero: Como Lazaro se asento con un escudero, y "
+               "de lo que le acaecio con el.|Lazarillo_de_Tormes_3_anonimo_64kb.mp3|2220|3",
+               "lazarillo_0912_librivox-3|04 - Tratados Cuarto y Quinto: Como Lazaro se asento con un "
+               "fraile de la Merced, y de lo que le acaecio con el. Como Lazaro se asento con un buldero, "
+               "y de las cosas que con el paso.|Lazarillo_de_Tormes_4_anonimo_64kb.mp3|1148|4",
+               "lazarillo_0912_librivox-4|05 - Tratados Sexto y Septimo: Como Lazaro se asento con un "
+               "capellan, y lo que con el paso. Como Lazaro se asento con un alguacil, y de lo que le "
+               "acaecio con el.|Lazarillo_de_Tormes_5_anonimo_64kb.mp3|443|5"};
+    QTest::newRow("Capitán Veneno")
+        << "metadata-form-capitan_veneno_1002_librivox.json"
+        << "capitan_veneno_1002_librivox"
+        << QStringList{"capitan_veneno_1002_librivox-0|Parte 01|capitanveneno_01_alarcon_64kb.mp3|1962|1",
+                       "capitan_veneno_1002_librivox-1|Parte 02|capitanveneno_02_alarcon_64kb.mp3|1709|2",
+                       "capitan_veneno_1002_librivox-2|Parte 03|capitanveneno_03_alarcon_64kb.mp3|2108|3",
+                       "capitan_veneno_1002_librivox-3|Parte 04|capitanveneno_04_alarcon_64kb.mp3|2259|4"};
     QTest::newRow("test2: VBR and 64Kbps of one track, VBR ZIP and M3U")
         << "metadata-test2.json"
-        << "test2" << QStringList{"test2-0|AudacityTest003|AudacityTest003_64kb.mp3|148|1"};
+        << "test2" << QStringList{"test2-0|Audacity Test #3|AudacityTest003_64kb.mp3|148|1"};
     QTest::newRow("collection without audio") << "metadata-nasa-collection.json"
                                               << "nasa" << QStringList{};
 }
 
+// The recorded items served as the item's metadata answer, read by the client.
 void ArchiveApiTest::realItemsGiveOneChapterPerTrack()
 {
     QFETCH(QString, file);
     QFETCH(QString, identifier);
     QFETCH(QStringList, expected);
-    QCOMPARE(
-        describe(chaptersFromArchiveFiles(fixtureJson(file).at("files"), identifier, archive), identifier),
-        expected);
+    server->route("/metadata/" + identifier.toUtf8(), TestResponse::json(fixture(file)));
+    const ChapterList chapters = syncWait(api->getAudioFiles(identifier), 10s);
+    QCOMPARE(describe(chapters, identifier, base() + "/download/" + identifier + '/'), expected);
 }
 
 void ArchiveApiTest::coverChoice_data()
@@ -643,15 +654,8 @@ void ArchiveApiTest::enrichWithoutIdentifierMakesNoRequest()
 
 void ArchiveApiTest::enrichRealItem()
 {
-    QElapsedTimer clock;
-    clock.start();
-    QList<qint64> arrivals;
-    server->route("/metadata/lazarillo_0912_librivox", [&](const TestRequest&) {
-        arrivals << clock.elapsed();
-        TestResponse response = TestResponse::json(fixture("metadata-form-lazarillo_0912_librivox.json"));
-        response.delayMs = 150;
-        return response;
-    });
+    server->route("/metadata/lazarillo_0912_librivox",
+                  TestResponse::json(fixture("metadata-form-lazarillo_0912_librivox.json")));
     Audiobook record;
     record.id = QStringLiteral("3579");
     record.title = QStringLiteral("Lazarillo de Tormes");
@@ -668,9 +672,8 @@ void ArchiveApiTest::enrichRealItem()
     QCOMPARE(enriched->author, book->author);
     QCOMPARE(enriched->title, book->title);
     QVERIFY(enriched->genres.isSharedWith(book->genres));
-    // Two metadata requests, the second sent only after the first was answered.
-    QCOMPARE(arrivals.size(), 2);
-    QVERIFY2(arrivals[1] - arrivals[0] >= 150, qPrintable(QString::number(arrivals[1] - arrivals[0])));
+    // Cover and chapters come from one metadata answer.
+    QCOMPARE(server->requests().size(), 1);
 }
 
 void ArchiveApiTest::enrichKeepsOwnValuesWhenNothingIsFound_data()

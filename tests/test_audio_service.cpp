@@ -282,14 +282,15 @@ private slots:
     {
         Rig rig;
         rig.service->setVolume(1.7);
+        rig.service->setVolume(1.2);
         rig.service->setVolume(-0.2);
         rig.service->setVolume(0.4);
         syncWait(rig.service->loadBook(someBook("1"), someChapters(2), 0));
         rig.service->setSpeed(2.0);
         syncWait(rig.service->playChapter(1));
         QCOMPARE(rig.engine->calls,
-                 QStringList({"volume 1", "volume 0", "volume 0.4", "source " + audioUrl(0), "volume 0.4",
-                              "speed 2", "source " + audioUrl(1), "volume 0.4", "play"}));
+                 QStringList({"volume 1.5", "volume 1.2", "volume 0", "volume 0.4", "source " + audioUrl(0),
+                              "volume 0.4", "speed 2", "source " + audioUrl(1), "volume 0.4", "play"}));
         QCOMPARE(rig.service->speed(), 2.0);
     }
 
@@ -299,7 +300,10 @@ private slots:
         QTest::addColumn<QVariant>("boost");
         QTest::addColumn<double>("applied");
         QTest::newRow("nothing stored") << QVariant() << QVariant() << 1.0;
-        QTest::newRow("0.8 boosted") << QVariant(0.8) << QVariant(true) << 1.0;
+        QTest::newRow("0.8 boosted") << QVariant(0.8) << QVariant(true) << 1.2;
+        QTest::newRow("1.0 boosted, above the source's level") << QVariant(1.0) << QVariant(true) << 1.5;
+        QTest::newRow("1.3 stored by hand, boosted: at the ceiling")
+            << QVariant(1.3) << QVariant(true) << 1.5;
         QTest::newRow("0.5 boosted") << QVariant(0.5) << QVariant(true) << 0.75;
         QTest::newRow("0.5, boost off") << QVariant(0.5) << QVariant(false) << 0.5;
         QTest::newRow("0.5, no boost stored") << QVariant(0.5) << QVariant() << 0.5;

@@ -75,6 +75,7 @@ struct Fixture {
         const QUrl base = online ? server.baseUrl() : deadAddress();
         Config config = Config::underRoot(dir.path(), base, base);
         config.httpInactivityTimeout = std::chrono::milliseconds(2000);
+        config.environment.insert("USERPROFILE", dir.filePath("profile"));
         graph = std::make_unique<ServiceGraph>(config);
     }
 };
@@ -171,10 +172,62 @@ private slots:
         QCOMPARE(f.server.requests().size(), 2);
     }
 
+    // Enrichment and chapter lookups of any records of one item share one metadata request.
+    void oneMetadataRequestPerItem()
+    {
+        Fixture f;
+        TestResponse slow = TestResponse::json(itemWithAudio);
+        slow.delayMs = 200;
+        f.server.route("/metadata/platero", slow);
+        const AudiobookPtr book = catalogueBook("3", QStringLiteral("platero"));
+
+        // Both started before the answer arrives: they wait for the same request.
+        auto enriching = f.graph->enrichedBook().read(book);
+        auto listing = f.graph->bookChapters().read(book);
+        const AudiobookPtr enriched = syncWait(enriching->wait());
+        QCOMPARE(titlesOf(syncWait(listing->wait())), QStringList({"cap 01", "cap 02"}));
+        // Later records of the same item (the enriched copy, a reload of the catalogue) ask no more.
+        QCOMPARE(titlesOf(syncWait(f.graph->bookChapters().wait(enriched))),
+                 QStringList({"cap 01", "cap 02"}));
+        syncWait(f.graph->enrichedBook().wait(catalogueBook("3", QStringLiteral("platero"))));
+        QCOMPARE(f.server.requestsTo("/metadata/platero").size(), 1);
+        QCOMPARE(f.server.requests().size(), 1);
+    }
+
+    // An item that could not be read is asked for again by the next lookup that needs it.
+    void unreadItemsAreAskedForAgain_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("status 503") << 503 << QByteArray();
+        QTest::newRow("malformed answer") << 200 << QByteArray("{\"files\":");
+    }
+
+    void unreadItemsAreAskedForAgain()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        Fixture f;
+        f.server.route("/metadata/platero", TestResponse::json(body, status));
+        f.server.route("/api/feed/audiotracks", TestResponse::json(librivoxSections));
+        try {
+            syncWait(f.graph->bookChapters().wait(catalogueBook("3", QStringLiteral("platero"))));
+        } catch (const Failure&) {
+        }
+        QCOMPARE(f.server.requestsTo("/metadata/platero").size(), 1);
+
+        f.server.route("/metadata/platero", TestResponse::json(itemWithAudio));
+        const ChapterList chapters =
+            syncWait(f.graph->bookChapters().wait(catalogueBook("4", QStringLiteral("platero"))));
+        QCOMPARE(titlesOf(chapters), QStringList({"cap 01", "cap 02"}));
+        syncWait(f.graph->bookChapters().wait(catalogueBook("5", QStringLiteral("platero"))));
+        QCOMPARE(f.server.requestsTo("/metadata/platero").size(), 2);
+    }
+
     void deviceBooksComeFromTheScan()
     {
         Fixture f;
-        const QString folder = f.dir.filePath("documents/downloads/Mi_libro");
+        const QString folder = f.dir.filePath("profile/Music/Mi_libro");
         QDir().mkpath(folder);
         for (const char* name : {"b.mp3", "a.mp3"}) {
             QFile file(folder + "/" + name);

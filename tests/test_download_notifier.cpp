@@ -112,12 +112,14 @@ private slots:
                                          {"7", "1", "7/1.mp3"}));
         syncWait(f.records.recordChapter({"gone", {}, {}, {}, "gone"}, {"gone", "1", "gone/1.mp3"}));
         touch(f.dir.filePath("documents/downloads/7/1.mp3"));
-        syncWait(f.scanner.scanDevice()); // finds the downloaded folder as a device book
+        touch(f.profile("Music/Otro/1.mp3"));
+        syncWait(f.scanner.scanDevice()); // finds the device's folder, not the downloaded one again
 
         auto notifier = f.notifier();
         QTRY_COMPARE(notifier->state().totalSize, 5);
         QCOMPARE(idsOf(notifier->state().downloadedBooks), QStringList({"7"}));
         QCOMPARE(notifier->state().localBooks.size(), 1);
+        QCOMPARE(notifier->state().localBooks[0]->title, QStringLiteral("Otro"));
         const QString deviceId = notifier->state().localBooks[0]->id;
         QVERIFY(deviceId.startsWith("local_"));
         QCOMPARE(notifier->offlineBooks()->count(), 2);
@@ -327,11 +329,11 @@ private slots:
         QCOMPARE(local->chapters().value(0).localPath,
                  std::optional<QString>(dir.filePath("documents/downloads/33/1.mp3")));
 
-        // The scan finds the downloaded folder as a device book too.
+        // The scan does not list the downloaded folder again as a device book.
         QMetaObject::invokeMethod(root.get(), "scan");
         QTRY_VERIFY(root->property("scanned").toBool());
-        QCOMPARE(root->property("localCount").toInt(), 1);
-        QCOMPARE(root->property("offline").toInt(), 2);
+        QCOMPARE(root->property("localCount").toInt(), 0);
+        QCOMPARE(root->property("offline").toInt(), 1);
     }
 };
 

@@ -510,7 +510,7 @@ private slots:
         const QList<AudiobookPtr> found = syncWait(api.searchAudiobooks(0, QStringLiteral("capitán")));
         QCOMPARE(found.size(), 1);
         QCOMPARE(found[0]->title, "Capitán Veneno");
-        QCOMPARE(found[0]->author, "Pedro Antonio de");
+        QCOMPARE(found[0]->author, "Pedro Antonio de Alarcón y Ariza");
         QCOMPARE(found[0]->totalTimeSecs, 8038);
         QCOMPARE(found[0]->archiveIdentifier, "capitan_veneno_1002_librivox");
         QVERIFY(found[0]->coverUrl->startsWith(base + "/download/capitan_veneno_1002_librivox/"));
@@ -543,6 +543,7 @@ private slots:
             syncWait(api.getAudioFiles(QStringLiteral("leyendas_becquer_1204_librivox")));
         QCOMPARE(chapters.size(), 6);
         QCOMPARE(chapters[0].durationSecs, 1211);
+        QCOMPARE(chapters[0].title, "01 - El monte de las ánimas"); // the track's own title
         for (const Chapter& chapter : chapters) {
             QVERIFY(chapter.audioUrl.startsWith(base + "/download/leyendas_becquer_1204_librivox/"));
             QCOMPARE(getUrl(chapter.audioUrl).status, 200);

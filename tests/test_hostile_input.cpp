@@ -89,8 +89,8 @@ class HostileInputTest : public QObject {
 private slots:
     void awkwardNamesAreScannedAndLeadToTheirFiles();
     void deepTreesAndLinkLoops();
-    void tooDeepForAPathFailsTheScanCleanly();
-    void unreadableFolderFailsTheScan();
+    void tooDeepForAPathIsPassedOver();
+    void unreadableFolderIsPassedOver();
     void hostileIdsNeverLeaveTheDownloadRoot_data();
     void hostileIdsNeverLeaveTheDownloadRoot();
     void hostileIdsNeverDeleteOutsideTheRoot();
@@ -174,9 +174,9 @@ void HostileInputTest::deepTreesAndLinkLoops()
     QCOMPARE(*chapters.first().localPath, deep + "/fondo.mp3");
 }
 
-// A tree deeper than a whole path may name cannot be listed: the scan fails with a Failure, without
-// running out of stack, and the stored result of the previous scan stays.
-void HostileInputTest::tooDeepForAPathFailsTheScanCleanly()
+// A tree deeper than a whole path may name cannot be listed beyond that depth: the part too deep is
+// passed over, without running out of stack, and the scan lists what it could read.
+void HostileInputTest::tooDeepForAPathIsPassedOver()
 {
     QTemporaryDir dir;
     const QString music = dir.filePath("Music");
@@ -187,7 +187,6 @@ void HostileInputTest::tooDeepForAPathFailsTheScanCleanly()
     RecordStore records(database);
     LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(), {music});
     QCOMPARE(syncWait(scanner.scanDevice()).size(), 1);
-    const QString before = syncWait(records.scannedBooks()).first()->toJsonText();
 
     // Built one level at a time relative to the previous one, beyond what a whole path may hold.
     int folder = ::open(QFile::encodeName(music).constData(), O_RDONLY | O_DIRECTORY);
@@ -202,13 +201,13 @@ void HostileInputTest::tooDeepForAPathFailsTheScanCleanly()
     QVERIFY(::close(::openat(folder, "fondo.mp3", O_WRONLY | O_CREAT, 0644)) == 0);
     ::close(folder);
 
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(scanner.scanDevice()));
-    const QList<AudiobookPtr> kept = syncWait(records.scannedBooks());
-    QCOMPARE(kept.size(), 1);
-    QCOMPARE(kept.first()->toJsonText(), before);
+    // The first levels hold no audio, and "fondo.mp3" lies beyond what a path may name.
+    const QList<AudiobookPtr> books = syncWait(scanner.scanDevice());
+    QCOMPARE(books.size(), 1);
+    QCOMPARE(books.first()->title, QStringLiteral("libro"));
 }
 
-void HostileInputTest::unreadableFolderFailsTheScan()
+void HostileInputTest::unreadableFolderIsPassedOver()
 {
     QTemporaryDir dir;
     const QString locked = dir.filePath("Music/cerrado");
@@ -229,9 +228,10 @@ void HostileInputTest::unreadableFolderFailsTheScan()
         QCOMPARE(books.size(), 2);
         QSKIP("running as root: permissions do not block reading, so an unreadable folder cannot be made");
     }
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(scanner.scanDevice()));
+    const QList<AudiobookPtr> books = syncWait(scanner.scanDevice());
     ::chmod(QFile::encodeName(locked).constData(), 0755);
-    QVERIFY(syncWait(records.scannedBooks()).isEmpty());
+    QCOMPARE(books.size(), 1);
+    QCOMPARE(books.first()->title, QStringLiteral("Music"));
 }
 
 void HostileInputTest::hostileIdsNeverLeaveTheDownloadRoot_data()

@@ -77,6 +77,8 @@ private slots:
     void chapterMapping();
     void chaptersWithoutAudioAreLeftOut();
     void realBookAnswers();
+    void realNamesAndDescriptions_data();
+    void realNamesAndDescriptions();
     void realSections();
     void transportFailuresReachTheCaller();
 };
@@ -259,6 +261,10 @@ void LibrivoxApiTest::malformedAnswersFailTheWholeCall_data()
     QTest::newRow("first_name a number")
         << "search" << QByteArray(R"({"books":[{"id":"1","authors":[{"first_name":7}]}]})")
         << "FormatException: \"first_name\" debe ser un texto o null";
+    QTest::newRow("last_name a list")
+        << "search"
+        << QByteArray(R"({"books":[{"id":"1","authors":[{"first_name":"A","last_name":["B"]}]}]})")
+        << "FormatException: \"last_name\" debe ser un texto o null";
     QTest::newRow("genre name a number")
         << "search" << QByteArray(R"({"books":[{"id":"1","genres":[{"name":3}]}]})")
         << "FormatException: \"name\" debe ser un texto o null";
@@ -334,25 +340,43 @@ void LibrivoxApiTest::bookMapping_data()
     QTest::newRow("title missing") << QByteArray(R"({"id":"1"})") << "title" << QByteArray(R"("Sin título")");
     QTest::newRow("title null") << QByteArray(R"({"id":"1","title":null})") << "title"
                                 << QByteArray(R"("Sin título")");
-    QTest::newRow("one author, empty first name")
+    QTest::newRow("first and last name")
+        << QByteArray(R"({"id":"1","authors":[{"first_name":"Jules","last_name":"Verne"}]})") << "author"
+        << QByteArray(R"("Jules Verne")");
+    QTest::newRow("empty first name")
         << QByteArray(R"({"id":"1","authors":[{"first_name":"","last_name":"Anónimo"}]})") << "author"
-        << QByteArray("null");
-    QTest::newRow("one author, no first name")
-        << QByteArray(R"({"id":"1","authors":[{"last_name":"Anónimo"}]})") << "author" << QByteArray("null");
-    QTest::newRow("two authors, spaces trimmed")
-        << QByteArray(R"({"id":"1","authors":[{"first_name":"Ana"},{"first_name":"  Luis \t"}]})") << "author"
-        << QByteArray(R"("Ana, Luis")");
-    QTest::newRow("empty names dropped")
+        << QByteArray(R"("Anónimo")");
+    QTest::newRow("no first name") << QByteArray(R"({"id":"1","authors":[{"last_name":"Anónimo"}]})")
+                                   << "author" << QByteArray(R"("Anónimo")");
+    QTest::newRow("no last name") << QByteArray(
+                                         R"({"id":"1","authors":[{"first_name":"Rubén","last_name":null}]})")
+                                  << "author" << QByteArray(R"("Rubén")");
+    QTest::newRow("two authors, parts trimmed, one space between")
         << QByteArray(
-               R"({"id":"1","authors":[{"first_name":null},{"first_name":" "},{"first_name":"Rubén"}]})")
-        << "author" << QByteArray(R"("Rubén")");
+               R"({"id":"1","authors":[{"first_name":" Ana ","last_name":"\tPérez "},{"first_name":"  Luis \t"}]})")
+        << "author" << QByteArray(R"("Ana Pérez, Luis")");
+    QTest::newRow("nameless authors dropped")
+        << QByteArray(R"({"id":"1","authors":[{"first_name":null,"last_name":""},{"first_name":" "},)"
+                      R"({"first_name":"Rubén","last_name":"Darío"},{"id":"4"}]})")
+        << "author" << QByteArray(R"("Rubén Darío")");
+    QTest::newRow("only nameless authors")
+        << QByteArray(R"({"id":"1","authors":[{"first_name":"","last_name":" "}]})") << "author"
+        << QByteArray("null");
     QTest::newRow("authors null") << QByteArray(R"({"id":"1","authors":null})") << "author"
                                   << QByteArray("null");
-    QTest::newRow("description tags stripped, entity kept")
-        << QByteArray(R"({"id":"1","description":"<p class='x'>Caf&eacute; <b>con</b> leche</p>   "})")
-        << "description" << QByteArray(R"("Caf&eacute; con leche")");
-    QTest::newRow("description without closing bracket")
-        << QByteArray(R"({"id":"1","description":" a < b "})") << "description" << QByteArray(R"("a < b")");
+    QTest::newRow("description tags gone, entities decoded")
+        << QByteArray(
+               R"({"id":"1","description":"<p class='x'>Caf&eacute; <b>con</b> leche &amp; t&#233; &#8212; ya</p>   "})")
+        << "description" << QByteArray(R"("Café con leche & té — ya")");
+    QTest::newRow("description paragraphs and breaks as lines")
+        << QByteArray(R"({"id":"1","description":"<p>Uno,</p><p>dos<br>tres<br/>cuatro</p>"})")
+        << "description" << QByteArray(R"("Uno,\ndos\ntres\ncuatro")");
+    QTest::newRow("description white space of the markup collapsed")
+        << QByteArray(R"({"id":"1","description":"  Una\n  línea   sola  "})") << "description"
+        << QByteArray(R"("Una línea sola")");
+    QTest::newRow("description with brackets that open no tag")
+        << QByteArray(R"({"id":"1","description":" a < b, 1<2, c <b>d</b> "})") << "description"
+        << QByteArray(R"("a < b, 1<2, c d")");
     QTest::newRow("description null")
         << QByteArray(R"({"id":"1","description":null})") << "description" << QByteArray(R"("")");
     QTest::newRow("description missing")
@@ -493,10 +517,10 @@ void LibrivoxApiTest::realBookAnswers()
     const Audiobook& book = *criton.first();
     QCOMPARE(book.id, QStringLiteral("10515"));
     QCOMPARE(book.title, QStringLiteral("Critón o el deber"));
-    QVERIFY(!book.author); // Plato's only author entry has an empty first name
+    QCOMPARE(*book.author, QStringLiteral("Plato (Πλάτων)")); // a last name alone
     QCOMPARE(*book.description,
              QStringLiteral("Diálogo entre Sócrates y Critón, horas antes de la ejecución del "
-                            "filósofo, en que se trata del deber.  Summary by Tux"));
+                            "filósofo, en que se trata del deber. Summary by Tux"));
     QCOMPARE(*book.language, QStringLiteral("Spanish"));
     QVERIFY(!book.coverUrl);
     QCOMPARE(*book.totalTimeSecs, 1998);
@@ -516,6 +540,59 @@ void LibrivoxApiTest::realBookAnswers()
              QStringLiteral("Lysis (Λύσις) discusses friendship and love between the "
                             "good and bad. (Summary by Geoffrey Edwards)"));
     QCOMPARE(*lysis.first()->archiveIdentifier, QStringLiteral("lysis_1402_librivox"));
+}
+
+void LibrivoxApiTest::realNamesAndDescriptions_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("author");
+    QTest::addColumn<QString>("descriptionStart");
+    QTest::addColumn<QString>("descriptionEnd");
+    QTest::newRow("Lazarillo: two last names only")
+        << "audiobooks-es-lazarillo-3579.json"
+        << "Anónimo, Anonymous"
+        << "La vida de Lazarillo de Tormes y de sus fortunas"
+        << "ideología moralizante y pesimista. (Resumen de Wikipedia)";
+    QTest::newRow("Cuentos: breaks between paragraphs")
+        << "audiobooks-es-cuentos-andersen-10304.json"
+        << "Hans Christian Andersen"
+        << "La edición popular que en 1881"
+        << "y como hemos dicho,\n\nIlustradas principalmente por Pedersen. Summary by C. S. de Tejada.";
+    QTest::newRow("Capitán Veneno: compound names") << "audiobooks-es-capitan-veneno-3924.json"
+                                                    << "Pedro Antonio de Alarcón y Ariza"
+                                                    << "El día 26 de marzo de 1848"
+                                                    << "Pero las cosas se complican todavía más...";
+    QTest::newRow("Peter Pan: two full names") << "audiobooks-dob-null-6693.json"
+                                               << "J. M. Barrie, Daniel O'Connor"
+                                               << "THE STORY OF PETER PAN"
+                                               << "(Summary from the fly leaf and Phil Chenevert)";
+    QTest::newRow("Lysis: a trailing paragraph tag") << "audiobooks-en-lysis-8603.json"
+                                                     << "Plato (Πλάτων)"
+                                                     << "Lysis (Λύσις) discusses"
+                                                     << "(Summary by Geoffrey Edwards)";
+}
+
+// The recorded book, served in today's form of the answer ("books" a list), through the client.
+void LibrivoxApiTest::realNamesAndDescriptions()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, author);
+    QFETCH(QString, descriptionStart);
+    QFETCH(QString, descriptionEnd);
+    const Json recorded = Json::parse(fixture(file).toStdString()).at("books");
+    const Json books = recorded.is_array() ? recorded : Json::array({recorded.begin().value()});
+    server->fallback([body = QByteArray::fromStdString(Json{{"books", books}}.dump())](const TestRequest&) {
+        return TestResponse::json(body);
+    });
+
+    const QList<AudiobookPtr> found = syncWait(api->searchAudiobooks(0, QStringLiteral("x")), 10s);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first()->author, std::optional<QString>(author));
+    const QString description = *found.first()->description;
+    QVERIFY2(description.startsWith(descriptionStart), qPrintable(description));
+    QVERIFY2(description.endsWith(descriptionEnd), qPrintable(description));
+    for (const char* markup : {"<", "&amp;", "&nbsp;"})
+        QVERIFY2(!description.contains(QLatin1String(markup)), qPrintable(description));
 }
 
 void LibrivoxApiTest::realSections()

@@ -3,6 +3,7 @@
 #include "services/local_library_service.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
+#include "test_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,19 +14,41 @@
 #include <QTest>
 #include <QUrl>
 #include <memory>
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
-void touch(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x");
-}
+#ifdef Q_OS_LINUX
+// Makes file permissions bind the calling thread, and the threads it starts meanwhile, even for the
+// superuser: lowers the capabilities that override them from its effective set, and raises them again
+// when it goes out of scope.
+class PermissionsBind {
+public:
+    PermissionsBind()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~PermissionsBind()
+    {
+        if (m_lowered)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool holds() const { return m_lowered || geteuid() != 0; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+#endif
 
 QStringList titlesOf(const QList<AudiobookPtr>& books)
 {
@@ -148,12 +171,17 @@ private slots:
         QCOMPARE(book->source, AudiobookSource::downloaded);
         QVERIFY(!book->author && !book->coverUrl && !book->totalTimeSecs && book->genres.isEmpty());
 
-        // Character codes one by one: digits, capitals, small letters, then higher code points
-        // (U+FF21 before U+1F600, which UTF-16 units would put the other way round).
+        // Natural order: symbols, then numbers by value, then letters without regard to case; the
+        // full-width A orders with A, after it.
         const ChapterList chapters = syncWait(f.withProfile().getChaptersForBook(book->id));
-        const QStringList expectedFiles{
-            "10.ogg",  "2.wav", "A.MP3", "b.mp3", "cap_01-intro.flac", QString::fromUtf8("é.m4a"),
-            fullwidth, emoji};
+        const QStringList expectedFiles{emoji,
+                                        "2.wav",
+                                        "10.ogg",
+                                        "A.MP3",
+                                        fullwidth,
+                                        "b.mp3",
+                                        "cap_01-intro.flac",
+                                        QString::fromUtf8("é.m4a")};
         QCOMPARE(chapters.size(), expectedFiles.size());
         for (int i = 0; i < chapters.size(); ++i) {
             const QString path = folder + "/" + expectedFiles[i];
@@ -163,10 +191,50 @@ private slots:
             QCOMPARE(chapters[i].durationSecs, std::nullopt);
             QCOMPARE(QUrl(chapters[i].audioUrl).toLocalFile(), path);
         }
-        QCOMPARE(chapters[0].title, QStringLiteral("10"));
-        QCOMPARE(chapters[2].title, QStringLiteral("A"));
-        QCOMPARE(chapters[4].title, QStringLiteral("cap 01-intro"));
-        QVERIFY(chapters[5].audioUrl.startsWith("file:///") && chapters[5].audioUrl.contains("%C3%A9.m4a"));
+        QCOMPARE(chapters[2].title, QStringLiteral("10"));
+        QCOMPARE(chapters[3].title, QStringLiteral("A"));
+        QCOMPARE(chapters[6].title, QStringLiteral("cap 01-intro"));
+        QVERIFY(chapters[7].audioUrl.startsWith("file:///") && chapters[7].audioUrl.contains("%C3%A9.m4a"));
+    }
+
+    // The same names as files of one book and as folders of books: chapters and books both come in
+    // natural order, whatever order the file system lists them in.
+    void naturalOrderOfFilesAndBooks_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("ordered");
+        QTest::newRow("numbers by value")
+            << QStringList{"Capítulo 10", "Capítulo 2", "Capítulo 1", "Capítulo 21"}
+            << QStringList{"Capítulo 1", "Capítulo 2", "Capítulo 10", "Capítulo 21"};
+        QTest::newRow("leading zeros")
+            << QStringList{"10", "002", "1", "03"} << QStringList{"1", "002", "03", "10"};
+        QTest::newRow("case ignored") << QStringList{"b", "C", "a", "B2"} << QStringList{"a", "b", "B2", "C"};
+        QTest::newRow("accents with their letter, ñ after n")
+            << QStringList{"oso", "Ñandú", "Zorro", "Élite", "nube", "Eva"}
+            << QStringList{"Élite", "Eva", "nube", "Ñandú", "oso", "Zorro"};
+        QTest::newRow("books numbered with zeros")
+            << QStringList{"Libro número 0484", "Libro número 0336", "Libro número 0262"}
+            << QStringList{"Libro número 0262", "Libro número 0336", "Libro número 0484"};
+    }
+    void naturalOrderOfFilesAndBooks()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, ordered);
+        Fixture f;
+        for (const QString& name : names) {
+            touch(f.profile("Music/Libro/" + name + ".mp3"));
+            touch(f.profile("Music/Varios/" + name + "/1.mp3"));
+        }
+        const auto books = syncWait(f.withProfile().scanDevice());
+        QStringList bookTitles = titlesOf(books);
+        QVERIFY(bookTitles.removeOne("Libro"));
+        QCOMPARE(bookTitles, ordered);
+
+        const QString id = LocalLibraryService::folderBookId(f.profile("Music/Libro"));
+        QStringList chapterTitles;
+        for (const Chapter& chapter : syncWait(f.withProfile().getChaptersForBook(id)))
+            chapterTitles.append(chapter.title);
+        QCOMPARE(chapterTitles, ordered);
     }
 
     void nestedFoldersAndLinks()
@@ -181,42 +249,47 @@ private slots:
         QVERIFY(QFile::link(music + "/Serie/Tomo_2/b.mp3", music + "/Serie/Tomo_1/enlace.mp3"));
 
         const auto books = syncWait(f.withProfile().scanDevice());
-        QStringList titles = titlesOf(books);
-        titles.sort();
-        QCOMPARE(titles, QStringList({"Tomo 1", "Tomo 2"}));
+        QCOMPARE(titlesOf(books), QStringList({"Tomo 1", "Tomo 2"}));
         for (const AudiobookPtr& book : books)
             QCOMPARE(book->totalTimeFormatted, std::optional<QString>("1 archivos"));
     }
 
-    void rootsComeInOrderAndMergeRepeatedFolders()
+    void userFoldersAreScannedAndTheAppsDownloadsLeftOut()
     {
+        // The app's documents folder lies inside the user's Documents, where its downloads, listed as
+        // downloaded books already, would be found a second time.
         Fixture f;
-        // The app's documents folder lies inside the user's Documents, so the download root is met twice.
         f.documentsDir = f.profile("Documents/App");
         touch(f.profile("Downloads/uno/1.mp3"));
         touch(f.profile("Music/dos/1.mp3"));
-        touch(f.downloadRoot() + "/tres/1.mp3");
+        touch(f.profile("Documents/tres/1.mp3"));
+        touch(f.downloadRoot() + "/lazarillo_0912_librivox/01.mp3");
+        touch(f.downloadRoot() + "/lazarillo_0912_librivox/extra/02.mp3");
+        touch(f.profile("Documents/App/otra/1.mp3")); // beside the downloads: the user's own
+        QCOMPARE(titlesOf(syncWait(f.withProfile().scanDevice())),
+                 QStringList({"dos", "otra", "tres", "uno"}));
 
-        const auto books = syncWait(f.withProfile().scanDevice());
-        QCOMPARE(titlesOf(books), QStringList({"uno", "dos", "tres"}));
-
-        // Without the variable, the platform's user folders that exist stand in for it.
+        // Without the variable, the platform's user folders that exist stand in for it. The downloads
+        // reached by another path (the app's documents folder is a link to the user's) are still left
+        // out, and a folder reached from two roots is one book.
         Fixture g;
+        const QString documents = g.dir.filePath("documentos");
+        touch(documents + "/downloads/libro/1.mp3");
+        touch(documents + "/propio/1.mp3");
         touch(g.dir.filePath("music/b/1.mp3"));
-        touch(g.dir.filePath("downloads/a/1.mp3"));
-        touch(g.downloadRoot() + "/c/1.mp3");
-        const auto found = syncWait(g.withUserFolders({g.dir.filePath("downloads"), g.dir.filePath("missing"),
-                                                       g.dir.filePath("music")})
+        QVERIFY(QFile::link(documents, g.dir.filePath("enlace")));
+        g.documentsDir = g.dir.filePath("enlace");
+        const auto found = syncWait(g.withUserFolders({documents, g.dir.filePath("missing"),
+                                                       g.dir.filePath("music"), g.dir.filePath("music/b")})
                                         .scanDevice());
-        QCOMPARE(titlesOf(found), QStringList({"a", "b", "c"}));
+        QCOMPARE(titlesOf(found), QStringList({"b", "propio"}));
     }
 
-    void downloadRootIsCreatedOnTheFirstScan()
+    void scanWithoutFoldersFindsNothing()
     {
         Fixture f;
-        const auto books = syncWait(f.withUserFolders({}).scanDevice());
-        QVERIFY(books.isEmpty());
-        QVERIFY(QFileInfo(f.downloadRoot()).isDir());
+        syncWait(f.records->replaceScan({{"previous", R"({"id":"previous","title":"p"})", "[]"}}));
+        QVERIFY(syncWait(f.withUserFolders({}).scanDevice()).isEmpty());
         QCOMPARE(f.stored(), QStringLiteral("{\"books\":[],\"chapters\":{}}"));
     }
 
@@ -279,40 +352,55 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.withProfile().getChaptersForBook("x")));
     }
 
-    void listingErrorEndsTheScanAndKeepsTheStoredResult()
+    void rootThatCannotBeListedIsPassedOverUnlessNoneCan()
     {
         Fixture f;
-        syncWait(f.records->replaceScan({{"previous", R"({"id":"previous","title":"p"})", "[]"}}));
-        const QString before = f.stored();
-        touch(f.profile("Downloads/uno/1.mp3"));
         // "Music" exists but is a file, so listing it fails.
         touch(f.profile("Music"));
+        touch(f.profile("Downloads/uno/1.mp3"));
+        QCOMPARE(titlesOf(syncWait(f.withProfile().scanDevice())), QStringList({"uno"}));
+
+        // No root can be listed: the scan fails and the stored result stays.
+        Fixture g;
+        syncWait(g.records->replaceScan({{"previous", R"({"id":"previous","title":"p"})", "[]"}}));
+        const QString previous = g.stored();
+        touch(g.profile("Music"));
         try {
-            syncWait(f.withProfile().scanDevice());
+            syncWait(g.withProfile().scanDevice());
             QFAIL("the scan should have failed");
         } catch (const Failure& failure) {
             QVERIFY2(failure.text().startsWith("FileSystemException") && failure.text().contains("Music"),
                      qPrintable(failure.text()));
         }
-        QCOMPARE(f.stored(), before);
+        QCOMPARE(g.stored(), previous);
     }
 
-    void unreadableFolderEndsTheScan()
+    void unreadableFolderIsPassedOver()
     {
-#ifdef Q_OS_UNIX
-        if (geteuid() == 0)
-            QSKIP("permissions do not bind the superuser");
+#ifdef Q_OS_LINUX
+        const PermissionsBind bind;
+        if (!bind.holds())
+            QSKIP("file permissions cannot be made to bind this process");
 #else
         QSKIP("folder permissions are set differently on this platform");
 #endif
         Fixture f;
         touch(f.profile("Music/abierto/1.mp3"));
-        QDir().mkpath(f.profile("Music/cerrado"));
+        touch(f.profile("Music/cerrado/1.mp3"));
+        touch(f.profile("Music/cerrado/dentro/1.mp3"));
+        const auto reopen = [&](const QString& folder) {
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        };
         QVERIFY(QFile::setPermissions(f.profile("Music/cerrado"), QFileDevice::Permissions()));
+        QCOMPARE(titlesOf(syncWait(f.withProfile().scanDevice())), QStringList({"abierto"}));
+
+        // The only root unreadable: the scan fails.
+        QVERIFY(QFile::setPermissions(f.profile("Music"), QFileDevice::Permissions()));
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.withProfile().scanDevice()));
-        QCOMPARE(f.stored(), QStringLiteral("{\"books\":[],\"chapters\":{}}"));
-        QFile::setPermissions(f.profile("Music/cerrado"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        reopen(f.profile("Music"));
+        reopen(f.profile("Music/cerrado"));
+        QCOMPARE(titlesOf(syncWait(f.withProfile().getScannedBooks())), QStringList({"abierto"}));
     }
 };
 

@@ -1,5 +1,6 @@
 // The libmpv engine and the playback service on it, playing short generated WAV clips from files and
 // from a loopback HTTP server, without a sound device (ao=null).
+#include "generated_audio.h"
 #include "models/playback_progress.h"
 #include "providers/player_notifier.h"
 #include "providers/service_graph.h"
@@ -26,40 +27,6 @@ namespace {
 
 constexpr auto slow = 10000; // ms; generous, the machine is shared
 
-// A mono 16-bit PCM WAV file holding a 440 Hz tone.
-QByteArray toneWav(double seconds)
-{
-    const int rate = 8000;
-    const int samples = int(seconds * rate);
-    QByteArray data(samples * 2, Qt::Uninitialized);
-    for (int i = 0; i < samples; ++i)
-        qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 440 * i / rate)), data.data() + 2 * i);
-    QByteArray wav;
-    auto u32 = [&](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        wav.append(bytes, 4);
-    };
-    auto u16 = [&](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        wav.append(bytes, 2);
-    };
-    wav.append("RIFF");
-    u32(36 + quint32(data.size()));
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(quint32(data.size()));
-    return wav + data;
-}
-
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
@@ -67,6 +34,39 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
+}
+
+// The level of the 16-bit PCM samples in a WAV file, all channels together, in dB of full scale
+// (root mean square); none when the file holds no such samples.
+std::optional<double> wavLevelDb(const QByteArray& wav)
+{
+    if (!wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    bool pcm16 = false;
+    for (qsizetype at = 12; at + 8 <= wav.size();) {
+        const QByteArray id = wav.mid(at, 4);
+        const qsizetype size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        const char* body = wav.constData() + at + 8;
+        if (id == "fmt " && size >= 16) {
+            // Plain PCM, or the extensible form whose sub-format is PCM.
+            const quint16 tag = qFromLittleEndian<quint16>(body);
+            const bool pcm =
+                tag == 1 || (tag == 0xFFFE && size >= 26 && qFromLittleEndian<quint16>(body + 24) == 1);
+            pcm16 = pcm && qFromLittleEndian<quint16>(body + 14) == 16;
+        } else if (id == "data" && pcm16) {
+            const qsizetype samples = std::min(size, wav.size() - at - 8) / 2;
+            if (samples == 0)
+                return std::nullopt;
+            double sum = 0;
+            for (qsizetype i = 0; i < samples; ++i) {
+                const double sample = qFromLittleEndian<qint16>(body + 2 * i) / 32768.0;
+                sum += sample * sample;
+            }
+            return 10 * std::log10(sum / double(samples));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return std::nullopt;
 }
 
 double seconds(Position position)
@@ -110,7 +110,7 @@ private slots:
     void loadsPlaysPausesSeeks()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir, QStringLiteral("capítulo uno.wav"), toneWav(1.5));
+        const QString path = writeFile(dir, QStringLiteral("capítulo uno.wav"), wavTone(1.5));
         MpvAudioEngine engine(QStringLiteral("null"));
         QSignalSpy durations(&engine, &AudioEngine::durationChanged);
         QSignalSpy speeds(&engine, &AudioEngine::speedChanged);
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(engine.speed(), 2.0);
         QVERIFY(speeds.count() >= 1);
         engine.setVolume(0.5);
-        QCOMPARE(engine.volume(), 0.5);
+        QVERIFY(qAbs(engine.volume() - 0.5) < 1e-6); // libmpv keeps its volume as a float
         engine.setVolume(0.0);
         QCOMPARE(engine.volume(), 0.0);
     }
@@ -157,7 +157,7 @@ private slots:
     void completesAtTheEndAndStaysThere()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir, "corto.wav", toneWav(0.6));
+        const QString path = writeFile(dir, "corto.wav", wavTone(0.6));
         MpvAudioEngine engine(QStringLiteral("null"));
         QSignalSpy completions(&engine, &AudioEngine::completed);
         syncWait(engine.setSource(QUrl::fromLocalFile(path)));
@@ -180,7 +180,7 @@ private slots:
     void seekPastTheEndWhilePausedCompletes()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir, "uno.wav", toneWav(1.0));
+        const QString path = writeFile(dir, "uno.wav", wavTone(1.0));
         MpvAudioEngine engine(QStringLiteral("null"));
         QSignalSpy completions(&engine, &AudioEngine::completed);
         syncWait(engine.setSource(QUrl::fromLocalFile(path)));
@@ -206,7 +206,7 @@ private slots:
         QFETCH(QString, kind);
         QTemporaryDir dir;
         TestHttpServer server;
-        server.route("/uno.wav", wavResponse(toneWav(0.5)));
+        server.route("/uno.wav", wavResponse(wavTone(0.5)));
         QUrl address;
         if (kind == "missing") {
             address = QUrl::fromLocalFile(dir.filePath("no-existe.mp3"));
@@ -239,8 +239,8 @@ private slots:
     {
         QTemporaryDir dir;
         TestHttpServer server;
-        server.route("/lento.wav", wavResponse(toneWav(0.5), 400));
-        const QString path = writeFile(dir, "rapido.wav", toneWav(0.8));
+        server.route("/lento.wav", wavResponse(wavTone(0.5), 400));
+        const QString path = writeFile(dir, "rapido.wav", wavTone(0.8));
         MpvAudioEngine engine(QStringLiteral("null"));
         auto slowLoad = engine.setSource(server.baseUrl().resolved(QUrl("/lento.wav")));
         syncWait(engine.setSource(QUrl::fromLocalFile(path)));
@@ -261,15 +261,65 @@ private slots:
         engine.release();
     }
 
+    // The level heard: a tone played through the service into a WAV file (libmpv's "pcm" output), with
+    // the stored volume and boost, against the same tone at the source's own level.
+    void volumeIsTheAmplitudeHeard_data()
+    {
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<bool>("boost");
+        QTest::addColumn<double>("expectedDb");
+        QTest::newRow("half") << 0.5 << false << -6.02;
+        QTest::newRow("full, boosted above the source's level") << 1.0 << true << 3.52;
+        QTest::newRow("three quarters, boosted") << 0.75 << true << 1.03;
+    }
+    void volumeIsTheAmplitudeHeard()
+    {
+        QFETCH(double, volume);
+        QFETCH(bool, boost);
+        QFETCH(double, expectedDb);
+        QTemporaryDir dir;
+        const QString tone = writeFile(dir, "tono.wav", wavTone(0.5));
+        auto levelAt = [&](const QString& name, double storedVolume, bool storedBoost) -> double {
+            Preferences preferences(dir.filePath(name + ".ini"));
+            preferences.setDouble("playback_volume", storedVolume);
+            preferences.setBool("volume_boost", storedBoost);
+            const QString output = dir.filePath(name + ".wav");
+            auto engine = std::make_unique<MpvAudioEngine>(
+                QStringLiteral("pcm"),
+                QMap<QString, QString>{{"ao-pcm-file", output}, {"audio-format", "s16"}});
+            QSignalSpy completions(engine.get(), &AudioEngine::completed);
+            {
+                AudioPlayerService service(std::move(engine), preferences);
+                service.init();
+                PlayerNotifier player(service, preferences);
+                syncWait(
+                    player.playBook(someBook(name), {chapterAt("1", QUrl::fromLocalFile(tone).toString())}));
+                if (!QTest::qWaitFor([&] { return completions.count() > 0; }, slow))
+                    return qQNaN();
+                service.dispose(); // closes the output file
+            }
+            QFile written(output);
+            if (!written.open(QIODevice::ReadOnly))
+                return qQNaN();
+            return wavLevelDb(written.readAll()).value_or(qQNaN());
+        };
+        const double reference = levelAt("referencia", 1.0, false);
+        const double measured = levelAt("medido", volume, boost);
+        // The tone itself: a sine of amplitude 2000/32768 is -27.3 dB of full scale.
+        QVERIFY2(qAbs(reference - -27.3) < 0.5, qPrintable(QString::number(reference)));
+        QVERIFY2(qAbs(measured - reference - expectedDb) < 1.0,
+                 qPrintable(QStringLiteral("%1 dB against the source's level").arg(measured - reference)));
+    }
+
     // Three chapters from a local path, a file URI and the network, played through at double speed.
     void bookPlaysThroughItsChaptersAndStopsAtTheLast()
     {
         QTemporaryDir dir;
         TestHttpServer server;
-        server.route("/tres.wav", wavResponse(toneWav(0.8)));
+        server.route("/tres.wav", wavResponse(wavTone(0.8)));
         const ChapterList chapters{
-            chapterAt("1", "https://example.invalid/1.mp3", writeFile(dir, "uno.wav", toneWav(0.8))),
-            chapterAt("2", QUrl::fromLocalFile(writeFile(dir, "dos ñ.wav", toneWav(0.8))).toString()),
+            chapterAt("1", "https://example.invalid/1.mp3", writeFile(dir, "uno.wav", wavTone(0.8))),
+            chapterAt("2", QUrl::fromLocalFile(writeFile(dir, "dos ñ.wav", wavTone(0.8))).toString()),
             chapterAt("3", server.baseUrl().resolved(QUrl("/tres.wav")).toString()),
         };
         Preferences preferences(dir.filePath("preferences.ini"));
@@ -307,8 +357,8 @@ private slots:
     {
         QTemporaryDir dir;
         const ChapterList chapters{
-            chapterAt("1", QUrl::fromLocalFile(writeFile(dir, "uno.wav", toneWav(3.0))).toString()),
-            chapterAt("2", QUrl::fromLocalFile(writeFile(dir, "dos.wav", toneWav(3.0))).toString()),
+            chapterAt("1", QUrl::fromLocalFile(writeFile(dir, "uno.wav", wavTone(3.0))).toString()),
+            chapterAt("2", QUrl::fromLocalFile(writeFile(dir, "dos.wav", wavTone(3.0))).toString()),
         };
         Config config = Config::underRoot(dir.path(), {}, {});
         config.audioOutput = QStringLiteral("null");

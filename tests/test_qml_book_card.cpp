@@ -222,6 +222,27 @@ private slots:
             QVERIFY(QmlTestApp::isShown(QmlTestApp::findIn(app.find(variant), "coverPlaceholder")));
     }
 
+    void archiveBookWithoutCoverShowsTheItemImage()
+    {
+        TestHttpServer server;
+        server.route("/services/img/cuentos_andersen_librivox", pngResponse());
+        QmlTestApp app(server.baseUrl());
+        Audiobook fields;
+        fields.id = QStringLiteral("cuentos_andersen_librivox");
+        fields.title = QStringLiteral("Cuentos de Andersen");
+        fields.archiveIdentifier = fields.id;
+        const AudiobookPtr book = makeAudiobook(fields);
+        showBook(app, book);
+
+        for (const char* variant : {"full", "compact"}) {
+            QQuickItem* image = QmlTestApp::findIn(app.find(variant), "coverImage");
+            QVERIFY(QmlTestApp::waitFor([&] { return image->property("status").toInt() == 1; }));
+        }
+        // The screens' picture; the record keeps having no cover of its own.
+        QVERIFY(!book->coverUrl);
+        QVERIFY(!server.requestsTo("/services/img/cuentos_andersen_librivox").isEmpty());
+    }
+
     void coverSeenOnceIsReadFromDisk_data()
     {
         QTest::addColumn<QByteArray>("path");

@@ -101,6 +101,7 @@ struct BookFields {
     std::optional<QString> author = QStringLiteral("Benito Pérez Galdós");
     std::optional<QString> language = QStringLiteral("Spanish");
     std::optional<QString> duration = QStringLiteral("7:12:05");
+    std::optional<qint64> seconds;
     std::optional<QString> description = QStringLiteral("Una joven ciega guía a un muchacho ciego.");
     std::optional<QString> cover;
     std::optional<QString> archiveIdentifier;
@@ -114,6 +115,7 @@ AudiobookPtr makeBook(const BookFields& with = {})
     fields.author = with.author;
     fields.language = with.language;
     fields.totalTimeFormatted = with.duration;
+    fields.totalTimeSecs = with.seconds;
     fields.description = with.description;
     fields.coverUrl = with.cover;
     fields.archiveIdentifier = with.archiveIdentifier;
@@ -172,16 +174,6 @@ private:
 
     static int depth(QmlTestApp& app) { return app.find("navigation")->property("depth").toInt(); }
 
-    // Problems other than images the tests make fail on purpose.
-    static QString unexpectedErrors(const QmlTestApp& app)
-    {
-        QStringList problems;
-        for (const QQmlError& error : app.errors())
-            if (!error.description().contains("/covers/missing"))
-                problems << error.toString();
-        return problems.join('\n');
-    }
-
 private slots:
     void informationFollowsTheRecord_data()
     {
@@ -189,15 +181,15 @@ private slots:
         QTest::addColumn<bool>("hasLanguage");
         QTest::addColumn<bool>("hasDuration");
         QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("archiveForm");
         QTest::addColumn<QString>("metadata");
-        QTest::newRow("everything") << true << true << true << "Una novela."
-                                    << "Spanish · 7:12:05";
-        QTest::newRow("language only") << true << true << false << "Una novela."
-                                       << "Spanish";
-        QTest::newRow("duration only") << false << false << true << ""
-                                       << "7:12:05";
-        QTest::newRow("neither") << false << false << false << ""
-                                 << "";
+        QTest::newRow("everything") << true << true << true << "Una novela." << false << "Español · 7:12:05";
+        // The Archive's language code and an enriched total in seconds read the same.
+        QTest::newRow("archive's forms")
+            << true << true << true << "Una novela." << true << "Español · 7:12:05";
+        QTest::newRow("language only") << true << true << false << "Una novela." << false << "Español";
+        QTest::newRow("duration only") << false << false << true << "" << false << "7:12:05";
+        QTest::newRow("neither") << false << false << false << "" << false << "";
     }
 
     void informationFollowsTheRecord()
@@ -206,6 +198,7 @@ private slots:
         QFETCH(bool, hasLanguage);
         QFETCH(bool, hasDuration);
         QFETCH(QString, description);
+        QFETCH(bool, archiveForm);
         QFETCH(QString, metadata);
         Library library;
         library.addChapters("4401", {30});
@@ -218,6 +211,11 @@ private slots:
             fields.language.reset();
         if (!hasDuration)
             fields.duration.reset();
+        if (archiveForm) {
+            fields.language = QStringLiteral("spa");
+            fields.duration.reset();
+            fields.seconds = 7 * 3600 + 12 * 60 + 5;
+        }
         fields.description = description; // present but empty in two rows
         openBook(app, makeBook(fields));
         QVERIFY(chaptersShown(app, 1));
@@ -259,14 +257,19 @@ private slots:
         QTest::addColumn<QString>("coverPath");
         QTest::addColumn<QByteArray>("metadataAnswer");
         QTest::addColumn<bool>("imageShown");
+        QTest::addColumn<bool>("enriched");
         // A record's own cover.
-        QTest::newRow("cover, phone") << phone << true << "/covers/ok.png" << QByteArray() << true;
-        QTest::newRow("cover, tablet") << tablet << true << "/covers/ok.png" << QByteArray() << true;
-        QTest::newRow("cover that fails") << phone << true << "/covers/missing.png" << QByteArray() << false;
-        // No cover but an Internet Archive item: the enrichment's cover replaces the placeholder.
-        QTest::newRow("enriched") << phone << false << "" << QByteArray("{\"files\":[]}") << true;
-        // The enrichment fails: the page stays on the record it was given, without a message.
-        QTest::newRow("enrichment fails") << phone << false << "" << QByteArray("no es json") << false;
+        QTest::newRow("cover, phone") << phone << true << "/covers/ok.png" << QByteArray() << true << false;
+        QTest::newRow("cover, tablet") << tablet << true << "/covers/ok.png" << QByteArray() << true << false;
+        QTest::newRow("cover that fails")
+            << phone << true << "/covers/missing.png" << QByteArray() << false << false;
+        // No cover but an Internet Archive item: the item image shows at once, and the enrichment's
+        // record replaces the one given.
+        QTest::newRow("enriched") << phone << false << "" << QByteArray("{\"files\":[]}") << true << true;
+        // The enrichment fails: the page stays on the record it was given, without a message, and
+        // still shows the item image.
+        QTest::newRow("enrichment fails")
+            << phone << false << "" << QByteArray("no es json") << true << false;
     }
 
     void coverAndEnrichment()
@@ -276,6 +279,7 @@ private slots:
         QFETCH(QString, coverPath);
         QFETCH(QByteArray, metadataAnswer);
         QFETCH(bool, imageShown);
+        QFETCH(bool, enriched);
         Library library;
         library.addChapters("4401", {30, 30});
         TestResponse png;
@@ -306,11 +310,55 @@ private slots:
         QCOMPARE(QmlTestApp::isShown(image), imageShown);
         QCOMPARE(QmlTestApp::isShown(placeholder), !imageShown);
 
+        if (enriched)
+            QVERIFY(QmlTestApp::waitFor(
+                [&] { return !detail(app)->property("_book").value<Book>().same(Book(book)); }));
         const Book shown = detail(app)->property("_book").value<Book>();
-        QCOMPARE(shown.same(Book(book)), withCover || !imageShown);
-        if (!withCover && imageShown)
+        QCOMPARE(shown.same(Book(book)), !enriched);
+        if (enriched)
             QCOMPARE(shown.coverUrl(), library.url("/services/img/marianela_librivox"));
-        QVERIFY2(unexpectedErrors(app).isEmpty(), qPrintable(unexpectedErrors(app)));
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+    }
+
+    // Enrichment, both chapter lookups (the record given, then the completed one), playing and
+    // downloading all read the item from one metadata request.
+    void anArchiveBookAsksForItsItemOnce()
+    {
+        Library library;
+        const QByteArray item = "/download/marianela_librivox/";
+        TestResponse metadata = TestResponse::json(R"({"files":[
+            {"name":"marianela_01_64kb.mp3","format":"64Kbps MP3","length":"00:02","title":"Capítulo I"},
+            {"name":"marianela_02_64kb.mp3","format":"64Kbps MP3","length":"00:02","title":"Capítulo II"},
+            {"name":"Marianela_1104.jpg","format":"JPEG"}]})");
+        metadata.delayMs = 300;
+        library.server.route("/metadata/marianela_librivox", metadata);
+        TestResponse png;
+        png.body = pngBytes();
+        png.headers = {{"Content-Type", "image/png"}};
+        library.server.route(item + "Marianela_1104.jpg", png);
+        for (const char* name : {"marianela_01_64kb.mp3", "marianela_02_64kb.mp3"}) {
+            TestResponse audio;
+            audio.body = wavTone(2);
+            audio.headers = {{"Content-Type", "audio/wav"}};
+            library.server.route(item + name, audio);
+        }
+        QmlTestApp app(library.server.baseUrl());
+        QVERIFY2(app.load(phone), qPrintable(app.errorText()));
+        BookFields fields;
+        fields.archiveIdentifier = QStringLiteral("marianela_librivox");
+        openBook(app, makeBook(fields));
+
+        QVERIFY(chaptersShown(app, 2));
+        QVERIFY(QmlTestApp::waitFor([&] { return detail(app)->property("_book").value<Book>().hasCover(); }));
+        QCOMPARE(textOf(QmlTestApp::findIn(rowsIn(app.find("detailChapters")).first(), "chapterTitle")),
+                 QStringLiteral("Capítulo I"));
+        app.click(app.find("downloadButton"));
+        QVERIFY(QmlTestApp::waitFor([&] { return app.graph().downloads().isDownloaded("4401"); }, 10000));
+        app.click(app.find("playButton"));
+        QVERIFY(QmlTestApp::waitFor([&] { return playerOnTop(app) && !busy(app); }, 10000));
+        QCOMPARE(app.graph().audioPlayerService().chapters().size(), 2);
+        QCOMPARE(library.server.requestsTo("/metadata/marianela_librivox").size(), 1);
+        QVERIFY(library.server.requestsTo("/api/feed/audiotracks").isEmpty());
     }
 
     void playResumesAndChapterTapStartsAtZero()

@@ -182,7 +182,7 @@ private slots:
             << QStringList{"Music/Don_Quijote/01.mp3", "Music/Don_Quijote/02.mp3",
                            "Downloads/La-Regenta/a.ogg"}
             << QByteArray("scanButton") << "Se encontraron 2 audiolibros"
-            << QStringList{"La Regenta", "Don Quijote"}; // Downloads is scanned before Music
+            << QStringList{"Don Quijote", "La Regenta"}; // in order of their titles
         QTest::newRow("one folder, from the top bar")
             << QStringList{"Documents/Cuentos/c.m4b"} << QByteArray("scanAction")
             << "Se encontraron 1 audiolibros" << QStringList{"Cuentos"};
@@ -231,11 +231,11 @@ private slots:
         scanFrom(screen, "scanButton");
         QTRY_COMPARE(screen.rowTitles(), QStringList{"Platero"});
 
-        // The scan creates the download root; a file in its place makes the next scan fail.
-        const QString root = screen.documents("downloads");
-        QVERIFY(QDir(root).removeRecursively());
-        touch(root);
-        touch(screen.profile("Music/Otro/1.mp3"));
+        // Files in place of all the user's folders make the next scan fail.
+        for (const char* folder : {"Downloads", "Music", "Documents"}) {
+            QVERIFY(QDir(screen.profile(folder)).removeRecursively());
+            touch(screen.profile(folder));
+        }
         scanFrom(screen, "scanAction");
 
         const QString error = screen.downloads().state().scanError.value_or(QString());
@@ -246,8 +246,8 @@ private slots:
         QCOMPARE(screen.screenWarnings(), QString());
     }
 
-    // A downloaded book also found by the scan shows twice; only its downloaded row can be swiped,
-    // and only a confirmed swipe deletes it.
+    // A downloaded book is not found again by the scan; only downloaded rows can be swiped, and only
+    // a confirmed swipe deletes one.
     void swipeToDelete()
     {
         Screen screen;
@@ -263,12 +263,13 @@ private slots:
                  QStringLiteral("Listo para escuchar sin conexión"));
         QVERIFY(!screen.find("countLine"));
 
+        touch(screen.profile("Music/Platero/1.mp3"));
         scanFrom(screen, "scanButton");
-        QTRY_COMPARE(screen.rowTitles(), (QStringList{"Marianela", "marianela"}));
+        QTRY_COMPARE(screen.rowTitles(), (QStringList{"Marianela", "Platero"}));
         QCOMPARE(textOf(screen.find("countLine")), QStringLiteral("1 del dispositivo · 1 descargados"));
 
         // The device row does not move, and the drag is not a tap either.
-        QQuickItem* deviceRow = screen.row("marianela");
+        QQuickItem* deviceRow = screen.row("Platero");
         QVERIFY(deviceRow);
         screen.swipeLeft(deviceRow);
         QTest::qWait(300);
@@ -303,14 +304,14 @@ private slots:
         screen.app->click(screen.app->find("downloadsPage"), QPointF(10, 10)); // outside the dialog
         QTRY_VERIFY(!screen.app->find("dialogText", true));
         QTRY_COMPARE(Screen::swipePosition(downloadedRow), 0.0);
-        QCOMPARE(screen.rowTitles(), (QStringList{"Marianela", "marianela"}));
+        QCOMPARE(screen.rowTitles(), (QStringList{"Marianela", "Platero"}));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
         QVERIFY(screen.downloads().isDownloaded("marianela"));
 
         // "Eliminar" removes the row, the files and the records; the size follows.
         swipeAndAsk();
         screen.app->click(screen.app->find("dialogConfirm", true));
-        QTRY_COMPARE(screen.rowTitles(), QStringList{"marianela"});
+        QTRY_COMPARE(screen.rowTitles(), QStringList{"Platero"});
         QVERIFY(!QFileInfo::exists(folder));
         DownloadService& records = screen.app->graph().downloadService();
         QCOMPARE(syncWait(records.getDownloadedBookIds()), QStringList());

@@ -35,7 +35,7 @@ private:
 
     // The start-up loads are over: the catalogue holds its first page and, on the phone layout, the
     // explore screen exists. That screen is built just after the first frame and loads the first
-    // page too when the catalogue is still empty then.
+    // page too when the catalogue is then empty and not loading.
     static bool startedUp(QmlTestApp& app)
     {
         const bool phone = app.find("phoneLayout") != nullptr;
@@ -62,6 +62,31 @@ private slots:
     {
         m_catalogue.reset();
         m_server.reset();
+    }
+
+    void startUpAsksForEachFirstPageOnce_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("slowListing");
+        QTest::newRow("phone") << QSize(400, 800) << false;
+        // Explore is built while home's first page is still on its way.
+        QTest::newRow("phone, first page still loading") << QSize(400, 800) << true;
+        QTest::newRow("tablet") << QSize(1280, 800) << false;
+    }
+
+    void startUpAsksForEachFirstPageOnce()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, slowListing);
+        m_catalogue->hangListings = slowListing;
+        auto app = start(size);
+        const bool phone = size.width() < 600;
+        QTRY_VERIFY(m_catalogue->recentRequests() == 1 && (!phone || app->find("explorePage")));
+        if (!slowListing)
+            QTRY_VERIFY(startedUp(*app));
+        QTest::qWait(200);
+        QCOMPARE(m_catalogue->listingRequests(), 1);
+        QCOMPARE(m_catalogue->recentRequests(), 1);
     }
 
     void whileTheCatalogueLoadsOnlyTheSpinnerShows()
@@ -206,7 +231,12 @@ private slots:
         // The recent books are asked for only after the catalogue's first page has arrived, and the
         // section keeps the earlier books until the new ones are in.
         QCOMPARE(m_catalogue->listingRequests(), 1);
-        QCOMPARE(m_server->requests().first().path, QByteArray("/advancedsearch.php"));
+        // (Cards of Archive books ask for their item images meanwhile.)
+        QList<QByteArray> catalogueCalls;
+        for (const auto& request : m_server->requests())
+            if (!request.path.startsWith("/services/img/"))
+                catalogueCalls << request.path;
+        QCOMPARE(catalogueCalls.value(0), QByteArray("/advancedsearch.php"));
         QCOMPARE(rowCount(*app, "recentRow"), 3);
         QTRY_COMPARE(rowCount(*app, "recentRow"), 5);
         QTRY_VERIFY(!app->find("homeRefresh")->property("refreshing").toBool());

@@ -393,6 +393,10 @@ private slots:
 
         QVERIFY(movesBy(app, 15000, [&] { app.click(app.find("forwardButton")); }));
         QVERIFY(movesBy(app, -15000, [&] { app.click(app.find("rewindButton")); }));
+        // The glyphs say the amount the buttons jump.
+        for (const char* button : {"forwardButton", "rewindButton"})
+            QCOMPARE(QmlTestApp::findIn(app.find(button), "badge")->property("text").toString(),
+                     QStringLiteral("15"));
         // Rewind from about 10 s lands on the start.
         service.seek(std::chrono::seconds(10));
         QVERIFY(std::abs(settledPosition(app) - 10000) < 500);

@@ -117,7 +117,7 @@ private slots:
             QCOMPARE(app.graph().settings().state().volume(), 0.75);
 
             app.click(app.find("boostSwitch", true));
-            QTRY_COMPARE(playback.currentVolume(), 1.0);
+            QTRY_COMPARE(playback.currentVolume(), 1.125);
             QVERIFY(app.find("boostSwitch", true)->property("checked").toBool());
             QCOMPARE(slider->property("value").toDouble(), 0.75);
 

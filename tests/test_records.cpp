@@ -1,4 +1,5 @@
 #include "models/audiobook.h"
+#include "models/book.h"
 #include "models/book_category.h"
 #include "models/chapter.h"
 #include "models/json_fields.h"
@@ -24,6 +25,10 @@ private slots:
     void copyWith_data();
     void copyWith();
     void recordsHaveIdentity();
+    void languageNamesInSpanish_data();
+    void languageNamesInSpanish();
+    void durationText_data();
+    void durationText();
     void categoryTable();
     void categoryById_data();
     void categoryById();
@@ -307,6 +312,76 @@ void RecordsTest::recordsHaveIdentity()
     const AudiobookPtr second = Audiobook::fromJsonText(fullBookText);
     QVERIFY(first != second);
     QCOMPARE(first->toJsonText(), second->toJsonText());
+}
+
+void RecordsTest::languageNamesInSpanish_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shown");
+    // LibriVox's English names, the Archive's codes (both ISO 639-2 forms), any letter case.
+    QTest::newRow("LibriVox Spanish") << "Spanish"
+                                      << "Español";
+    QTest::newRow("LibriVox English") << "English"
+                                      << "Inglés";
+    QTest::newRow("LibriVox Multilingual") << "Multilingual"
+                                           << "Multilingüe";
+    QTest::newRow("LibriVox two words") << "Ancient Greek"
+                                        << "Griego antiguo";
+    QTest::newRow("Archive spa") << "spa"
+                                 << "Español";
+    QTest::newRow("Archive eng") << "eng"
+                                 << "Inglés";
+    QTest::newRow("Archive fre") << "fre"
+                                 << "Francés";
+    QTest::newRow("Archive deu") << "deu"
+                                 << "Alemán";
+    QTest::newRow("Archive lat") << "lat"
+                                 << "Latín";
+    QTest::newRow("upper case and spaces") << " SPANISH "
+                                           << "Español";
+    QTest::newRow("unknown as it came") << "Klingon"
+                                        << "Klingon";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void RecordsTest::languageNamesInSpanish()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, shown);
+    Audiobook fields;
+    fields.id = QStringLiteral("1");
+    fields.language = language;
+    QCOMPARE(Book(makeAudiobook(fields)).languageName(), shown);
+}
+
+void RecordsTest::durationText_data()
+{
+    QTest::addColumn<std::optional<QString>>("formatted");
+    QTest::addColumn<std::optional<qint64>>("seconds");
+    QTest::addColumn<QString>("shown");
+    using Text = std::optional<QString>;
+    using Seconds = std::optional<qint64>;
+    QTest::newRow("catalogue text wins") << Text(QStringLiteral("7:12:05")) << Seconds(5) << "7:12:05";
+    QTest::newRow("seconds only") << Text() << Seconds(5944) << "1:39:04";
+    QTest::newRow("under an hour") << Text() << Seconds(1346) << "0:22:26";
+    QTest::newRow("over a day") << Text() << Seconds(90061) << "25:01:01";
+    QTest::newRow("zero") << Text() << Seconds(0) << "0:00:00";
+    QTest::newRow("neither") << Text() << Seconds() << "";
+}
+
+void RecordsTest::durationText()
+{
+    QFETCH(std::optional<QString>, formatted);
+    QFETCH(std::optional<qint64>, seconds);
+    QFETCH(QString, shown);
+    Audiobook fields;
+    fields.id = QStringLiteral("1");
+    fields.totalTimeFormatted = formatted;
+    fields.totalTimeSecs = seconds;
+    const Book book(makeAudiobook(fields));
+    QCOMPARE(book.durationText(), shown);
+    QCOMPARE(book.hasDuration(), formatted || seconds);
 }
 
 void RecordsTest::categoryTable()

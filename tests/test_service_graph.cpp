@@ -86,6 +86,30 @@ private slots:
         QCOMPARE(lookup.read("boom")->errorText(), QStringLiteral("Exception: falló"));
     }
 
+    void lookupWithKeepForgetsFailuresAndRefusedValues()
+    {
+        int calls = 0;
+        Lookup<QString, int> lookup([&](QString key) { return lengthLater(key, &calls); },
+                                    [](const int& length) { return length != 2; });
+
+        // Readers during the computation share it, whether or not its outcome is then kept.
+        auto first = lookup.read("boom");
+        auto second = lookup.read("boom");
+        QCOMPARE(first, second);
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(lookup.wait("boom")));
+        QCOMPARE(calls, 1);
+        QVERIFY(!lookup.holds("boom"));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(lookup.wait("boom")));
+        QCOMPARE(calls, 2);
+
+        QCOMPARE(syncWait(lookup.wait("ab")), 2);
+        QCOMPARE(syncWait(lookup.wait("ab")), 2);
+        QCOMPARE(calls, 4);
+        QCOMPARE(syncWait(lookup.wait("abc")), 3);
+        QCOMPARE(syncWait(lookup.wait("abc")), 3);
+        QCOMPARE(calls, 5);
+    }
+
     void bookKeysMatchByIdentity()
     {
         int calls = 0;

@@ -30,7 +30,8 @@ private slots:
         QTest::addColumn<double>("effective");
         QTest::newRow("nothing stored") << QVariant() << QVariant() << 1.0;
         QTest::newRow("0.5 boosted") << QVariant(0.5) << QVariant(true) << 0.75;
-        QTest::newRow("0.7 boosted") << QVariant(0.7) << QVariant(true) << 1.0;
+        QTest::newRow("0.7 boosted") << QVariant(0.7) << QVariant(true) << 1.05;
+        QTest::newRow("1.0 boosted") << QVariant(1.0) << QVariant(true) << 1.5;
         QTest::newRow("0.8 not boosted") << QVariant(0.8) << QVariant(false) << 0.8;
     }
     void loadsTheStoredSettings()
@@ -64,7 +65,7 @@ private slots:
             syncWait(settings.setVolumeBoost(true));
             QCOMPARE(settings.effectiveVolume(), 0.975);
             syncWait(settings.setVolume(0.8));
-            QCOMPARE(settings.effectiveVolume(), 1.0);
+            QCOMPARE(settings.effectiveVolume(), 1.2);
             syncWait(settings.setVolumeBoost(false));
             QCOMPARE(settings.effectiveVolume(), 0.8);
             QCOMPARE(changes.count(), 4);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/audiobook.h"
+#include "models/duration_format.h"
+#include "models/language_names.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -17,10 +19,13 @@ class Book {
     Q_PROPERTY(QString description READ description)
     Q_PROPERTY(QString language READ language)
     Q_PROPERTY(bool hasLanguage READ hasLanguage)
+    Q_PROPERTY(QString languageName READ languageName)
     Q_PROPERTY(QString coverUrl READ coverUrl)
     Q_PROPERTY(bool hasCover READ hasCover)
     Q_PROPERTY(QString totalTimeFormatted READ totalTimeFormatted)
     Q_PROPERTY(bool hasTotalTimeFormatted READ hasTotalTimeFormatted)
+    Q_PROPERTY(QString durationText READ durationText)
+    Q_PROPERTY(bool hasDuration READ hasDuration)
     Q_PROPERTY(bool isLocal READ isLocal)
 
 public:
@@ -39,10 +44,21 @@ public:
     QString description() const { return textOf(&Audiobook::description); }
     QString language() const { return textOf(&Audiobook::language); }
     bool hasLanguage() const { return m_record && m_record->language.has_value(); }
+    // The language as the screens name it, in Spanish.
+    QString languageName() const { return spanishLanguageName(language()); }
     QString coverUrl() const { return textOf(&Audiobook::coverUrl); }
     bool hasCover() const { return m_record && m_record->coverUrl.has_value(); }
     QString totalTimeFormatted() const { return textOf(&Audiobook::totalTimeFormatted); }
     bool hasTotalTimeFormatted() const { return m_record && m_record->totalTimeFormatted.has_value(); }
+    // The catalogue's own text of the total time, else the total seconds written the same way.
+    QString durationText() const
+    {
+        if (hasTotalTimeFormatted())
+            return totalTimeFormatted();
+        return m_record && m_record->totalTimeSecs ? formatClockDuration(*m_record->totalTimeSecs)
+                                                   : QString();
+    }
+    bool hasDuration() const { return hasTotalTimeFormatted() || (m_record && m_record->totalTimeSecs); }
     bool isLocal() const { return m_record && m_record->isLocal(); }
 
     Q_INVOKABLE bool same(const Book& other) const { return m_record == other.m_record; }

@@ -17,7 +17,8 @@ public:
 
     double volume() const { return m_volume; }
     bool volumeBoost() const { return m_volumeBoost; }
-    // The volume the playback service is given: raised by half with the boost, within 0..1.
+    // The volume the playback service is given: raised by half with the boost (up to 1.5 times the
+    // source's own level).
     double effectiveVolume() const;
 
     AudioSettings copyWith(std::optional<double> volume = std::nullopt,

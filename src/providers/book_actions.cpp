@@ -4,6 +4,8 @@
 #include "providers/player_notifier.h"
 #include "providers/service_graph.h"
 #include "services/download_service.h"
+#include "services/failure.h"
+#include "services/logging.h"
 
 #include <QPointer>
 
@@ -32,6 +34,7 @@ QCoro::Task<BookActions::Outcome> BookActions::playTask(ServiceGraph* graph, Aud
             co_return Outcome::NoChapters;
         co_await graph->player().playBook(book, std::move(playable));
     } catch (...) {
+        qCWarning(lcPlayback) << "could not play" << book->id << failureText(std::current_exception());
         co_return Outcome::Failed;
     }
     co_return Outcome::Played;
@@ -49,6 +52,8 @@ QCoro::Task<BookActions::Outcome> BookActions::playChapterTask(ServiceGraph* gra
             co_return Outcome::Failed;
         co_await graph->player().playBook(book, std::move(playable), index);
     } catch (...) {
+        qCWarning(lcPlayback) << "could not play chapter" << index << "of" << book->id
+                              << failureText(std::current_exception());
         co_return Outcome::Failed;
     }
     co_return Outcome::Played;
@@ -63,6 +68,8 @@ QCoro::Task<BookActions::Outcome> BookActions::downloadTask(ServiceGraph* graph,
     try {
         chapters = co_await graph->bookChapters().wait(book);
     } catch (...) {
+        qCWarning(lcDownloads) << "no chapters to download for" << book->id
+                               << failureText(std::current_exception());
         co_return Outcome::Failed;
     }
     if (!alive)

@@ -18,9 +18,10 @@ QCoro::Task<ChapterList> lookUpBookChapters(AudiobookPtr book, ChapterSources so
     std::exception_ptr failure;
     try {
         if (book->archiveIdentifier) {
-            ChapterList files = co_await sources.archive.getAudioFiles(*book->archiveIdentifier);
-            if (!files.isEmpty())
-                co_return files;
+            const std::optional<ArchiveItem> item =
+                co_await sources.archiveItems.wait(*book->archiveIdentifier);
+            if (item && !item->chapters.isEmpty())
+                co_return ChapterList(item->chapters);
         }
         co_return co_await sources.librivox.getChapters(book->id);
     } catch (...) {
@@ -39,11 +40,12 @@ QCoro::Task<ChapterList> lookUpBookChapters(AudiobookPtr book, ChapterSources so
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<AudiobookPtr> lookUpEnrichedBook(AudiobookPtr book, ArchiveApi& archive)
+QCoro::Task<AudiobookPtr> lookUpEnrichedBook(AudiobookPtr book, ArchiveItems& archive)
 {
     if (!book->archiveIdentifier || book->coverUrl)
         co_return AudiobookPtr(book);
-    co_return co_await archive.enrichAudiobook(book);
+    const std::optional<ArchiveItem> item = co_await archive.wait(*book->archiveIdentifier);
+    co_return enrichedFromItem(book, item);
 }
 
 void LookupElement::follow()

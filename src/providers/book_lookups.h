@@ -12,18 +12,22 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
-class ArchiveApi;
+struct ArchiveItem;
 class DatabaseService;
 class DownloadService;
 class LibrivoxApi;
 class LocalLibraryService;
 
+// The Internet Archive items, read once per identifier and shared by the lookups below.
+using ArchiveItems = Lookup<QString, std::optional<ArchiveItem>>;
+
 // Where a book's chapters can come from. The scanner and the download records are reached through
 // getters, so they are only created for the books that need them.
 struct ChapterSources {
     LibrivoxApi& librivox;
-    ArchiveApi& archive;
+    ArchiveItems& archiveItems;
     std::function<LocalLibraryService&()> scanner;
     std::function<DownloadService&()> downloads;
 };
@@ -34,7 +38,7 @@ struct ChapterSources {
 QCoro::Task<ChapterList> lookUpBookChapters(AudiobookPtr book, ChapterSources sources);
 // The book completed with a cover and total time from the Internet Archive; the very same record when
 // it has no identifier or already has a cover.
-QCoro::Task<AudiobookPtr> lookUpEnrichedBook(AudiobookPtr book, ArchiveApi& archive);
+QCoro::Task<AudiobookPtr> lookUpEnrichedBook(AudiobookPtr book, ArchiveItems& archive);
 
 // What QML elements share: one lookup outcome, followed until it settles, and read again when a
 // recompute replaces it.

@@ -5,6 +5,7 @@
 #include "services/database_service.h"
 #include "services/failure.h"
 #include "services/librivox_api.h"
+#include "services/logging.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -62,6 +63,7 @@ QCoro::Task<> CatalogNotifier::_cacheBooksSafe(QList<AudiobookPtr> books)
         co_await m_database.cacheBooks(std::move(books));
     } catch (...) {
         // A cache that cannot be written only costs the offline fallback.
+        qCWarning(lcCatalog) << "could not cache a page" << failureText(std::current_exception());
     }
 }
 
@@ -72,6 +74,7 @@ QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_getCachedBooksSafe()
         cached = co_await m_database.getCachedBooks();
     } catch (...) {
         // A cache that cannot be read counts as empty.
+        qCWarning(lcCatalog) << "could not read the cache" << failureText(std::current_exception());
     }
     co_return cached;
 }
@@ -99,6 +102,7 @@ QCoro::Task<std::optional<QString>> CatalogNotifier::_showFirstPage(quint64 gene
         page = co_await _fetchPage(0, 1);
     } catch (...) {
         failure = failureText(std::current_exception());
+        qCWarning(lcCatalog) << "first page failed" << failure;
     }
     if (!self)
         co_return std::nullopt;
@@ -183,6 +187,7 @@ QCoro::Task<> CatalogNotifier::loadMore()
     try {
         fresh = co_await _fetchPage(offset, page);
     } catch (...) {
+        qCWarning(lcCatalog) << "page" << page << "failed" << failureText(std::current_exception());
     }
     if (!self)
         co_return;

@@ -68,20 +68,26 @@ private:
 
 // A per-argument lookup: computed on the first read for an argument, then held for the rest of the
 // run. Keys compare with their type's ordering: a shared book pointer by identity, a text by value.
+// Readers that come while a computation runs wait for that same computation.
 template <class Key, class Value> class Lookup {
 public:
     using Outcome = LookupOutcome<Value>;
     using Compute = std::function<QCoro::Task<Value>(Key)>;
+    // Whether a value is worth holding. A lookup given one holds only such values: a failure, or a
+    // value it turns down, is forgotten once settled, so the next read computes afresh. Without
+    // one, every outcome is held, failures too.
+    using Keep = std::function<bool(const Value&)>;
 
-    explicit Lookup(Compute compute)
+    explicit Lookup(Compute compute, Keep keep = {})
         : m_compute(std::move(compute))
+        , m_keep(std::move(keep))
     {}
 
     // The held outcome for the key, starting the computation on the first read.
     std::shared_ptr<Outcome> read(const Key& key)
     {
-        auto found = m_outcomes.find(key);
-        if (found != m_outcomes.end())
+        auto found = m_outcomes->find(key);
+        if (found != m_outcomes->end())
             return found->second;
         return start(key);
     }
@@ -97,36 +103,56 @@ public:
     void recompute(const Key& key)
     {
         std::shared_ptr<Outcome> previous;
-        if (auto found = m_outcomes.find(key); found != m_outcomes.end())
+        if (auto found = m_outcomes->find(key); found != m_outcomes->end())
             previous = found->second;
-        m_outcomes.erase(key);
+        m_outcomes->erase(key);
         start(key);
         if (previous)
             emit previous->superseded();
     }
 
-    bool holds(const Key& key) const { return m_outcomes.count(key) != 0; }
+    bool holds(const Key& key) const { return m_outcomes->count(key) != 0; }
 
 private:
+    using Outcomes = std::map<Key, std::shared_ptr<Outcome>>;
+
     std::shared_ptr<Outcome> start(const Key& key)
     {
         auto outcome = std::make_shared<Outcome>();
-        m_outcomes.emplace(key, outcome);
-        run(m_compute, key, outcome);
+        m_outcomes->emplace(key, outcome);
+        run(m_compute, m_keep, key, outcome, m_outcomes);
         return outcome;
     }
 
-    // Started without waiting; the outcome keeps its own result.
-    static QCoro::Task<> run(Compute compute, Key key, std::shared_ptr<Outcome> outcome)
+    // Started without waiting; the outcome keeps its own result. The held outcomes are reached
+    // weakly, as the lookup may be gone when the computation ends.
+    static QCoro::Task<> run(Compute compute, Keep keep, Key key, std::shared_ptr<Outcome> outcome,
+                             std::weak_ptr<Outcomes> held)
     {
         try {
-            Value value = co_await compute(std::move(key));
+            Value value = co_await compute(key);
+            if (keep && !keep(value))
+                forget(held, key, outcome);
             outcome->succeed(std::move(value));
         } catch (...) {
+            if (keep)
+                forget(held, key, outcome);
             outcome->fail(std::current_exception());
         }
     }
 
+    // Drops the outcome unless a recompute has already replaced it.
+    static void forget(const std::weak_ptr<Outcomes>& held, const Key& key,
+                       const std::shared_ptr<Outcome>& outcome)
+    {
+        const std::shared_ptr<Outcomes> outcomes = held.lock();
+        if (!outcomes)
+            return;
+        if (auto found = outcomes->find(key); found != outcomes->end() && found->second == outcome)
+            outcomes->erase(found);
+    }
+
     Compute m_compute;
-    std::map<Key, std::shared_ptr<Outcome>> m_outcomes;
+    Keep m_keep;
+    std::shared_ptr<Outcomes> m_outcomes = std::make_shared<Outcomes>();
 };

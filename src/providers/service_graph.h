@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -17,6 +18,7 @@ class QJSEngine;
 class HttpClient;
 class LibrivoxApi;
 class ArchiveApi;
+struct ArchiveItem;
 class DatabaseService;
 class LocalLibraryService;
 class DownloadService;
@@ -71,6 +73,9 @@ public:
     SettingsNotifier& settings();
 
     // Per-argument lookups.
+    // The Internet Archive items read so far, by identifier: one metadata request per item for the
+    // whole run, whichever lookups need it; an item that could not be read is asked for again.
+    Lookup<QString, std::optional<ArchiveItem>>& archiveItems();
     Lookup<AudiobookPtr, ChapterList>& bookChapters();
     Lookup<AudiobookPtr, AudiobookPtr>& enrichedBook();
     Lookup<QString, bool>& isFavorite();
@@ -112,6 +117,7 @@ private:
     FavoritesNotifier* m_favorites = nullptr;
     PlayerNotifier* m_player = nullptr;
     SettingsNotifier* m_settings = nullptr;
+    Lookup<QString, std::optional<ArchiveItem>>* m_archiveItems = nullptr;
     Lookup<AudiobookPtr, ChapterList>* m_bookChapters = nullptr;
     Lookup<AudiobookPtr, AudiobookPtr>* m_enrichedBook = nullptr;
     Lookup<QString, bool>* m_isFavorite = nullptr;

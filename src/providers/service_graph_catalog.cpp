@@ -1,5 +1,6 @@
 #include "providers/catalog_notifier.h"
 #include "providers/service_graph.h"
+#include "services/archive_api.h"
 #include "services/database_service.h"
 
 DatabaseService& ServiceGraph::databaseService()
@@ -16,5 +17,16 @@ CatalogNotifier& ServiceGraph::catalog()
         ArchiveApi& archive = archiveApi();
         DatabaseService& database = databaseService();
         return std::make_shared<CatalogNotifier>(librivox, archive, database);
+    });
+}
+
+Lookup<QString, std::optional<ArchiveItem>>& ServiceGraph::archiveItems()
+{
+    return slot(m_archiveItems, [this] {
+        ArchiveApi& archive = archiveApi();
+        // An item answered with a status other than 200 is not kept either: it may answer later.
+        return std::make_shared<Lookup<QString, std::optional<ArchiveItem>>>(
+            [&archive](QString identifier) { return archive.getItem(identifier); },
+            [](const std::optional<ArchiveItem>& item) { return item.has_value(); });
     });
 }

@@ -4,6 +4,7 @@
 #include "providers/download_notifier.h"
 #include "providers/favorites_notifier.h"
 #include "providers/service_graph.h"
+#include "services/archive_api.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/failure.h"
@@ -81,7 +82,7 @@ Lookup<QString, bool>& ServiceGraph::isFavorite()
 Lookup<AudiobookPtr, ChapterList>& ServiceGraph::bookChapters()
 {
     return slot(m_bookChapters, [this] {
-        ChapterSources sources{librivoxApi(), archiveApi(),
+        ChapterSources sources{librivoxApi(), archiveItems(),
                                [this]() -> LocalLibraryService& { return localLibraryService(); },
                                [this]() -> DownloadService& { return downloadService(); }};
         return std::make_shared<Lookup<AudiobookPtr, ChapterList>>(
@@ -92,8 +93,8 @@ Lookup<AudiobookPtr, ChapterList>& ServiceGraph::bookChapters()
 Lookup<AudiobookPtr, AudiobookPtr>& ServiceGraph::enrichedBook()
 {
     return slot(m_enrichedBook, [this] {
-        ArchiveApi& archive = archiveApi();
+        ArchiveItems& items = archiveItems();
         return std::make_shared<Lookup<AudiobookPtr, AudiobookPtr>>(
-            [&archive](AudiobookPtr book) { return lookUpEnrichedBook(book, archive); });
+            [&items](AudiobookPtr book) { return lookUpEnrichedBook(book, items); });
     });
 }

@@ -125,6 +125,16 @@ bool isAudio(const FileEntry& entry)
                        [&](const QString& audio) { return format.contains(audio) || extension == audio; });
 }
 
+// A track's own "title" ("01 - Estrofas 1-13"), when it has a non-blank one.
+std::optional<QString> ownTitle(const Json& file)
+{
+    const Json* title = member(file, "title");
+    if (!title || !title->is_string())
+        return std::nullopt;
+    const QString trimmed = toQString(title->get_ref<const std::string&>()).trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
 QList<AudiobookPtr> docsOf(const HttpResponse& response)
 {
     const Json answer = http::parseJsonObject(response);
@@ -217,7 +227,7 @@ ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString&
         const FileEntry& entry = kept[i];
         Chapter chapter;
         chapter.id = identifier + QLatin1Char('-') + QString::number(i);
-        chapter.title = ArchiveApi::_cleanFileName(entry.name);
+        chapter.title = ownTitle(*entry.object).value_or(ArchiveApi::_cleanFileName(entry.name));
         chapter.audioUrl = fileUrl(baseUrl, identifier, entry.name);
         if (const auto length = optionalString(*entry.object, "length"))
             chapter.durationSecs = ArchiveApi::_lengthSeconds(*length);
@@ -284,7 +294,7 @@ QCoro::Task<QList<AudiobookPtr>> ArchiveApi::searchSpanish(int page, std::option
     co_return docsOf(response);
 }
 
-QCoro::Task<std::optional<nlohmann::json>> ArchiveApi::_fetchFiles(QString identifier)
+QCoro::Task<std::optional<ArchiveItem>> ArchiveApi::getItem(QString identifier)
 {
     const QUrl url = http::encodedUrl(catalog_answer::baseText(m_baseUrl) + "/metadata/" +
                                       catalog_answer::pathText(identifier));
@@ -292,43 +302,52 @@ QCoro::Task<std::optional<nlohmann::json>> ArchiveApi::_fetchFiles(QString ident
     if (response.status != 200)
         co_return std::nullopt;
     const Json answer = http::parseJsonObject(response);
-    const Json* files = member(answer, "files");
-    if (!files || files->is_null())
-        co_return Json::array();
-    co_return Json(*files);
+    static const Json none = Json::array();
+    const Json* listed = member(answer, "files");
+    const Json& files = listed && !listed->is_null() ? *listed : none;
+    ArchiveItem item;
+    item.chapters = chaptersFromArchiveFiles(files, identifier, m_baseUrl);
+    item.coverUrl = coverFromArchiveFiles(files, identifier, m_baseUrl).value_or(itemImageUrl(identifier));
+    co_return item;
 }
 
 QCoro::Task<ChapterList> ArchiveApi::getAudioFiles(QString identifier)
 {
-    const std::optional<Json> files = co_await _fetchFiles(identifier);
-    if (!files)
-        co_return ChapterList();
-    co_return chaptersFromArchiveFiles(*files, identifier, m_baseUrl);
+    const std::optional<ArchiveItem> item = co_await getItem(identifier);
+    co_return item ? item->chapters : ChapterList();
 }
 
 QCoro::Task<std::optional<QString>> ArchiveApi::getCoverUrl(QString identifier)
 {
-    const std::optional<Json> files = co_await _fetchFiles(identifier);
-    if (!files)
-        co_return std::nullopt;
-    if (auto cover = coverFromArchiveFiles(*files, identifier, m_baseUrl))
-        co_return cover;
-    co_return QString::fromLatin1(catalog_answer::baseText(m_baseUrl) + "/services/img/" +
-                                  catalog_answer::pathText(identifier));
+    const std::optional<ArchiveItem> item = co_await getItem(identifier);
+    co_return item ? std::optional<QString>(item->coverUrl) : std::nullopt;
+}
+
+QString ArchiveApi::itemImageUrl(const QString& identifier) const
+{
+    return QString::fromLatin1(catalog_answer::baseText(m_baseUrl) + "/services/img/" +
+                               catalog_answer::pathText(identifier));
 }
 
 QCoro::Task<AudiobookPtr> ArchiveApi::enrichAudiobook(AudiobookPtr book)
 {
     if (!book->archiveIdentifier)
         co_return AudiobookPtr(book);
-    const QString identifier = *book->archiveIdentifier;
-    const std::optional<QString> cover = co_await getCoverUrl(identifier);
-    const ChapterList chapters = co_await getAudioFiles(identifier);
-    qint64 total = 0;
-    for (const Chapter& chapter : chapters)
-        total += chapter.durationSecs.value_or(0);
+    const std::optional<ArchiveItem> item = co_await getItem(*book->archiveIdentifier);
+    co_return enrichedFromItem(book, item);
+}
+
+AudiobookPtr enrichedFromItem(const AudiobookPtr& book, const std::optional<ArchiveItem>& item)
+{
+    std::optional<QString> cover;
     std::optional<qint64> totalTime;
-    if (total >= 1)
-        totalTime = total;
-    co_return book->copyWith(cover, totalTime);
+    if (item) {
+        cover = item->coverUrl;
+        qint64 total = 0;
+        for (const Chapter& chapter : item->chapters)
+            total += chapter.durationSecs.value_or(0);
+        if (total >= 1)
+            totalTime = total;
+    }
+    return book->copyWith(cover, totalTime);
 }

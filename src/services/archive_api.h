@@ -10,6 +10,13 @@
 
 class HttpClient;
 
+// What one metadata answer tells about an item: its audio files as chapters, and its cover (the
+// chosen image file, or the Archive's generic item image when it lists none).
+struct ArchiveItem {
+    ChapterList chapters;
+    QString coverUrl;
+};
+
 // Client of the Internet Archive: the Spanish LibriVox search, an item's audio files and its cover.
 class ArchiveApi {
 public:
@@ -17,11 +24,15 @@ public:
 
     QCoro::Task<QList<AudiobookPtr>> searchSpanish(int page, std::optional<QString> searchText = std::nullopt,
                                                    std::optional<QString> subject = std::nullopt);
+    // One metadata request; nothing when the Archive answers with a status other than 200.
+    QCoro::Task<std::optional<ArchiveItem>> getItem(QString identifier);
     QCoro::Task<ChapterList> getAudioFiles(QString identifier);
     QCoro::Task<std::optional<QString>> getCoverUrl(QString identifier);
     QCoro::Task<AudiobookPtr> enrichAudiobook(AudiobookPtr book);
 
     const QUrl& baseUrl() const { return m_baseUrl; }
+    // The picture the Internet Archive serves for every item, whatever files it holds.
+    QString itemImageUrl(const QString& identifier) const;
 
     // A file name as a chapter title: extension and rendition marker dropped, "_" and "-" as spaces.
     static QString _cleanFileName(const QString& name);
@@ -30,8 +41,6 @@ public:
     static std::optional<qint64> _lengthSeconds(const QString& length);
 
 private:
-    QCoro::Task<std::optional<nlohmann::json>> _fetchFiles(QString identifier);
-
     HttpClient& m_http;
     QUrl m_baseUrl;
 };
@@ -41,6 +50,9 @@ AudiobookPtr audiobookFromArchiveJson(const nlohmann::json& document);
 // An item's "files" value as chapters (the files-to-chapters step), addresses under `baseUrl`.
 ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString& identifier,
                                      const QUrl& baseUrl);
+// The book completed from its item: the item's cover, and the chapters' total length when it comes
+// to at least a second; the book's own values where the item gives none (or there is no item).
+AudiobookPtr enrichedFromItem(const AudiobookPtr& book, const std::optional<ArchiveItem>& item);
 // The item's cover among its "files": the address of the chosen image, or nothing when none fits.
 std::optional<QString> coverFromArchiveFiles(const nlohmann::json& files, const QString& identifier,
                                              const QUrl& baseUrl);

@@ -31,7 +31,8 @@ public:
     // Moves within the loaded source; playback continues from there. A position past the end goes to
     // the end and reports completion when playing.
     virtual void seek(Position position) = 0;
-    // 0 is silence, 1 the source's own level.
+    // A factor on the amplitude: 0 is silence, 1 the source's own level, 0.5 half of it (-6 dB);
+    // above 1 amplifies.
     virtual void setVolume(double volume) = 0;
     // A factor of the normal speed, applied with pitch correction and kept for later sources.
     virtual void setSpeed(double speed) = 0;

@@ -11,7 +11,7 @@ namespace playback {
 
 double boostedVolume(double volume, bool boost)
 {
-    return std::clamp(boost ? volume * 1.5 : volume, 0.0, 1.0);
+    return std::clamp(boost ? volume * boostFactor : volume, 0.0, maxVolume);
 }
 
 double storedEffectiveVolume(const Preferences& preferences)
@@ -175,7 +175,7 @@ void AudioPlayerService::setSpeed(double speed)
 
 void AudioPlayerService::setVolume(double volume)
 {
-    m_currentVolume = std::clamp(volume, 0.0, 1.0);
+    m_currentVolume = std::clamp(volume, 0.0, playback::maxVolume);
     m_player->setVolume(m_currentVolume);
 }
 

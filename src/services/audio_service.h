@@ -28,7 +28,13 @@ inline constexpr const char* volumeKey = "playback_volume";
 inline constexpr const char* volumeBoostKey = "volume_boost";
 inline constexpr const char* progressKeyPrefix = "progress_";
 
-// The volume given to the engine: `volume`, raised by half when the boost is on, kept within 0..1.
+// The boost raises the amplitude by half, also above the source's own level; a volume is an
+// amplitude factor within 0..maxVolume.
+inline constexpr double boostFactor = 1.5;
+inline constexpr double maxVolume = boostFactor;
+
+// The volume given to the engine: `volume`, raised by half when the boost is on, kept within
+// 0..maxVolume.
 double boostedVolume(double volume, bool boost);
 // The same rule over the stored settings (1.0 and no boost when absent).
 double storedEffectiveVolume(const Preferences& preferences);
@@ -108,7 +114,8 @@ public:
     // A jump by `seconds` from the live position; never before the start.
     Q_INVOKABLE void seekRelative(int seconds);
     Q_INVOKABLE void setSpeed(double speed);
-    // Clamped to 0..1, applied at once and to every chapter loaded later.
+    // An amplitude factor, clamped to 0..playback::maxVolume, applied at once and to every chapter
+    // loaded later.
     Q_INVOKABLE void setVolume(double volume);
 
     // The saved record of a book; none when nothing is stored. Throws Failure when the stored text is

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 
 using namespace json_fields;
 using catalog_answer::optionalArray;
@@ -43,23 +44,43 @@ std::optional<qint64> wholeNumber(const Json& object, const char* key)
     return parseDecimalInteger(textForm(*value));
 }
 
-QString stripTags(const QString& html)
+// An HTML fragment as readable text: paragraphs and line breaks as line breaks, entities decoded.
+QString plainText(const QString& html)
 {
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    return QString(html).remove(tag).trimmed();
+    // As in a browser, a "<" that cannot open a tag ("a < b") is text; Qt's reader would start a tag.
+    static const QRegularExpression looseBracket(QStringLiteral("<(?![A-Za-z/!?])"));
+    const QString escaped = QString(html).replace(looseBracket, QStringLiteral("&lt;"));
+    return QTextDocumentFragment::fromHtml(escaped).toPlainText().trimmed();
 }
 
 // Non-empty names from a list of objects, in list order.
-QStringList namesIn(const Json& object, const char* listKey, const char* nameKey, bool trim)
+QStringList namesIn(const Json& object, const char* listKey, const char* nameKey)
 {
     QStringList names;
     if (const Json* list = optionalArray(object, listKey)) {
         for (const Json& element : *list) {
-            QString name = optionalString(requireObject(element, listKey), nameKey).value_or(QString());
-            if (trim)
-                name = name.trimmed();
+            const QString name = optionalString(requireObject(element, listKey), nameKey).value_or(QString());
             if (!name.isEmpty())
                 names.append(name);
+        }
+    }
+    return names;
+}
+
+// Each author as "first last", the parts trimmed; an author with neither part is left out
+// (anonymous works come as {"first_name": "", "last_name": "Anónimo"}).
+QStringList authorNames(const Json& object)
+{
+    QStringList names;
+    if (const Json* list = optionalArray(object, "authors")) {
+        for (const Json& element : *list) {
+            const Json& author = requireObject(element, "authors");
+            QStringList parts;
+            for (const char* key : {"first_name", "last_name"})
+                parts.append(optionalString(author, key).value_or(QString()).trimmed());
+            parts.removeAll(QString());
+            if (!parts.isEmpty())
+                names.append(parts.join(QLatin1Char(' ')));
         }
     }
     return names;
@@ -94,10 +115,10 @@ AudiobookPtr audiobookFromLibrivoxJson(const nlohmann::json& object)
     Audiobook book;
     book.id = idText(object);
     book.title = optionalString(object, "title").value_or(QStringLiteral("Sin título"));
-    const QStringList authors = namesIn(object, "authors", "first_name", true);
+    const QStringList authors = authorNames(object);
     if (!authors.isEmpty())
         book.author = authors.join(QStringLiteral(", "));
-    book.description = stripTags(optionalString(object, "description").value_or(QString()));
+    book.description = plainText(optionalString(object, "description").value_or(QString()));
     book.language = optionalString(object, "language");
     const Json* thumbnail = member(object, "coverart_thumbnail");
     book.coverUrl = thumbnail && thumbnail->is_string() ? optionalString(object, "coverart_thumbnail")
@@ -110,7 +131,7 @@ AudiobookPtr audiobookFromLibrivoxJson(const nlohmann::json& object)
     book.librivoxUrl = optionalString(object, "url_librivox");
     book.zipUrl = optionalString(object, "url_zip_file");
     book.rssUrl = optionalString(object, "url_rss");
-    book.genres = namesIn(object, "genres", "name", false);
+    book.genres = namesIn(object, "genres", "name");
     return makeAudiobook(std::move(book));
 }
 

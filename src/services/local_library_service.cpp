@@ -4,12 +4,14 @@
 #include "services/failure.h"
 #include "services/record_store.h"
 
+#include <QCollator>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
+#include <QLocale>
 #include <QPromise>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +48,18 @@ Failure listingError(const QString& folder, const QString& reason)
         QStringLiteral("FileSystemException: no se pudo listar la carpeta %1: %2").arg(folder, reason));
 }
 
+// Names as a reader orders them: numbers by value ("Capítulo 2" before "Capítulo 10"), capitals
+// with small letters, Spanish letters where Spanish puts them.
+QCollator naturalOrder()
+{
+    QCollator collator{QLocale(QLocale::Spanish, QLocale::Spain)};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 struct PendingFile {
-    QByteArray sortKey; // the name's UTF-8 bytes: their order is the order of the character codes
+    QString name;
     QString path;
 };
 
@@ -64,17 +77,30 @@ struct Grouping {
         return group;
     }
 
+    // Each group's files in natural order of their names; names that order alike (differing only in
+    // case) by their character codes, so the order never depends on the listing's.
     LocalLibraryService::FolderGroups sorted()
     {
+        const QCollator collator = naturalOrder();
         LocalLibraryService::FolderGroups result;
         result.reserve(groups.size());
         for (auto& [folder, files] : groups) {
-            std::sort(files.begin(), files.end(),
-                      [](const PendingFile& a, const PendingFile& b) { return a.sortKey < b.sortKey; });
+            struct Keyed {
+                QCollatorSortKey key;
+                const PendingFile* file;
+            };
+            std::vector<Keyed> keyed;
+            keyed.reserve(size_t(files.size()));
+            for (const PendingFile& file : files)
+                keyed.push_back({collator.sortKey(file.name), &file});
+            std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+                const int order = a.key.compare(b.key);
+                return order != 0 ? order < 0 : a.file->name < b.file->name;
+            });
             QStringList paths;
             paths.reserve(files.size());
-            for (const PendingFile& file : files)
-                paths.append(file.path);
+            for (const Keyed& entry : keyed)
+                paths.append(entry.file->path);
             result.append({folder, paths});
         }
         return result;
@@ -114,11 +140,21 @@ bool isUtf8(std::string_view name)
 
 // A pre-order walk with readdir: a folder's entries in listing order, each subfolder walked when it
 // is met. Links are neither followed nor kept. Names are UTF-8 bytes on the platforms served here;
-// names that are not valid UTF-8 are passed over.
+// names that are not valid UTF-8 are passed over. A subfolder that cannot be read is passed over
+// too; only the root's own listing fails the walk. The folder `leftOut` names is not entered.
 struct FolderWalk {
     Grouping& grouping;
+    std::optional<std::pair<dev_t, ino_t>> leftOut;
 
-    void walk(std::string& path)
+    FolderWalk(Grouping& grouping, const QString& leftOutPath)
+        : grouping(grouping)
+    {
+        struct stat info;
+        if (!leftOutPath.isEmpty() && ::stat(QFile::encodeName(leftOutPath).constData(), &info) == 0)
+            leftOut = std::pair(info.st_dev, info.st_ino);
+    }
+
+    void walk(std::string& path, bool root)
     {
         struct Entry {
             std::string name;
@@ -129,8 +165,19 @@ struct FolderWalk {
         std::vector<Entry> entries;
         {
             DIR* folder = ::opendir(path.c_str());
-            if (!folder)
-                throw failure(path, errno);
+            if (!folder) {
+                if (root)
+                    throw failure(path, errno);
+                return;
+            }
+            // The folder itself, opened, is compared: the same folder reached by another path is
+            // still left out.
+            struct stat info;
+            if (leftOut && ::fstat(::dirfd(folder), &info) == 0 &&
+                std::pair(info.st_dev, info.st_ino) == *leftOut) {
+                ::closedir(folder);
+                return;
+            }
             errno = 0;
             while (const dirent* entry = ::readdir(folder)) {
                 const char* name = entry->d_name;
@@ -141,8 +188,10 @@ struct FolderWalk {
             }
             const int error = errno;
             ::closedir(folder);
-            if (error)
+            if (error && root)
                 throw failure(path, error);
+            if (error)
+                return;
         }
 
         const size_t base = path.size();
@@ -160,13 +209,13 @@ struct FolderWalk {
                                                          : DT_UNKNOWN;
             }
             if (type == DT_DIR && isUtf8(entry.name)) {
-                walk(path);
+                walk(path, false);
             } else if (type == DT_REG && hasAudioExtension(entry.name) && isUtf8(entry.name)) {
                 if (folderText.isNull())
                     folderText = QString::fromUtf8(path.data(), qsizetype(base));
-                const QByteArray sortKey(entry.name.data(), qsizetype(entry.name.size()));
                 grouping.groups[grouping.groupFor(group, folderText)].second.append(
-                    {sortKey, QString::fromUtf8(path.data(), qsizetype(path.size()))});
+                    {QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size())),
+                     QString::fromUtf8(path.data(), qsizetype(path.size()))});
             }
             path.resize(base);
         }
@@ -179,46 +228,56 @@ struct FolderWalk {
     }
 };
 
-void groupFolder(Grouping& grouping, const QString& root)
+void groupFolder(Grouping& grouping, const QString& root, const QString& leftOut)
 {
     std::string path = root.toUtf8().toStdString();
-    FolderWalk{grouping}.walk(path);
+    FolderWalk(grouping, leftOut).walk(path, true);
 }
 
 #else
 
 // The portable walk: the same order and rules through std::filesystem. A link, or any other reparse
 // point, is neither followed nor kept.
-void walkPortably(Grouping& grouping, const std::filesystem::path& folder)
+void walkPortably(Grouping& grouping, const std::filesystem::path& folder,
+                  const std::filesystem::path& leftOut, bool root)
 {
     namespace fs = std::filesystem;
     std::error_code error;
+    if (!leftOut.empty() && fs::equivalent(folder, leftOut, error))
+        return;
     fs::directory_iterator entries(folder, error);
     const QString folderText = QDir::fromNativeSeparators(QString::fromStdU16String(folder.u16string()));
-    if (error)
+    if (error && root)
         throw listingError(folderText, QString::fromLocal8Bit(error.message()));
+    if (error)
+        return;
     qsizetype group = -1;
     for (const fs::directory_iterator end; entries != end;) {
         const fs::directory_entry& entry = *entries;
         std::error_code statusError;
         const fs::file_type type = entry.symlink_status(statusError).type();
         if (!statusError && type == fs::file_type::directory) {
-            walkPortably(grouping, entry.path());
+            walkPortably(grouping, entry.path(), leftOut, false);
         } else if (!statusError && type == fs::file_type::regular) {
             const QString name = QString::fromStdU16String(entry.path().filename().u16string());
             if (LocalLibraryService::isAudioFileName(name))
                 grouping.groups[grouping.groupFor(group, folderText)].second.append(
-                    {name.toUtf8(), folderText + QLatin1Char('/') + name});
+                    {name, folderText + QLatin1Char('/') + name});
         }
         entries.increment(error);
-        if (error)
+        if (error && root)
             throw listingError(folderText, QString::fromLocal8Bit(error.message()));
+        if (error)
+            return;
     }
 }
 
-void groupFolder(Grouping& grouping, const QString& root)
+void groupFolder(Grouping& grouping, const QString& root, const QString& leftOut)
 {
-    walkPortably(grouping, std::filesystem::path(QDir::toNativeSeparators(root).toStdU16String()));
+    const auto native = [](const QString& path) {
+        return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
+    };
+    walkPortably(grouping, native(root), leftOut.isEmpty() ? std::filesystem::path() : native(leftOut), true);
 }
 
 #endif
@@ -302,23 +361,19 @@ QStringList LocalLibraryService::_scanRoots() const
         if (!candidate.isEmpty() && QFileInfo::exists(candidate))
             roots.append(QDir::cleanPath(QFileInfo(candidate).absoluteFilePath()));
     }
-    // The download root is always scanned; like every user of it, the scan creates it when missing.
-    const QString root = downloadRoot();
-    if (!QDir().mkpath(root))
-        throw Failure(QStringLiteral("FileSystemException: no se pudo crear la carpeta %1").arg(root));
-    roots.append(root);
     return roots;
 }
 
-QCoro::Task<LocalLibraryService::FolderGroups> LocalLibraryService::_groupAudioFiles(QString root)
+QCoro::Task<LocalLibraryService::FolderGroups> LocalLibraryService::_groupAudioFiles(QString root,
+                                                                                     QString leftOut)
 {
     auto promise = std::make_shared<QPromise<FolderGroups>>();
     QFuture<FolderGroups> future = promise->future();
-    QThread* worker = QThread::create([promise, root] {
+    QThread* worker = QThread::create([promise, root, leftOut] {
         promise->start();
         try {
             Grouping grouping;
-            groupFolder(grouping, root);
+            groupFolder(grouping, root, leftOut);
             promise->addResult(grouping.sorted());
         } catch (...) {
             promise->setException(std::current_exception());
@@ -334,12 +389,23 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
 {
     const QStringList roots = _scanRoots();
 
-    // Folder path → files, in order of first appearance; a folder reached again from a later root
-    // keeps its place and takes the later list.
+    // Folder path → files; a folder reached again from a later root takes the later list. The app's
+    // own downloads are listed as downloaded books already, so their folder is left out. A root that
+    // cannot be listed is passed over while another one can.
     FolderGroups merged;
     QHash<QString, qsizetype> positions;
+    std::optional<Failure> unreadable;
+    bool anyRead = false;
     for (const QString& root : roots) {
-        const FolderGroups groups = co_await _groupAudioFiles(root);
+        FolderGroups groups;
+        try {
+            groups = co_await _groupAudioFiles(root, downloadRoot());
+            anyRead = true;
+        } catch (const Failure& failure) {
+            if (!unreadable)
+                unreadable = failure;
+            continue;
+        }
         for (const FolderGroup& group : groups) {
             const auto found = positions.constFind(group.first);
             if (found != positions.constEnd()) {
@@ -350,13 +416,25 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
             }
         }
     }
+    if (!anyRead && unreadable)
+        throw *unreadable;
+
+    // Books in natural order of their titles; folders of the same title by their paths.
+    const QCollator collator = naturalOrder();
+    const auto titleOf = [](const QString& folder) {
+        return spaced(lastComponent(folder), {QLatin1Char('_'), QLatin1Char('-')});
+    };
+    std::sort(merged.begin(), merged.end(), [&](const FolderGroup& a, const FolderGroup& b) {
+        const int order = collator.compare(titleOf(a.first), titleOf(b.first));
+        return order != 0 ? order < 0 : a.first < b.first;
+    });
 
     QList<AudiobookPtr> books;
     QList<QPair<QString, ChapterList>> chaptersById;
     for (const auto& [folder, files] : merged) {
         Audiobook book;
         book.id = folderBookId(folder);
-        book.title = spaced(lastComponent(folder), {QLatin1Char('_'), QLatin1Char('-')});
+        book.title = titleOf(folder);
         book.totalTimeFormatted = QStringLiteral("%1 archivos").arg(files.size());
         book.source = AudiobookSource::downloaded;
 

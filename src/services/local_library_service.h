@@ -18,7 +18,7 @@ class RecordStore;
 // restarts without a new scan; its books are kept in memory once read.
 class LocalLibraryService {
 public:
-    // A folder's audio files, sorted by name: (folder path, file paths).
+    // A folder's audio files in natural order of their names: (folder path, file paths).
     using FolderGroup = QPair<QString, QStringList>;
     using FolderGroups = QList<FolderGroup>;
 
@@ -34,16 +34,18 @@ public:
 
     // Whether the user's audio files may be read; granted at once on the platforms the app runs on.
     virtual QCoro::Task<bool> requestPermissions();
-    // Scans every root, stores the result and gives the books found.
+    // Scans every root, stores the result and gives the books found, in natural order of their titles.
+    // Folders that cannot be read are passed over; the scan fails only when no root can be listed.
     QCoro::Task<QList<AudiobookPtr>> scanDevice();
     QCoro::Task<QList<AudiobookPtr>> getScannedBooks();
     QCoro::Task<ChapterList> getChaptersForBook(QString bookId);
 
-    // The folders to scan, in order; the download root is created when missing.
+    // The user's folders to scan that exist, in order. The app's own download root is not one of them.
     QStringList _scanRoots() const;
-    // Lists `root` recursively on a worker thread, without following links. Fails with the first
-    // folder that cannot be listed.
-    static QCoro::Task<FolderGroups> _groupAudioFiles(QString root);
+    // Lists `root` recursively on a worker thread, without following links and without entering the
+    // folder `leftOut` (however it is reached). Subfolders that cannot be read are passed over; fails
+    // when the root itself cannot be listed.
+    static QCoro::Task<FolderGroups> _groupAudioFiles(QString root, QString leftOut = {});
 
     // "local_" and the 64-bit FNV-1a hash of the path's UTF-8 bytes, in decimal.
     static QString folderBookId(const QString& folderPath);

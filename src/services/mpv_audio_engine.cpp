@@ -49,7 +49,8 @@ std::int64_t entryIdOf(const mpv_node& result)
 
 } // namespace
 
-MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, QObject* parent)
+MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, const QMap<QString, QString>& outputOptions,
+                               QObject* parent)
     : AudioEngine(parent)
 {
     // libmpv refuses to start unless numbers are formatted the C way; the UI never formats numbers
@@ -84,6 +85,8 @@ MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, QObject* parent)
         mpv_set_option_string(m_mpv, name, value); // an option this libmpv lacks is simply not needed
     if (!output.isEmpty())
         mpv_set_option_string(m_mpv, "ao", output.constData());
+    for (auto option = outputOptions.cbegin(); option != outputOptions.cend(); ++option)
+        mpv_set_option_string(m_mpv, option.key().toUtf8().constData(), option.value().toUtf8().constData());
     if (mpv_initialize(m_mpv) < 0) {
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
@@ -201,11 +204,13 @@ void MpvAudioEngine::seek(Position position)
         noteEnd(true);
 }
 
+// libmpv's "volume" is a percentage on a cubic scale: its gain is (volume / 100)^3. The boosted
+// factor 1.5 needs 114.5, within libmpv's default ceiling "volume-max" of 130 (a gain of 2.2).
 void MpvAudioEngine::setVolume(double volume)
 {
     if (!m_mpv)
         return;
-    double level = volume * 100.0;
+    double level = 100.0 * std::cbrt(std::max(volume, 0.0));
     mpv_set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &level);
 }
 
@@ -214,7 +219,7 @@ double MpvAudioEngine::volume() const
     double level = 0;
     if (!m_mpv || mpv_get_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &level) < 0)
         return 0;
-    return level / 100.0;
+    return std::pow(level / 100.0, 3);
 }
 
 void MpvAudioEngine::setSpeed(double speed)

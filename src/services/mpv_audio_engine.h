@@ -2,6 +2,7 @@
 
 #include "services/audio_engine.h"
 
+#include <QMap>
 #include <QString>
 #include <atomic>
 #include <coroutine>
@@ -18,8 +19,10 @@ class MpvAudioEngine : public AudioEngine {
     Q_OBJECT
 
 public:
-    // `audioOutput` is libmpv's "ao" (empty for the platform default; "null" plays without a device).
-    explicit MpvAudioEngine(const QString& audioOutput = {}, QObject* parent = nullptr);
+    // `audioOutput` is libmpv's "ao" (empty for the platform default; "null" plays without a device);
+    // `outputOptions` are further libmpv options by name, such as the file "ao=pcm" writes to.
+    explicit MpvAudioEngine(const QString& audioOutput = {}, const QMap<QString, QString>& outputOptions = {},
+                            QObject* parent = nullptr);
     ~MpvAudioEngine() override;
 
     QCoro::Task<> setSource(QUrl source) override;
@@ -33,7 +36,7 @@ public:
     bool playing() const override { return m_playing; }
     std::optional<Position> duration() const override { return m_duration; }
     double speed() const override { return m_speed; }
-    // The volume in force, 0..1.
+    // The amplitude factor in force (see setVolume).
     double volume() const;
 
     void release() override;

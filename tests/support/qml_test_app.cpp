@@ -77,8 +77,15 @@ void QmlTestApp::makeEngine()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->setNetworkAccessManagerFactory(m_coverFactory.get());
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_engine.get(),
-                     [this](const QList<QQmlError>& warnings) { m_errors.append(warnings); });
+    // A picture the server does not have is an answer the screens handle (they keep the placeholder,
+    // which the cover tests check), not a fault of the QML: most tests' servers serve no pictures.
+    QObject::connect(
+        m_engine.get(), &QQmlEngine::warnings, m_engine.get(), [this](const QList<QQmlError>& warnings) {
+            for (const QQmlError& warning : warnings) {
+                if (!warning.description().contains(QLatin1String("QQuickImage: Error transferring")))
+                    m_errors.append(warning);
+            }
+        });
 }
 
 bool QmlTestApp::show(QObject* root, QSize size)

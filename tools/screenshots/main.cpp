@@ -42,6 +42,8 @@ bool render(const Scene& scene, const ScreenSize& size, const QUrl& serverUrl, c
     QTemporaryDir root;
     Config config = Config::underRoot(root.path(), serverUrl, serverUrl);
     config.audioOutput = QStringLiteral("null");
+    // A user profile of its own, for the device scan to search.
+    config.environment.insert(QStringLiteral("USERPROFILE"), root.filePath(QStringLiteral("profile")));
     ServiceGraph graph(config);
     CoverNetworkFactory covers(config.cacheDir);
     QQmlApplicationEngine engine;

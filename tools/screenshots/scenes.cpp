@@ -67,7 +67,7 @@ void openPlayer(SceneContext& scene)
     });
 }
 // Downloads the first chapters of the first Spanish books of the fixture catalogue, and puts a folder
-// of audio files that is no download into the download root, for the device scan to find.
+// of audio files into the user's Music folder, for the device scan to find.
 void prepareLibrary(SceneContext& scene, int books = 2)
 {
     ServiceGraph& graph = scene.graph;
@@ -76,7 +76,8 @@ void prepareLibrary(SceneContext& scene, int books = 2)
         const ChapterList chapters = syncWait(graph.archiveApi().getAudioFiles(*book->archiveIdentifier));
         syncWait(graph.downloads().downloadBook(book, chapters.mid(0, 2)));
     }
-    const QDir poems(graph.config().documentsDir + QStringLiteral("/downloads/Poemas_escogidos"));
+    const QDir poems(graph.config().environment.value(QStringLiteral("USERPROFILE")) +
+                     QStringLiteral("/Music/Poemas_escogidos"));
     poems.mkpath(QStringLiteral("."));
     for (const char* name : {"01_Rimas.mp3", "02_Leyendas.mp3"}) {
         QFile file(poems.filePath(QString::fromLatin1(name)));
@@ -168,7 +169,7 @@ std::vector<Scene> allScenes()
              prepareLibrary(scene);
              scene.selectDestination(2);
              QTest::qWait(100);
-             // The scan finds the downloaded books' folders too, and reports what it found.
+             // The scan finds the device's folder, not the downloaded books again, and reports it.
              if (QQuickItem* button = scene.find(QStringLiteral("scanButton")))
                  QMetaObject::invokeMethod(button, "clicked");
              scene.waitFor([&] { return !scene.graph.downloads().state().localBooks.isEmpty(); });

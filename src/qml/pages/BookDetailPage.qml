@@ -146,7 +146,7 @@ Page {
                 objectName: "detailCover"
                 width: parent.width
                 height: page.headerHeight
-                source: page._book && page._book.hasCover ? page._book.coverUrl : ""
+                source: page._book ? CoverArt.urlFor(page._book) : ""
             }
 
             Column {
@@ -196,9 +196,9 @@ Page {
                         const book = page._book
                         const found = []
                         if (book && book.hasLanguage)
-                            found.push(book.language)
-                        if (book && book.hasTotalTimeFormatted)
-                            found.push(book.totalTimeFormatted)
+                            found.push(book.languageName)
+                        if (book && book.hasDuration)
+                            found.push(book.durationText)
                         return found
                     }
 

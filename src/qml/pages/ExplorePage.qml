@@ -84,7 +84,8 @@ Page {
     Component.onCompleted: {
         const lifetime = _lifetime
         Qt.callLater(function () {
-            if (lifetime.alive && Catalog.books.count === 0)
+            // Home, built first, usually has the first page on its way already.
+            if (lifetime.alive && Catalog.books.count === 0 && !Catalog.state.isLoading)
                 Catalog.loadInitial()
         })
     }

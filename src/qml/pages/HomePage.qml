@@ -81,7 +81,9 @@ Page {
         Qt.callLater(function () {
             if (!lifetime.alive)
                 return
-            Catalog.loadInitial()
+            // The explore screen may have started the first page already.
+            if (!Catalog.state.isLoading)
+                Catalog.loadInitial()
             page._loadRecent()
         })
     }

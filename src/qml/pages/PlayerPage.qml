@@ -117,7 +117,7 @@ Page {
                 width: 240
                 height: 240
                 radius: 16
-                source: page.book.hasCover ? page.book.coverUrl : ""
+                source: CoverArt.urlFor(page.book)
                 placeholderOnFailure: false
             }
 

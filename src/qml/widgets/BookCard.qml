@@ -176,8 +176,8 @@ Item {
                             id: duration
                             objectName: "cardDuration"
                             width: parent.width
-                            visible: !!root.book && root.book.hasTotalTimeFormatted
-                            text: root.book ? root.book.totalTimeFormatted : ""
+                            visible: !!root.book && root.book.hasDuration
+                            text: root.book ? root.book.durationText : ""
                             color: AppTheme.mutedText
                             font.pixelSize: 12
                             wrapMode: Text.Wrap

@@ -34,7 +34,7 @@ Item {
         id: image
         objectName: "coverImage"
         anchors.fill: parent
-        source: root.book && root.book.hasCover ? root.book.coverUrl : ""
+        source: root.book ? CoverArt.urlFor(root.book) : ""
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         // Decode at the size shown, so long lists keep little image memory.

@@ -35,8 +35,9 @@ Column {
         PlayerIconButton {
             objectName: "rewindButton"
             anchors.verticalCenter: parent.verticalCenter
-            iconName: "replay_10"
+            iconName: "replay"
             iconSize: 32
+            badge: "15"
             onClicked: Playback.seekRelative(-15)
         }
 
@@ -73,8 +74,9 @@ Column {
         PlayerIconButton {
             objectName: "forwardButton"
             anchors.verticalCenter: parent.verticalCenter
-            iconName: "forward_10"
+            iconName: "forward"
             iconSize: 32
+            badge: "15"
             onClicked: Playback.seekRelative(15)
         }
     }

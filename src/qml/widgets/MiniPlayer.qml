@@ -52,7 +52,7 @@ Rectangle {
             backdrop: AppTheme.surface
             background: AppTheme.raisedSurface
             iconSize: 24
-            source: root.book.hasCover ? root.book.coverUrl : ""
+            source: CoverArt.urlFor(root.book)
         }
 
         Column {

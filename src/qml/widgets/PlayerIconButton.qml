@@ -8,6 +8,8 @@ ToolButton {
 
     property string iconName
     property int iconSize: 24
+    // A short text written small in the middle of the icon, such as the seconds a skip button jumps.
+    property string badge
 
     implicitWidth: iconSize + 24
     implicitHeight: iconSize + 24
@@ -21,6 +23,18 @@ ToolButton {
             icon: root.iconName
             size: root.iconSize
             color: AppTheme.mainText
+
+            Text {
+                objectName: "badge"
+                // The centre of the round arrows sits a little below the icon's middle.
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: Math.round(parent.height / 24)
+                visible: root.badge.length > 0
+                text: root.badge
+                color: AppTheme.mainText
+                font.pixelSize: Math.round(root.iconSize * 0.3)
+                font.weight: Font.Bold
+            }
         }
     }
 }

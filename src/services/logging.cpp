@@ -1,0 +1,8 @@
+#include "services/logging.h"
+
+Q_LOGGING_CATEGORY(lcHttp, "quillora.http")
+Q_LOGGING_CATEGORY(lcCatalog, "quillora.catalog")
+Q_LOGGING_CATEGORY(lcDatabase, "quillora.database")
+Q_LOGGING_CATEGORY(lcDownloads, "quillora.downloads")
+Q_LOGGING_CATEGORY(lcScan, "quillora.scan")
+Q_LOGGING_CATEGORY(lcPlayback, "quillora.playback")

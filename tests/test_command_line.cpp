@@ -1,0 +1,77 @@
+#include "test_http_server.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+// The app as a user starts it: what it prints, and only when asked.
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+    struct Run {
+        QByteArray out;
+        QByteArray err;
+    };
+
+    // Starts the app against `server` in an empty data folder and stops it once `enough` holds (or
+    // after 20 s); what it wrote until then.
+    static Run run(const QStringList& arguments, TestHttpServer& server,
+                   const std::function<bool(const Run&)>& enough)
+    {
+        QTemporaryDir data;
+        QProcess app;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QUILLORA_DATA_DIR"), data.path());
+        environment.insert(QStringLiteral("QUILLORA_LIBRIVOX_URL"), server.baseUrl().toString());
+        environment.insert(QStringLiteral("QUILLORA_ARCHIVE_URL"), server.baseUrl().toString());
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(QUILLORA_APP), arguments);
+        Run output;
+        QTest::qWaitFor(
+            [&] {
+                output.out += app.readAllStandardOutput();
+                output.err += app.readAllStandardError();
+                return enough(output) || app.state() == QProcess::NotRunning;
+            },
+            20000);
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished();
+        }
+        output.out += app.readAllStandardOutput();
+        output.err += app.readAllStandardError();
+        return output;
+    }
+
+private slots:
+    void versionAndHelp()
+    {
+        TestHttpServer server;
+        const auto finished = [](const Run&) { return false; };
+        const Run version = run({QStringLiteral("--version")}, server, finished);
+        QCOMPARE(version.out.trimmed(), QByteArray("Quillora 1.0.0"));
+        const Run help = run({QStringLiteral("--help")}, server, finished);
+        QVERIFY(help.out.contains("--verbose"));
+    }
+
+    void silentUnlessAskedThenLogsFailures()
+    {
+        // The catalogue answers every request with a server error.
+        TestHttpServer server;
+        server.fallback([](const TestRequest&) { return TestResponse::json("{}", 503); });
+        const Run silent = run({}, server, [&](const Run&) { return server.requests().size() >= 2; });
+        QVERIFY(server.requests().size() >= 2);
+        QCOMPARE(silent.out + silent.err, QByteArray());
+
+        const Run verbose = run({QStringLiteral("--verbose")}, server,
+                                [](const Run& output) { return output.err.contains("quillora.catalog"); });
+        QVERIFY2(verbose.err.contains("quillora.catalog: first page failed"), verbose.err.constData());
+        QVERIFY(verbose.err.contains("503"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "test_command_line.moc"
