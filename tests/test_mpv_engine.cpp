@@ -289,7 +289,9 @@ private slots:
                 QMap<QString, QString>{{"ao-pcm-file", output}, {"audio-format", "s16"}});
             QSignalSpy completions(engine.get(), &AudioEngine::completed);
             {
-                AudioPlayerService service(std::move(engine), preferences);
+                DatabaseService database(dir.filePath(name));
+                RecordStore records(database);
+                AudioPlayerService service(std::move(engine), preferences, records);
                 service.init();
                 PlayerNotifier player(service, preferences);
                 syncWait(

@@ -62,9 +62,15 @@ void DownloadNotifier::setState(DownloadState state)
 
 QCoro::Task<> DownloadNotifier::_load()
 {
+    // Each step waits on another thread; the notifier, and the services it was given, may be gone
+    // by the time it ends.
     QPointer<DownloadNotifier> self(this);
     QList<AudiobookPtr> downloaded = co_await m_downloads.getAllDownloadedBooks();
+    if (!self)
+        co_return;
     QList<AudiobookPtr> local = co_await m_library.getScannedBooks();
+    if (!self)
+        co_return;
     const qint64 size = co_await m_downloads.getDownloadSize();
     if (!self)
         co_return;

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <atomic>
+#include <coroutine>
 #include <optional>
 
 namespace {
@@ -245,6 +246,7 @@ DatabaseService::DatabaseService(QString databasesDir)
 
 DatabaseService::~DatabaseService()
 {
+    *m_alive = false;
     Worker* worker = m_worker.get();
     QThread* owner = QThread::currentThread();
     // Runs after every job already queued, so pending writes still land.
@@ -268,6 +270,21 @@ QString DatabaseService::filePath() const
 QFuture<void> DatabaseService::execute(std::function<void(QSqlDatabase&)> job)
 {
     return m_worker->post<void>(std::move(job));
+}
+
+QCoro::Task<> DatabaseService::finished(QFuture<void> job) const
+{
+    const std::shared_ptr<std::atomic<bool>> alive = m_alive; // `this` may be gone on resumption
+    std::exception_ptr failure;
+    try {
+        co_await job;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_await std::suspend_always{};
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // Each operation queues its job first and then awaits the future in a statement of its own: GCC 12

@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ public:
 
     // Runs `job` on the database thread with the open connection, after every job queued before it.
     QFuture<void> execute(std::function<void(QSqlDatabase&)> job);
+    // Waits for a job queued by execute. A job that ends after the service was destroyed never resumes
+    // its waiter: the objects waiting on the database went before it, at teardown.
+    QCoro::Task<> finished(QFuture<void> job) const;
     // The same for a job that gives a value.
     template <class T> QCoro::Task<T> query(std::function<T(QSqlDatabase&)> job)
     {
@@ -57,4 +61,5 @@ public:
 private:
     struct Worker;
     std::unique_ptr<Worker> m_worker;
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };

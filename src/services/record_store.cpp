@@ -72,7 +72,7 @@ QCoro::Task<> RecordStore::saveProgress(QString bookId, QString json)
         insert.bindValue(1, json);
         run(insert);
     });
-    co_await done;
+    co_await m_database.finished(done);
 }
 
 QCoro::Task<std::optional<QString>> RecordStore::progress(QString bookId)
@@ -127,7 +127,7 @@ QCoro::Task<> RecordStore::recordChapter(StoredDownloadedBook book, StoredChapte
         }
         transaction.commit();
     });
-    co_await done;
+    co_await m_database.finished(done);
 }
 
 QCoro::Task<> RecordStore::deleteDownloadedBook(QString bookId)
@@ -142,7 +142,7 @@ QCoro::Task<> RecordStore::deleteDownloadedBook(QString bookId)
         }
         transaction.commit();
     });
-    co_await done;
+    co_await m_database.finished(done);
 }
 
 QCoro::Task<> RecordStore::restoreDownloadedBook(std::optional<StoredDownloadedBook> book,
@@ -167,7 +167,7 @@ QCoro::Task<> RecordStore::restoreDownloadedBook(std::optional<StoredDownloadedB
             insertChapter(db, chapter, true);
         transaction.commit();
     });
-    co_await done;
+    co_await m_database.finished(done);
 }
 
 namespace {
@@ -197,7 +197,7 @@ QCoro::Task<> RecordStore::replaceScan(QList<ScannedBookRow> books)
         writeScan(db, books);
         transaction.commit();
     });
-    co_await done;
+    co_await m_database.finished(done);
 }
 
 QCoro::Task<QList<AudiobookPtr>> RecordStore::scannedBooks()
@@ -262,5 +262,5 @@ QCoro::Task<> RecordStore::importLegacy(LegacyRecords records)
         }
         transaction.commit();
     });
-    co_await done;
+    co_await m_database.finished(done);
 }
