@@ -1,5 +1,4 @@
-// The stored scan result ("scanned_local_books"): its books, and the chapters filed under each of
-// their ids and under an id it does not hold.
+// A scanned book's stored chapter list, as the record store hands it back.
 
 #include "fuzz_support.h"
 #include "services/local_library_service.h"
@@ -7,10 +6,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = fuzz::text(data, size);
-    QList<AudiobookPtr> books;
-    fuzz::attempt([&] { books = LocalLibraryService::scannedBooksFromText(text); });
-    for (const AudiobookPtr& book : books)
-        fuzz::attempt([&] { LocalLibraryService::scannedChaptersFromText(text, book->id); });
-    fuzz::attempt([&] { LocalLibraryService::scannedChaptersFromText(text, QStringLiteral("local_0")); });
+    fuzz::attempt([&] { LocalLibraryService::scannedChaptersFromText(text); });
     return 0;
 }

@@ -265,7 +265,10 @@ private slots:
         f.scanner.grant = false;
         const auto storedBefore = idsOf(syncWait(f.records.scannedBooks()));
         QVERIFY(!syncWait(notifier->scanLocalFiles()));
-        QVERIFY(log.states.first().isScanning && !log.states.first().scanError);
+        // (A reload the earlier scan started may still report before this scan's first state.)
+        const auto started = std::find_if(log.states.cbegin(), log.states.cend(),
+                                          [](const DownloadState& state) { return state.isScanning; });
+        QVERIFY(started != log.states.cend() && !started->scanError);
         QCOMPARE(notifier->state().scanError,
                  std::optional<QString>("Se necesitan permisos para acceder a los archivos de audio"));
         QCOMPARE(idsOf(syncWait(f.records.scannedBooks())), storedBefore);

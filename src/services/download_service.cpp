@@ -147,7 +147,7 @@ QString DownloadService::partialPath(const QString& path)
 QCoro::Task<DownloadService::Records*> DownloadService::records()
 {
     if (!m_loaded) {
-        const StoredDownloads stored = co_await m_records.downloads();
+        const StoredDownloads stored = co_await unlessDestroyed(m_lifetime, m_records.downloads());
         // Another caller may have loaded them meanwhile, and changed them since.
         if (!m_loaded) {
             Records loaded;
@@ -268,13 +268,15 @@ QCoro::Task<> DownloadService::downloadChapter(AudiobookPtr book, Chapter chapte
     if (bookChapters)
         stored.chapters = json_fields::compactText(chaptersToJson(*bookChapters));
     const StoredChapterFile file{book->id, chapter.id, folder + QLatin1Char('/') + fileName};
+    const std::weak_ptr<const bool> alive = m_lifetime;
     try {
-        co_await _downloadWithHttp(QUrl(chapter.audioUrl), path, std::move(onBytes));
+        co_await unlessDestroyed(m_lifetime,
+                                 _downloadWithHttp(QUrl(chapter.audioUrl), path, std::move(onBytes)));
         // The book's record and the chapter's go in together: a recorded chapter always belongs to a
         // listed book.
-        co_await m_records.recordChapter(stored, file);
+        co_await unlessDestroyed(m_lifetime, m_records.recordChapter(stored, file));
     } catch (...) {
-        if (newBook)
+        if (newBook && !alive.expired())
             m_newFolders.remove(book->id);
         throw;
     }
@@ -445,7 +447,7 @@ QCoro::Task<> DownloadService::deleteBookDownloads(QString bookId)
     const QHash<QString, QString> files = known->files.value(bookId);
     for (auto file = files.cbegin(); file != files.cend(); ++file)
         chapters.append({bookId, file.key(), file.value()});
-    co_await m_records.deleteDownloadedBook(bookId);
+    co_await unlessDestroyed(m_lifetime, m_records.deleteDownloadedBook(bookId));
     Records* current = co_await records();
     current->files.remove(bookId);
     current->books.removeIf([&](const StoredDownloadedBook& kept) { return kept.id == bookId; });
@@ -456,11 +458,11 @@ QCoro::Task<> DownloadService::deleteBookDownloads(QString bookId)
     std::function<bool()> remove = [bookFolder] {
         return !QFileInfo(bookFolder).isDir() || QDir(bookFolder).removeRecursively();
     };
-    const bool removed = co_await inBackground<bool>(std::move(remove));
+    const bool removed = co_await unlessDestroyed(m_lifetime, inBackground<bool>(std::move(remove)));
     if (removed)
         co_return;
     // The folder stays, so its records come back, the book in its old place.
-    co_await m_records.restoreDownloadedBook(book, chapters);
+    co_await unlessDestroyed(m_lifetime, m_records.restoreDownloadedBook(book, chapters));
     Records* restored = co_await records();
     if (!chapters.isEmpty())
         restored->files.insert(bookId, files);

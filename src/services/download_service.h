@@ -2,6 +2,7 @@
 
 #include "models/audiobook.h"
 #include "models/chapter.h"
+#include "services/lifetime.h"
 #include "services/record_store.h"
 
 #include <QCoroTask>
@@ -12,6 +13,7 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -89,4 +91,5 @@ private:
     std::chrono::milliseconds m_inactivityTimeout;
     std::optional<Records> m_loaded;
     QHash<QString, QString> m_newFolders; // folders chosen for books whose first chapter is on its way
+    Lifetime m_lifetime = makeLifetime();
 };

@@ -466,7 +466,7 @@ QCoro::Task<> LocalLibraryService::_saveScannedBooks(QList<AudiobookPtr> books,
     for (qsizetype i = 0; i < books.size(); ++i)
         rows.append({books[i]->id, books[i]->toJsonText(),
                      json_fields::compactText(chaptersToJson(chapters[i].second))});
-    co_await m_records.replaceScan(std::move(rows));
+    co_await unlessDestroyed(m_lifetime, m_records.replaceScan(std::move(rows)));
     m_scanned = books;
 }
 
@@ -483,7 +483,7 @@ ChapterList LocalLibraryService::scannedChaptersFromText(const QString& text)
 QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::getScannedBooks()
 {
     if (!m_scanned) {
-        QList<AudiobookPtr> stored = co_await m_records.scannedBooks();
+        QList<AudiobookPtr> stored = co_await unlessDestroyed(m_lifetime, m_records.scannedBooks());
         // A scan that ended meanwhile holds the newer list.
         if (!m_scanned)
             m_scanned = std::move(stored);

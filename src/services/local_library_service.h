@@ -2,6 +2,7 @@
 
 #include "models/audiobook.h"
 #include "models/chapter.h"
+#include "services/lifetime.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -61,6 +62,7 @@ private:
 
     RecordStore& m_records;
     std::optional<QList<AudiobookPtr>> m_scanned;
+    Lifetime m_lifetime = makeLifetime();
     QString m_documentsDir;
     QProcessEnvironment m_environment;
     QStringList m_userFolders;
