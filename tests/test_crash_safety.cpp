@@ -261,7 +261,8 @@ private slots:
     }
 
     // Scans of 300 folders over and over, killed at random moments: the stored result is always one
-    // scan's, whole.
+    // scan's, whole. A first scan is stored before, so that every later kill lands on a stored result
+    // however slow the machine.
     void killedAtRandomMomentsWhileScanning()
     {
         constexpr int folders = 300;
@@ -271,7 +272,12 @@ private slots:
         for (int folder = 0; folder < folders; ++folder)
             for (int file = 0; file < files; ++file)
                 touch(QStringLiteral("%1/libro %2/%3.mp3").arg(music).arg(folder).arg(file));
-        bool sawResult = false;
+        {
+            Stores stores(dataDir.path());
+            LocalLibraryService library(stores.records, dataDir.filePath(QStringLiteral("documents")),
+                                        QProcessEnvironment(), {music});
+            syncWait(library.scanDevice());
+        }
         for (int kill = 0; kill < 8; ++kill) {
             QProcess helper;
             start(helper, {QStringLiteral("scan"), dataDir.path(), music});
@@ -285,12 +291,10 @@ private slots:
                                         QProcessEnvironment(), {music});
             const QList<AudiobookPtr> books = syncWait(library.getScannedBooks());
             QCOMPARE(integrityOf(stores.database.filePath()), QStringLiteral("ok"));
-            QVERIFY2(books.isEmpty() || books.size() == folders, qPrintable(QString::number(books.size())));
+            QVERIFY2(books.size() == folders, qPrintable(QString::number(books.size())));
             for (const AudiobookPtr& book : books)
                 QCOMPARE(syncWait(library.getChaptersForBook(book->id)).size(), files);
-            sawResult = sawResult || !books.isEmpty();
         }
-        QVERIFY2(sawResult, "the helper must have stored a scan");
     }
 
     // Position saves every millisecond and cache batches back to back, killed at random moments.

@@ -281,8 +281,10 @@ QCoro::Task<> DatabaseService::finished(QFuture<void> job) const
     } catch (...) {
         failure = std::current_exception();
     }
+    // Past teardown the waiter unwinds instead of carrying on with a database that is gone; the
+    // services waiting on it guard their own lifetime (services/lifetime.h).
     if (!*alive)
-        co_await std::suspend_always{};
+        throw Failure::exception(QStringLiteral("la base de datos se cerró"));
     if (failure)
         std::rethrow_exception(failure);
 }
