@@ -1,5 +1,3 @@
-#include <QDir>
-
 #include "providers/book_lookups.h"
 #include "providers/download_notifier.h"
 #include "providers/favorites_notifier.h"
@@ -20,8 +18,7 @@ RecordStore& ServiceGraph::records()
         auto store = std::make_shared<RecordStore>(databaseService());
         // Queued ahead of every read of the records, so they see what older versions kept in the
         // preferences file. Not waited for: a failure leaves the records in the file for the next run.
-        const QString downloadRoot =
-            QDir(m_config.documentsDir).absoluteFilePath(QStringLiteral("downloads"));
+        const QString downloadRoot = DownloadService::rootFor(m_config.documentsDir);
         auto importing = [](Preferences& from, RecordStore& to, QString root) -> QCoro::Task<> {
             try {
                 co_await preferences_import::run(from, to, root);

@@ -134,7 +134,7 @@ DownloadService::DownloadService(RecordStore& records, QNetworkAccessManager& ne
 
 QString DownloadService::_downloadDir() const
 {
-    const QString root = QDir::cleanPath(QDir(m_documentsDir).absoluteFilePath(QStringLiteral("downloads")));
+    const QString root = rootFor(m_documentsDir);
     makeFolder(root);
     return root;
 }
@@ -164,8 +164,7 @@ QString DownloadService::fullPath(const QString& storedFile) const
 {
     if (QDir::isAbsolutePath(storedFile))
         return storedFile;
-    return QDir::cleanPath(QDir(m_documentsDir).absoluteFilePath(QStringLiteral("downloads"))) +
-           QLatin1Char('/') + storedFile;
+    return rootFor(m_documentsDir) + QLatin1Char('/') + storedFile;
 }
 
 QString DownloadService::folderFor(const Records& records, const QString& bookId) const

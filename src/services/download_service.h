@@ -6,6 +6,7 @@
 #include "services/record_store.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -69,6 +70,11 @@ public:
     // holding no folder separator or NUL, so nothing built from it leaves its parent folder or
     // names another file.
     static bool isSafePathName(const QString& name);
+    // The folder that holds every downloaded book, below an application documents folder.
+    static QString rootFor(const QString& documentsDir)
+    {
+        return QDir::cleanPath(QDir(documentsDir).absoluteFilePath(QStringLiteral("downloads")));
+    }
     // The file a chapter is written to while it arrives, beside its final place.
     static QString partialPath(const QString& path);
 

@@ -1,6 +1,7 @@
 #include "services/local_library_service.h"
 
 #include "models/json_fields.h"
+#include "services/download_service.h"
 #include "services/failure.h"
 #include "services/record_store.h"
 
@@ -319,7 +320,7 @@ QStringList LocalLibraryService::standardUserFolders()
 
 QString LocalLibraryService::downloadRoot() const
 {
-    return QDir::cleanPath(QDir(m_documentsDir).absoluteFilePath(QStringLiteral("downloads")));
+    return DownloadService::rootFor(m_documentsDir);
 }
 
 bool LocalLibraryService::isAudioFileName(const QString& name)
