@@ -1,7 +1,7 @@
 // Download of a 200 MB body from a loopback server (python3 -m http.server): the download service's
 // throughput against `curl -o` from the same server, and how much the process's peak memory grows
 // during the transfer (Linux: VmHWM after clearing it through /proc/self/clear_refs).
-#include "models/audiobook.h"
+#include "records/audiobook.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/record_store.h"

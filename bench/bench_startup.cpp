@@ -6,8 +6,8 @@
 //
 // Everything runs offscreen with the software renderer, against the in-process fixture server.
 #include "fixture_server.h"
-#include "providers/config.h"
-#include "providers/service_graph.h"
+#include "app/config.h"
+#include "app/service_graph.h"
 #include "services/audio_service.h"
 #include "services/cover_network_factory.h"
 

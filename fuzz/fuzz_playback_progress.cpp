@@ -2,7 +2,7 @@
 // the same again from the text it writes.
 
 #include "fuzz_support.h"
-#include "models/playback_progress.h"
+#include "records/playback_progress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,8 +3,8 @@
 // read (storage text is stable), and a chapter list likewise.
 
 #include "fuzz_support.h"
-#include "models/audiobook.h"
-#include "models/chapter.h"
+#include "records/audiobook.h"
+#include "records/chapter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,8 +4,8 @@
 // other exception escapes the target and libFuzzer reports it as a crash, as it does for a broken
 // invariant (`require`).
 
-#include "models/json_fields.h"
-#include "services/failure.h"
+#include "records/json_fields.h"
+#include "records/failure.h"
 
 #include <QString>
 #include <cstdint>

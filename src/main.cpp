@@ -1,5 +1,5 @@
-#include "providers/config.h"
-#include "providers/service_graph.h"
+#include "app/config.h"
+#include "app/service_graph.h"
 #include "services/cover_network_factory.h"
 
 #include <QCommandLineParser>

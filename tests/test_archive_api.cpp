@@ -1,5 +1,5 @@
 #include "services/archive_api.h"
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/http_client.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"

@@ -1,11 +1,11 @@
 // The playback service and the player state holder against a scripted engine, where positions and
 // load outcomes are exact; the real engine is exercised in test_mpv_engine.
-#include "models/chapter_list_model.h"
-#include "models/playback_progress.h"
-#include "providers/player_notifier.h"
+#include "app/chapter_list_model.h"
+#include "records/playback_progress.h"
+#include "app/player_notifier.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"

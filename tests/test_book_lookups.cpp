@@ -1,5 +1,5 @@
-#include "providers/book_lookups.h"
-#include "providers/service_graph.h"
+#include "app/book_lookups.h"
+#include "app/service_graph.h"
 #include "services/download_service.h"
 #include "services/local_library_service.h"
 #include "services/sync_wait.h"

@@ -1,5 +1,5 @@
-#include "providers/catalog_notifier.h"
-#include "providers/service_graph.h"
+#include "app/catalog_notifier.h"
+#include "app/service_graph.h"
 #include "services/archive_api.h"
 #include "services/database_service.h"
 #include "services/librivox_api.h"

@@ -5,8 +5,8 @@
 // a whole file, a book with recorded chapters must be listed, a saved position must be a whole
 // record, and a scan result must be whole or absent.
 
-#include "models/audiobook.h"
-#include "models/playback_progress.h"
+#include "records/audiobook.h"
+#include "records/playback_progress.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/local_library_service.h"

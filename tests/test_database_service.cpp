@@ -1,5 +1,5 @@
 #include "services/database_service.h"
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
 

@@ -1,4 +1,4 @@
-#include "models/json_fields.h"
+#include "records/json_fields.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/preferences.h"

@@ -4,13 +4,13 @@
 // answer), and downloads cut at random points must end, once retried to completion, with every file
 // identical to the server's.
 
-#include "models/audiobook.h"
-#include "providers/catalog_notifier.h"
-#include "providers/service_graph.h"
+#include "records/audiobook.h"
+#include "app/catalog_notifier.h"
+#include "app/service_graph.h"
 #include "services/archive_api.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/librivox_api.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"

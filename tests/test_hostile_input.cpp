@@ -3,12 +3,12 @@
 // download service. Nothing may crash, nothing may be written or deleted outside the download root,
 // and whatever the scan keeps must still lead to its file.
 
-#include "models/audiobook.h"
-#include "models/chapter.h"
-#include "models/playback_progress.h"
+#include "records/audiobook.h"
+#include "records/chapter.h"
+#include "records/playback_progress.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/local_library_service.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"

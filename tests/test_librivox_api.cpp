@@ -1,4 +1,4 @@
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/http_client.h"
 #include "services/librivox_api.h"
 #include "services/sync_wait.h"

@@ -1,4 +1,4 @@
-#include "models/json_fields.h"
+#include "records/json_fields.h"
 #include "services/database_service.h"
 #include "services/local_library_service.h"
 #include "services/record_store.h"

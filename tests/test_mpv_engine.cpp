@@ -1,12 +1,12 @@
 // The libmpv engine and the playback service on it, playing short generated WAV clips from files and
 // from a loopback HTTP server, without a sound device (ao=null).
 #include "generated_audio.h"
-#include "models/playback_progress.h"
-#include "providers/player_notifier.h"
-#include "providers/service_graph.h"
+#include "records/playback_progress.h"
+#include "app/player_notifier.h"
+#include "app/service_graph.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/mpv_audio_engine.h"
 #include "services/preferences.h"
 #include "services/record_store.h"

@@ -1,4 +1,4 @@
-#include "models/book.h"
+#include "app/book.h"
 #include "qml_test_app.h"
 #include "services/cover_network_factory.h"
 #include "test_http_server.h"

@@ -1,5 +1,5 @@
-#include "providers/download_notifier.h"
-#include "providers/service_graph.h"
+#include "app/download_notifier.h"
+#include "app/service_graph.h"
 #include "qml_test_app.h"
 #include "services/preferences.h"
 #include "services/sync_wait.h"

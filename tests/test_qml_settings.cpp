@@ -1,5 +1,5 @@
-#include "providers/service_graph.h"
-#include "providers/settings_notifier.h"
+#include "app/service_graph.h"
+#include "app/settings_notifier.h"
 #include "qml_test_app.h"
 #include "services/audio_service.h"
 #include "services/preferences.h"

@@ -1,4 +1,4 @@
-#include "models/audiobook.h"
+#include "records/audiobook.h"
 #include "qml_test_app.h"
 #include "services/audio_service.h"
 #include "services/sync_wait.h"

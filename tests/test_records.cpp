@@ -1,9 +1,9 @@
-#include "models/audiobook.h"
-#include "models/book.h"
-#include "models/book_category.h"
-#include "models/chapter.h"
-#include "models/json_fields.h"
-#include "services/failure.h"
+#include "records/audiobook.h"
+#include "app/book.h"
+#include "records/book_category.h"
+#include "records/chapter.h"
+#include "records/json_fields.h"
+#include "records/failure.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "providers/service_graph.h"
+#include "app/service_graph.h"
 
 #include "services/sync_wait.h"
 #include <QCoroTimer>

@@ -1,9 +1,9 @@
 // The audio settings holder, and the playback singletons as QML sees them.
-#include "providers/player_notifier.h"
-#include "providers/service_graph.h"
-#include "providers/settings_notifier.h"
+#include "app/player_notifier.h"
+#include "app/service_graph.h"
+#include "app/settings_notifier.h"
 #include "services/audio_service.h"
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/preferences.h"
 #include "services/sync_wait.h"
 

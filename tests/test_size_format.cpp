@@ -1,4 +1,4 @@
-#include "models/size_format.h"
+#include "app/size_format.h"
 
 #include <QTest>
 

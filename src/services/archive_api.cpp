@@ -1,8 +1,8 @@
 #include "services/archive_api.h"
 
-#include "models/json_fields.h"
+#include "records/json_fields.h"
 #include "services/catalog_answer.h"
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/http_client.h"
 
 #include <QRegularExpression>

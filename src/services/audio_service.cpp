@@ -1,6 +1,6 @@
 #include "services/audio_service.h"
 
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
 

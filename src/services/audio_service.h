@@ -1,10 +1,10 @@
 #pragma once
 
-#include "models/audiobook.h"
-#include "models/book.h"
-#include "models/chapter.h"
-#include "models/chapter_list_model.h"
-#include "models/playback_progress.h"
+#include "records/audiobook.h"
+#include "app/book.h"
+#include "records/chapter.h"
+#include "app/chapter_list_model.h"
+#include "records/playback_progress.h"
 #include "services/audio_engine.h"
 
 #include <QCoroQmlTask>

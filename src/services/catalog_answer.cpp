@@ -1,7 +1,7 @@
 #include "services/catalog_answer.h"
 
-#include "models/json_fields.h"
-#include "services/failure.h"
+#include "records/json_fields.h"
+#include "records/failure.h"
 
 namespace catalog_answer {
 

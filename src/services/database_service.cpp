@@ -1,6 +1,6 @@
 #include "services/database_service.h"
 
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/sql_steps.h"
 
 #include <QCoroFuture>

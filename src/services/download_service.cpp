@@ -1,8 +1,8 @@
 #include "services/download_service.h"
 
-#include "models/json_fields.h"
+#include "records/json_fields.h"
 #include "services/background.h"
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/http_client.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/audiobook.h"
-#include "models/chapter.h"
+#include "records/audiobook.h"
+#include "records/chapter.h"
 #include "services/lifetime.h"
 #include "services/record_store.h"
 

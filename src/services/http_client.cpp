@@ -1,7 +1,7 @@
 #include "services/http_client.h"
 
-#include "models/json_fields.h"
-#include "services/failure.h"
+#include "records/json_fields.h"
+#include "records/failure.h"
 
 #include <QCoroNetworkReply>
 #include <QIODevice>

@@ -1,8 +1,8 @@
 #include "services/local_library_service.h"
 
-#include "models/json_fields.h"
+#include "records/json_fields.h"
 #include "services/download_service.h"
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/record_store.h"
 
 #include <QCollator>

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "services/failure.h"
+#include "records/failure.h"
 
 #include <clocale>
 #include <cmath>

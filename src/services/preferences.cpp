@@ -1,6 +1,6 @@
 #include "services/preferences.h"
 
-#include "services/failure.h"
+#include "records/failure.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "services/preferences_import.h"
 
-#include "models/json_fields.h"
+#include "records/json_fields.h"
 #include "services/download_service.h"
 #include "services/preferences.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/audiobook.h"
+#include "records/audiobook.h"
 
 #include <QCoroTask>
 #include <QList>

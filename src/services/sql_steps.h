@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/failure.h"
+#include "records/failure.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "providers/config.h"
-#include "providers/service_graph.h"
+#include "app/config.h"
+#include "app/service_graph.h"
 
 #include <QList>
 #include <QPointF>

@@ -2,8 +2,8 @@
 
 // Records, canned audio answers and file helpers that several tests share.
 
-#include "models/audiobook.h"
-#include "models/chapter.h"
+#include "records/audiobook.h"
+#include "records/chapter.h"
 #include "test_http_server.h"
 
 #include <QDir>

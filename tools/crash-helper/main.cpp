@@ -15,13 +15,13 @@
 // after the n-th file it has put in place by renaming (a downloaded chapter), so that a test can stop
 // it between a chapter's file and its record.
 
-#include "models/audiobook.h"
-#include "models/chapter.h"
+#include "records/audiobook.h"
+#include "records/chapter.h"
 #include "services/audio_engine.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
-#include "services/failure.h"
+#include "records/failure.h"
 #include "services/local_library_service.h"
 #include "services/preferences.h"
 #include "services/record_store.h"

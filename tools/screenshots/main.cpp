@@ -3,8 +3,8 @@
 //
 // Usage: screenshots [output folder] [scene name ...]
 #include "fixture_server.h"
-#include "providers/config.h"
-#include "providers/service_graph.h"
+#include "app/config.h"
+#include "app/service_graph.h"
 #include "scenes.h"
 #include "services/cover_network_factory.h"
 

@@ -1,0 +1,243 @@
+#include "app/catalog_notifier.h"
+
+#include "app/service_graph.h"
+#include "services/archive_api.h"
+#include "services/database_service.h"
+#include "records/failure.h"
+#include "services/librivox_api.h"
+#include "services/logging.h"
+
+#include <QJSEngine>
+#include <QPointer>
+#include <QVariantMap>
+
+CatalogNotifier::CatalogNotifier(LibrivoxApi& librivox, ArchiveApi& archive, DatabaseService& database)
+    : m_librivox(librivox)
+    , m_archive(archive)
+    , m_database(database)
+{}
+
+CatalogNotifier* CatalogNotifier::create(QQmlEngine*, QJSEngine*)
+{
+    CatalogNotifier* catalog = &ServiceGraph::current()->catalog();
+    QJSEngine::setObjectOwnership(catalog, QJSEngine::CppOwnership);
+    return catalog;
+}
+
+QVariantList CatalogNotifier::categories()
+{
+    QVariantList list;
+    for (const BookCategory& category : BookCategory::all())
+        list.append(
+            QVariantMap{{QStringLiteral("id"), category.id}, {QStringLiteral("label"), category.label}});
+    return list;
+}
+
+void CatalogNotifier::setState(CatalogState state)
+{
+    m_state = std::move(state);
+    m_books.setBooks(m_state.books());
+    emit stateChanged();
+}
+
+QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_fetchPage(int offset, int page)
+{
+    const BookCategory& category = m_state.selectedCategory();
+    std::optional<QString> searchText;
+    if (!m_state.searchQuery().isEmpty())
+        searchText = m_state.searchQuery();
+
+    if (m_state.spanishOnly()) {
+        std::optional<QString> subject = category.archiveSubject;
+        co_return co_await m_archive.searchSpanish(page, std::move(searchText), std::move(subject));
+    }
+    if (!category.librivoxGenre || searchText)
+        co_return co_await m_librivox.searchAudiobooks(offset, std::move(searchText));
+    QString genre = *category.librivoxGenre;
+    co_return co_await m_librivox.searchByGenre(std::move(genre), offset);
+}
+
+QCoro::Task<> CatalogNotifier::_cacheBooksSafe(QList<AudiobookPtr> books)
+{
+    try {
+        co_await m_database.cacheBooks(std::move(books));
+    } catch (...) {
+        // A cache that cannot be written only costs the offline fallback.
+        qCWarning(lcCatalog) << "could not cache a page" << failureText(std::current_exception());
+    }
+}
+
+QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_getCachedBooksSafe()
+{
+    QList<AudiobookPtr> cached;
+    try {
+        cached = co_await m_database.getCachedBooks();
+    } catch (...) {
+        // A cache that cannot be read counts as empty.
+        qCWarning(lcCatalog) << "could not read the cache" << failureText(std::current_exception());
+    }
+    co_return cached;
+}
+
+QList<AudiobookPtr> CatalogNotifier::_dedupe(const QList<AudiobookPtr>& shown,
+                                             const QList<AudiobookPtr>& fresh)
+{
+    QSet<QString> shownIds;
+    shownIds.reserve(shown.size());
+    for (const AudiobookPtr& book : shown)
+        shownIds.insert(book->id);
+    QList<AudiobookPtr> merged = shown;
+    for (const AudiobookPtr& book : fresh)
+        if (!shownIds.contains(book->id))
+            merged.append(book);
+    return merged;
+}
+
+QCoro::Task<std::optional<QString>> CatalogNotifier::_showFirstPage(quint64 generation)
+{
+    QPointer<CatalogNotifier> self(this);
+    std::optional<QList<AudiobookPtr>> page;
+    QString failure;
+    try {
+        page = co_await _fetchPage(0, 1);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+        qCWarning(lcCatalog) << "first page failed" << failure;
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!page) {
+        if (!isCurrent(generation))
+            co_return std::nullopt;
+        co_return failure;
+    }
+    co_await _cacheBooksSafe(*page);
+    if (!self || !isCurrent(generation))
+        co_return std::nullopt;
+    const bool full = page->size() >= pageSize;
+    setState(m_state.copyWith({.books = *page, .isLoading = false, .currentPage = 1, .hasMore = full}));
+    co_return std::nullopt;
+}
+
+QCoro::Task<> CatalogNotifier::loadInitial()
+{
+    // The notifier goes with its graph, possibly while a step below is awaited: each resumption
+    // checks that it is still there before touching it.
+    QPointer<CatalogNotifier> self(this);
+    const quint64 generation = startGeneration();
+    setState(m_state.copyWith({.books = QList<AudiobookPtr>(),
+                               .isLoading = true,
+                               .currentPage = 1,
+                               .hasMore = true,
+                               .clearError = true}));
+
+    const std::optional<QString> failure = co_await _showFirstPage(generation);
+    if (!self || !failure)
+        co_return;
+    const QList<AudiobookPtr> cached = co_await _getCachedBooksSafe();
+    if (!self || !isCurrent(generation))
+        co_return;
+    CatalogStateChange change{.books = cached, .isLoading = false, .hasMore = false};
+    if (cached.isEmpty())
+        change.error = *failure;
+    setState(m_state.copyWith(change));
+}
+
+QCoro::Task<> CatalogNotifier::search(QString text)
+{
+    QPointer<CatalogNotifier> self(this);
+    const quint64 generation = startGeneration();
+    setState(m_state.copyWith({.books = QList<AudiobookPtr>(),
+                               .isLoading = true,
+                               .searchQuery = text,
+                               .currentPage = 1,
+                               .hasMore = true,
+                               .clearError = true}));
+
+    const std::optional<QString> failure = co_await _showFirstPage(generation);
+    if (self && failure)
+        setState(m_state.copyWith({.isLoading = false, .error = *failure}));
+}
+
+void CatalogNotifier::selectCategory(QString id)
+{
+    if (id == m_state.selectedCategoryId())
+        return;
+    setState(m_state.copyWith({.selectedCategoryId = id}));
+    loadInitial();
+}
+
+void CatalogNotifier::toggleSpanishOnly()
+{
+    setState(m_state.copyWith({.spanishOnly = !m_state.spanishOnly()}));
+    loadInitial();
+}
+
+QCoro::Task<> CatalogNotifier::loadMore()
+{
+    if (m_state.isLoading() || m_state.isLoadingMore() || !m_state.hasMore())
+        co_return;
+    QPointer<CatalogNotifier> self(this);
+    const quint64 generation = m_generation;
+    setState(m_state.copyWith({.isLoadingMore = true}));
+    const int page = m_state.currentPage() + 1;
+    const int offset = int(m_state.books().size());
+
+    std::optional<QList<AudiobookPtr>> fresh;
+    try {
+        fresh = co_await _fetchPage(offset, page);
+    } catch (...) {
+        qCWarning(lcCatalog) << "page" << page << "failed" << failureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+
+    if (fresh) {
+        const QList<AudiobookPtr> merged = _dedupe(m_state.books(), *fresh);
+        co_await _cacheBooksSafe(*fresh);
+        if (!self)
+            co_return;
+        if (!isCurrent(generation)) {
+            // A page for a list that has since been replaced: only the loading flag is ours to clear.
+            setState(m_state.copyWith({.isLoadingMore = false}));
+            co_return;
+        }
+        const bool full = fresh->size() >= pageSize;
+        setState(m_state.copyWith(
+            {.books = merged, .isLoadingMore = false, .currentPage = page, .hasMore = full}));
+        co_return;
+    }
+    if (!isCurrent(generation)) {
+        setState(m_state.copyWith({.isLoadingMore = false}));
+        co_return;
+    }
+    // A further page that fails stops paging silently until the next first-page load.
+    setState(m_state.copyWith({.isLoadingMore = false, .hasMore = false}));
+}
+
+namespace {
+QCoro::Task<QVariant> booksOrNull(QCoro::Task<QList<Book>> books)
+{
+    try {
+        QList<Book> loaded = co_await books;
+        co_return QVariant::fromValue(loaded);
+    } catch (...) {
+        co_return QVariant();
+    }
+}
+} // namespace
+
+QCoro::QmlTask CatalogNotifier::recentOrNull()
+{
+    return booksOrNull(loadRecent());
+}
+
+QCoro::Task<QList<Book>> CatalogNotifier::loadRecent()
+{
+    const QList<AudiobookPtr> recent = co_await m_librivox.getRecent();
+    QList<Book> books;
+    books.reserve(recent.size());
+    for (const AudiobookPtr& book : recent)
+        books.append(Book(book));
+    co_return books;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/book.h"
+#include "app/book_list_model.h"
+#include "app/catalog_state.h"
+
+#include <QCoroQmlTask>
+#include <QCoroTask>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class ArchiveApi;
+class DatabaseService;
+class LibrivoxApi;
+class QJSEngine;
+class QQmlEngine;
+
+// The catalogue behind the home and explore screens. In Spanish-only mode pages come from the
+// Internet Archive, otherwise from LibriVox by title or by genre. Pages hold 50 books; every fetched
+// page is written to the catalogue cache before it is shown, and a first page that cannot be fetched
+// falls back to the cache.
+//
+// Overlapping operations are not cancelled. Each first-page load (loadInitial, search) starts a new
+// generation; an answer that arrives after a newer generation has started is still cached but no
+// longer changes what is shown, so a slow answer for an earlier category, mode or search text can
+// never replace the list for the current one.
+class CatalogNotifier : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Catalog)
+    QML_SINGLETON
+    Q_PROPERTY(CatalogState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(BookListModel* books READ books CONSTANT)
+    Q_PROPERTY(QVariantList categories READ categories CONSTANT)
+
+public:
+    static constexpr int pageSize = 50;
+
+    CatalogNotifier(LibrivoxApi& librivox, ArchiveApi& archive, DatabaseService& database);
+
+    static CatalogNotifier* create(QQmlEngine*, QJSEngine*);
+
+    const CatalogState& state() const { return m_state; }
+    LibrivoxApi& librivoxApi() const { return m_librivox; }
+    ArchiveApi& archiveApi() const { return m_archive; }
+    DatabaseService& databaseService() const { return m_database; }
+    // The state's books as a list model; appended pages add rows, other changes reset it.
+    BookListModel* books() { return &m_books; }
+    // The categories as {id, label}, in the order of the explore screen's strip.
+    static QVariantList categories();
+
+    // QML sees the waiting operations returning a QCoro::QmlTask (which every task converts into), to
+    // chain `.then()`.
+#ifdef Q_MOC_RUN
+    Q_INVOKABLE QCoro::QmlTask loadInitial();
+    Q_INVOKABLE QCoro::QmlTask search(QString text);
+    Q_INVOKABLE QCoro::QmlTask loadMore();
+    Q_INVOKABLE QCoro::QmlTask loadRecent();
+#else
+    // Reloads the first page for the current mode, category and search text.
+    QCoro::Task<> loadInitial();
+    // Loads the first page for a new search text (kept as typed); a failure shows, with no fallback.
+    QCoro::Task<> search(QString text);
+    // Appends the next page, without books already shown. Does nothing while a page is loading or
+    // when no further page is expected.
+    QCoro::Task<> loadMore();
+    // The recently added LibriVox books; changes nothing and caches nothing.
+    QCoro::Task<QList<Book>> loadRecent();
+#endif
+    // For screens: the recent books, or null when the fetch failed (QML's `.then()` has no failure
+    // path, so a failure must still settle the task).
+    Q_INVOKABLE QCoro::QmlTask recentOrNull();
+
+    // These start a reload and return without waiting for it.
+    Q_INVOKABLE void selectCategory(QString id);
+    Q_INVOKABLE void toggleSpanishOnly();
+
+    // The shown books followed by the fresh ones whose id is not among them.
+    static QList<AudiobookPtr> _dedupe(const QList<AudiobookPtr>& shown, const QList<AudiobookPtr>& fresh);
+
+signals:
+    void stateChanged();
+
+private:
+    QCoro::Task<QList<AudiobookPtr>> _fetchPage(int offset, int page);
+    // Fetches the first page and shows it once it is cached. Gives the failure text when the fetch
+    // failed for the current generation; nothing when the page was shown, the answer is out of
+    // date or the notifier is gone.
+    QCoro::Task<std::optional<QString>> _showFirstPage(quint64 generation);
+    QCoro::Task<> _cacheBooksSafe(QList<AudiobookPtr> books);
+    QCoro::Task<QList<AudiobookPtr>> _getCachedBooksSafe();
+    // Begins a new generation of first-page loads and gives its number.
+    quint64 startGeneration()
+    {
+        return ++m_generation;
+    }
+    bool isCurrent(quint64 generation) const
+    {
+        return generation == m_generation;
+    }
+    void setState(CatalogState state);
+
+    LibrivoxApi& m_librivox;
+    ArchiveApi& m_archive;
+    DatabaseService& m_database;
+    CatalogState m_state;
+    BookListModel m_books;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,197 @@
+#include "app/download_notifier.h"
+
+#include "app/service_graph.h"
+#include "services/download_service.h"
+#include "records/failure.h"
+#include "services/local_library_service.h"
+
+#include <QJSEngine>
+#include <QPointer>
+
+namespace {
+
+const QString permissionMessage =
+    QStringLiteral("Se necesitan permisos para acceder a los archivos de audio");
+
+QCoro::Task<> nothing()
+{
+    co_return;
+}
+
+// A new list model, handed to QML to own.
+QCoro::Task<QObject*> withLocalPaths(DownloadService& downloads, QString bookId, ChapterList chapters)
+{
+    const ChapterList local = co_await downloads.applyLocalPaths(bookId, chapters);
+    auto* model = new ChapterListModel;
+    model->setChapters(local);
+    QJSEngine::setObjectOwnership(model, QJSEngine::JavaScriptOwnership);
+    co_return model;
+}
+
+} // namespace
+
+DownloadNotifier::DownloadNotifier(DownloadService& downloads, LocalLibraryService& library,
+                                   std::chrono::milliseconds progressInterval, QObject* parent)
+    : QObject(parent)
+    , m_downloads(downloads)
+    , m_library(library)
+    , m_progressInterval(progressInterval)
+{
+    // Started without waiting; a failure leaves the initial state.
+    _load();
+}
+
+DownloadNotifier* DownloadNotifier::create(QQmlEngine*, QJSEngine*)
+{
+    ServiceGraph* graph = ServiceGraph::current();
+    DownloadNotifier* notifier = graph ? &graph->downloads() : nullptr;
+    if (notifier)
+        QJSEngine::setObjectOwnership(notifier, QJSEngine::CppOwnership);
+    return notifier;
+}
+
+void DownloadNotifier::setState(DownloadState state)
+{
+    const bool listsChanged =
+        state.downloadedBooks != m_state.downloadedBooks || state.localBooks != m_state.localBooks;
+    m_state = std::move(state);
+    if (listsChanged)
+        m_offlineBooks.setBooks(m_state.allOfflineBooks());
+    emit stateChanged();
+}
+
+QCoro::Task<> DownloadNotifier::_load()
+{
+    // Each step waits on another thread; the notifier, and the services it was given, may be gone
+    // by the time it ends.
+    QPointer<DownloadNotifier> self(this);
+    QList<AudiobookPtr> downloaded = co_await m_downloads.getAllDownloadedBooks();
+    if (!self)
+        co_return;
+    QList<AudiobookPtr> local = co_await m_library.getScannedBooks();
+    if (!self)
+        co_return;
+    const qint64 size = co_await m_downloads.getDownloadSize();
+    if (!self)
+        co_return;
+    setState(m_state.copyWith({.downloadedBooks = downloaded, .localBooks = local, .totalSize = size}));
+}
+
+QCoro::Task<> DownloadNotifier::downloadBook(AudiobookPtr book, ChapterList chapters)
+{
+    const QString id = book->id;
+    // One transfer per book: a second request while it runs would write into the same files.
+    if (m_state.isDownloading(id))
+        co_return;
+    QPointer<DownloadNotifier> self(this);
+
+    QStringList ids = m_state.downloadingIds;
+    ids.append(id);
+    auto progress = m_state.progress;
+    progress.insert(id, DownloadProgress{0, int(chapters.size()), 0});
+    m_lastProgress.remove(id);
+    m_downloadingBooks.insert(id, book);
+    setState(m_state.copyWith({.downloadingIds = ids, .progress = progress}));
+
+    // Named before the co_await: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+    DownloadService::ProgressCallback onProgress = [self, id](const DownloadProgress& reported) {
+        if (self)
+            self->reportProgress(id, reported);
+    };
+    std::exception_ptr failure;
+    try {
+        co_await m_downloads.downloadBook(book, chapters, onProgress);
+        if (self)
+            co_await _load();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        QStringList remaining = m_state.downloadingIds;
+        remaining.removeAll(id);
+        auto running = m_state.progress;
+        running.remove(id);
+        m_lastProgress.remove(id);
+        m_downloadingBooks.remove(id);
+        setState(m_state.copyWith({.downloadingIds = remaining, .progress = running}));
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void DownloadNotifier::reportProgress(const QString& bookId, const DownloadProgress& reported)
+{
+    if (!m_state.isDownloading(bookId))
+        return;
+    const DownloadProgress shown = m_state.progress.value(bookId);
+    QElapsedTimer& last = m_lastProgress[bookId];
+    // Finished chapters show at once; the bytes of a chapter at most once per interval.
+    const bool chaptersChanged = shown.done != reported.done || shown.total != reported.total;
+    if (chaptersChanged)
+        last.invalidate();
+    else if (last.isValid() && last.elapsed() < m_progressInterval.count())
+        return;
+    else if (reported.bytes > 0)
+        last.start();
+    auto progress = m_state.progress;
+    progress.insert(bookId, reported);
+    setState(m_state.copyWith({.progress = progress}));
+}
+
+QCoro::Task<> DownloadNotifier::deleteBook(QString bookId)
+{
+    QPointer<DownloadNotifier> self(this);
+    co_await m_downloads.deleteBookDownloads(bookId);
+    if (self)
+        co_await _load();
+}
+
+QCoro::QmlTask DownloadNotifier::tryDeleteBook(QString bookId)
+{
+    auto attempt = [](QPointer<DownloadNotifier> self, QString id) -> QCoro::Task<QString> {
+        try {
+            if (self)
+                co_await self->deleteBook(id);
+        } catch (...) {
+            co_return failureText(std::current_exception());
+        }
+        co_return QString();
+    };
+    return attempt(this, std::move(bookId));
+}
+
+QCoro::Task<bool> DownloadNotifier::scanLocalFiles()
+{
+    QPointer<DownloadNotifier> self(this);
+    setState(m_state.copyWith({.isScanning = true, .clearScanError = true}));
+    std::optional<QString> error;
+    QList<AudiobookPtr> found;
+    try {
+        if (!co_await m_library.requestPermissions())
+            error = permissionMessage;
+        else
+            found = co_await m_library.scanDevice();
+    } catch (...) {
+        error = failureText(std::current_exception());
+    }
+    if (!self)
+        co_return false;
+    if (error) {
+        setState(m_state.copyWith({.isScanning = false, .scanError = error}));
+        co_return false;
+    }
+    setState(m_state.copyWith({.localBooks = found, .isScanning = false}));
+    co_return true;
+}
+
+QCoro::QmlTask DownloadNotifier::downloadBook(const Book& book, ChapterListModel* chapters)
+{
+    if (!book.valid())
+        return nothing();
+    return downloadBook(book.record(), chapters ? chapters->chapters() : ChapterList());
+}
+
+QCoro::QmlTask DownloadNotifier::applyLocalPaths(const QString& bookId, ChapterListModel* chapters)
+{
+    return withLocalPaths(m_downloads, bookId, chapters ? chapters->chapters() : ChapterList());
+}

@@ -1,0 +1,54 @@
+#include "app/download_state.h"
+
+#include <QSet>
+
+DownloadState DownloadState::copyWith(const Changes& changes) const
+{
+    DownloadState copy = *this;
+    if (changes.downloadingIds)
+        copy.downloadingIds = *changes.downloadingIds;
+    if (changes.downloadedBooks)
+        copy.downloadedBooks = *changes.downloadedBooks;
+    if (changes.localBooks)
+        copy.localBooks = *changes.localBooks;
+    if (changes.totalSize)
+        copy.totalSize = *changes.totalSize;
+    if (changes.isScanning)
+        copy.isScanning = *changes.isScanning;
+    if (changes.clearScanError)
+        copy.scanError.reset();
+    else if (changes.scanError)
+        copy.scanError = changes.scanError;
+    if (changes.progress)
+        copy.progress = *changes.progress;
+    return copy;
+}
+
+QList<AudiobookPtr> DownloadState::allOfflineBooks() const
+{
+    QList<AudiobookPtr> books;
+    QSet<QString> seen;
+    for (const QList<AudiobookPtr>* list : {&downloadedBooks, &localBooks}) {
+        for (const AudiobookPtr& book : *list) {
+            if (!seen.contains(book->id)) {
+                seen.insert(book->id);
+                books.append(book);
+            }
+        }
+    }
+    return books;
+}
+
+bool DownloadState::isDownloaded(const QString& bookId) const
+{
+    return std::any_of(downloadedBooks.begin(), downloadedBooks.end(),
+                       [&](const AudiobookPtr& book) { return book->id == bookId; });
+}
+
+QVariantMap DownloadState::progressOf(const QString& bookId) const
+{
+    const DownloadProgress p = progress.value(bookId);
+    return {{QStringLiteral("done"), p.done},
+            {QStringLiteral("total"), p.total},
+            {QStringLiteral("bytes"), double(p.bytes)}};
+}

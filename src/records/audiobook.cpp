@@ -1,0 +1,83 @@
+#include "records/audiobook.h"
+
+#include "records/json_fields.h"
+
+using namespace json_fields;
+
+QString sourceName(AudiobookSource source)
+{
+    return source == AudiobookSource::downloaded ? QStringLiteral("downloaded") : QStringLiteral("librivox");
+}
+
+nlohmann::ordered_json Audiobook::toJson() const
+{
+    nlohmann::ordered_json genreArray = nlohmann::ordered_json::array();
+    for (const QString& genre : genres)
+        genreArray.push_back(toStd(genre));
+
+    nlohmann::ordered_json object;
+    object["id"] = toStd(id);
+    object["title"] = toStd(title);
+    object["author"] = nullable(author);
+    object["description"] = nullable(description);
+    object["language"] = nullable(language);
+    object["coverUrl"] = nullable(coverUrl);
+    object["totalTimeSecs"] = nullable(totalTimeSecs);
+    object["totalTimeFormatted"] = nullable(totalTimeFormatted);
+    object["source"] = toStd(sourceName(source));
+    object["archiveIdentifier"] = nullable(archiveIdentifier);
+    object["librivoxUrl"] = nullable(librivoxUrl);
+    object["zipUrl"] = nullable(zipUrl);
+    object["rssUrl"] = nullable(rssUrl);
+    object["genres"] = std::move(genreArray);
+    return object;
+}
+
+AudiobookPtr Audiobook::fromJson(const nlohmann::json& object)
+{
+    Audiobook book;
+    book.id = requiredString(object, "id");
+    book.title = requiredString(object, "title");
+    book.author = optionalString(object, "author");
+    book.description = optionalString(object, "description");
+    book.language = optionalString(object, "language");
+    book.coverUrl = optionalString(object, "coverUrl");
+    book.totalTimeSecs = optionalInteger(object, "totalTimeSecs");
+    book.totalTimeFormatted = optionalString(object, "totalTimeFormatted");
+    const Json* source = member(object, "source");
+    book.source = source && source->is_string() && source->get_ref<const std::string&>() == "downloaded"
+                      ? AudiobookSource::downloaded
+                      : AudiobookSource::librivox;
+    book.archiveIdentifier = optionalString(object, "archiveIdentifier");
+    book.librivoxUrl = optionalString(object, "librivoxUrl");
+    book.zipUrl = optionalString(object, "zipUrl");
+    book.rssUrl = optionalString(object, "rssUrl");
+    if (const Json* genres = member(object, "genres"); genres && !genres->is_null()) {
+        if (!genres->is_array())
+            throw Failure(QStringLiteral("FormatException: \"genres\" debe ser una lista o null"));
+        for (const Json& genre : *genres)
+            book.genres.append(textForm(genre));
+    }
+    return makeAudiobook(std::move(book));
+}
+
+QString Audiobook::toJsonText() const
+{
+    return compactText(toJson());
+}
+
+AudiobookPtr Audiobook::fromJsonText(const QString& text)
+{
+    return fromJson(parseObject(text));
+}
+
+AudiobookPtr Audiobook::copyWith(std::optional<QString> newCoverUrl,
+                                 std::optional<qint64> newTotalTimeSecs) const
+{
+    Audiobook copy = *this;
+    if (newCoverUrl)
+        copy.coverUrl = std::move(newCoverUrl);
+    if (newTotalTimeSecs)
+        copy.totalTimeSecs = newTotalTimeSecs;
+    return makeAudiobook(std::move(copy));
+}

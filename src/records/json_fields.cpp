@@ -1,0 +1,139 @@
+#include "records/json_fields.h"
+
+#include <limits>
+
+namespace json_fields {
+
+namespace {
+Failure wrongKind(const char* key, const char* expected)
+{
+    return Failure(QStringLiteral("FormatException: \"%1\" debe ser %2")
+                       .arg(QString::fromUtf8(key), QString::fromUtf8(expected)));
+}
+} // namespace
+
+QString toQString(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+std::string toStd(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), size_t(utf8.size()));
+}
+
+const Json* member(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        throw Failure(QStringLiteral("FormatException: se esperaba un objeto JSON"));
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+QString requiredString(const Json& object, const char* key)
+{
+    const Json* value = member(object, key);
+    if (!value || !value->is_string())
+        throw wrongKind(key, "un texto");
+    return toQString(value->get_ref<const std::string&>());
+}
+
+std::optional<QString> optionalString(const Json& object, const char* key)
+{
+    const Json* value = member(object, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (!value->is_string())
+        throw wrongKind(key, "un texto o null");
+    return toQString(value->get_ref<const std::string&>());
+}
+
+std::optional<qint64> optionalInteger(const Json& object, const char* key)
+{
+    const Json* value = member(object, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    // Unsigned values above the signed range would wrap around to negative numbers.
+    if (value->is_number_unsigned() && value->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        throw wrongKind(key, "un entero de 64 bits o null");
+    if (value->is_number_integer())
+        return value->get<qint64>();
+    throw wrongKind(key, "un entero o null");
+}
+
+QString textForm(const Json& value)
+{
+    if (value.is_string())
+        return toQString(value.get_ref<const std::string&>());
+    if (value.is_number_unsigned())
+        return QString::number(value.get<quint64>());
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    return toQString(value.dump());
+}
+
+std::optional<qint64> parseDecimalInteger(const QString& text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+Json nullable(const std::optional<QString>& value)
+{
+    return value ? Json(toStd(*value)) : Json(nullptr);
+}
+
+Json nullable(const std::optional<qint64>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json parseText(std::string_view utf8)
+{
+    // Counted on the text, before the parser builds the tree; in text that is not JSON the count may
+    // be off, but such text fails to parse anyway.
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : utf8) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxNesting)
+                throw Failure(
+                    QStringLiteral("FormatException: JSON anidado a más de %1 niveles").arg(maxNesting));
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return Json::parse(utf8.begin(), utf8.end(), nullptr, false);
+}
+
+Json parseObject(const QString& text)
+{
+    Json parsed = parseText(toStd(text));
+    if (parsed.is_discarded())
+        throw Failure(QStringLiteral("FormatException: JSON no válido"));
+    if (!parsed.is_object())
+        throw Failure(QStringLiteral("FormatException: se esperaba un objeto JSON"));
+    return parsed;
+}
+
+QString compactText(const nlohmann::ordered_json& value)
+{
+    return toQString(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+} // namespace json_fields
