@@ -1,10 +1,10 @@
-#include "generated_audio.h"
-#include "records/audiobook.h"
 #include "app/book.h"
-#include "records/playback_progress.h"
 #include "app/download_notifier.h"
 #include "app/favorites_notifier.h"
+#include "generated_audio.h"
 #include "qml_test_app.h"
+#include "records/audiobook.h"
+#include "records/playback_progress.h"
 #include "services/audio_service.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
@@ -485,7 +485,8 @@ private slots:
 
         app.click(app.find("playButton"));
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("snackBar")); }));
-        QCOMPARE(textOf(app.find("snackBarText")), QStringLiteral("No hay capítulos disponibles"));
+        QCOMPARE(textOf(QmlTestApp::findIn(app.find("snackBar"), QStringLiteral("snackBarText"))),
+                 QStringLiteral("No hay capítulos disponibles"));
         QCOMPARE(app.find("snackBar")->property("duration").toInt(), 4000);
         QCOMPARE(depth(app), 2);
         QVERIFY(!app.graph().audioPlayerService().hasBook());
@@ -508,7 +509,8 @@ private slots:
         app.click(button);
         QVERIFY(QmlTestApp::waitFor([&] { return !button->isEnabled(); }));
         QVERIFY(QmlTestApp::isShown(app.find("snackBar")));
-        QCOMPARE(textOf(app.find("snackBarText")), QStringLiteral("Descargando..."));
+        QCOMPARE(textOf(QmlTestApp::findIn(app.find("snackBar"), QStringLiteral("snackBarText"))),
+                 QStringLiteral("Descargando..."));
         // The progress shows chapters done of chapters asked for, as they finish.
         QVERIFY(QmlTestApp::isShown(app.find("downloadProgress")));
         QVERIFY(QmlTestApp::waitFor([&] { return textOf(app.find("downloadProgressText")) == "1/3"; }));

@@ -76,7 +76,7 @@ struct Screen {
     QString notice() const
     {
         QQuickItem* bar = find("snackbar");
-        return bar ? textOf(QmlTestApp::findIn(bar, QStringLiteral("snackbarText"))) : QString();
+        return bar ? textOf(QmlTestApp::findIn(bar, QStringLiteral("snackBarText"))) : QString();
     }
 
     // Drags a row from near its trailing edge towards its leading edge by most of its width.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "records/audiobook.h"
-#include "records/chapter.h"
 #include "app/config.h"
 #include "app/lookup.h"
+#include "records/audiobook.h"
+#include "records/chapter.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -30,6 +30,7 @@ class DownloadNotifier;
 class FavoritesNotifier;
 class PlayerNotifier;
 class SettingsNotifier;
+class Notices;
 
 // The app-wide registry of slots. Every slot is created on its first read, after the slots it reads,
 // and lives until the graph is destroyed; teardown disposes what asked for it, then destroys the
@@ -71,6 +72,8 @@ public:
     FavoritesNotifier& favorites();
     PlayerNotifier& player();
     SettingsNotifier& settings();
+    // The error channel.
+    Notices& notices();
 
     // Per-argument lookups.
     // The Internet Archive items read so far, by identifier: one metadata request per item for the
@@ -117,6 +120,7 @@ private:
     FavoritesNotifier* m_favorites = nullptr;
     PlayerNotifier* m_player = nullptr;
     SettingsNotifier* m_settings = nullptr;
+    Notices* m_notices = nullptr;
     Lookup<QString, std::optional<ArchiveItem>>* m_archiveItems = nullptr;
     Lookup<AudiobookPtr, ChapterList>* m_bookChapters = nullptr;
     Lookup<AudiobookPtr, AudiobookPtr>* m_enrichedBook = nullptr;

@@ -1,3 +1,4 @@
+#include "app/notices.h"
 #include "app/player_notifier.h"
 #include "app/service_graph.h"
 #include "app/settings_notifier.h"
@@ -59,4 +60,15 @@ SettingsNotifier* SettingsNotifier::create(QQmlEngine*, QJSEngine*)
 {
     ServiceGraph* graph = ServiceGraph::current();
     return forQml(graph ? &graph->settings() : nullptr);
+}
+
+Notices& ServiceGraph::notices()
+{
+    return slot(m_notices, [] { return std::make_shared<Notices>(); });
+}
+
+Notices* Notices::create(QQmlEngine*, QJSEngine*)
+{
+    ServiceGraph* graph = ServiceGraph::current();
+    return forQml(graph ? &graph->notices() : nullptr);
 }

@@ -52,6 +52,24 @@ ApplicationWindow {
         onActivated: app.back()
     }
 
+    // The latest failure of an operation nobody waited for, on whichever page is shown.
+    SnackBar {
+        id: noticeBar
+        objectName: "noticeBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        duration: 6000
+        onActionTriggered: Notices.retryLatest()
+    }
+
+    Connections {
+        target: Notices
+        function onReported() {
+            noticeBar.show(Notices.latestMessage, Notices.latestRetryable ? "Reintentar" : "")
+        }
+    }
+
     Component {
         id: bookPage
 

@@ -10,3 +10,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 Q_DECLARE_LOGGING_CATEGORY(lcDownloads)
 Q_DECLARE_LOGGING_CATEGORY(lcScan)
 Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
+// Failures reported to the user as notices, with their technical detail.
+Q_DECLARE_LOGGING_CATEGORY(lcNotices)

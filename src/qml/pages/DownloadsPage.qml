@@ -331,7 +331,7 @@ Page {
         }
     }
 
-    Snackbar {
+    SnackBar {
         id: notice
         objectName: "snackbar"
         anchors.left: parent.left

@@ -5,8 +5,9 @@ import Quillora
 
 // The first screen: the four destinations, with a bottom navigation bar when the window's shortest
 // side is under the tablet breakpoint and an extended side rail from it on, and the mini player
-// while a book is loaded. On the narrow layout all four screens are built at once and kept; on the
-// wide layout only the selected screen exists, and coming back to a screen builds it afresh.
+// while a book is loaded. On the narrow layout all four screens are built right after the first
+// frame and kept; on the wide layout only the selected screen exists, and coming back to a screen
+// builds it afresh.
 Item {
     id: shell
     objectName: "mainShell"
@@ -54,6 +55,17 @@ Item {
         interval: 0
         running: true
         onTriggered: shell._sized = true
+    }
+
+    // Set once the window has shown its first frame.
+    property bool firstFrameShown: false
+
+    Connections {
+        target: shell.Window.window
+        enabled: !shell.firstFrameShown
+        function onFrameSwapped() {
+            shell.firstFrameShown = true
+        }
     }
 
     function select(index) {
@@ -116,13 +128,15 @@ Item {
                 Layout.fillHeight: true
                 currentIndex: shell.currentIndex
 
-                // All four screens are built at start and kept. The selected one is built before the
-                // first frame; the others are built right after it, without holding that frame back.
+                // All four screens are built at start and kept. Only the selected one is built before
+                // the first frame; the others are built once it is on screen, without holding up
+                // later frames.
                 Repeater {
                     model: 4
 
                     Loader {
                         required property int index
+                        active: index === shell.currentIndex || shell.firstFrameShown
                         asynchronous: index !== shell.currentIndex
                         sourceComponent: shell.screens[index]
                     }

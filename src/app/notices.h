@@ -1,0 +1,67 @@
+#pragma once
+
+#include "records/failure.h"
+
+#include <QAbstractListModel>
+#include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The error channel: failures of operations nobody waits for, oldest first, for the shell to show the
+// latest as a notice. A notice given a retry offers "Reintentar", which runs it and drops the notice.
+class Notices : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(QString latestMessage READ latestMessage NOTIFY latestChanged)
+    Q_PROPERTY(bool latestRetryable READ latestRetryable NOTIFY latestChanged)
+
+public:
+    enum Role { MessageRole = Qt::UserRole + 1, RetryableRole };
+    Q_ENUM(Role)
+
+    // Older notices beyond this many are dropped.
+    static constexpr int capacity = 10;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    static Notices* create(QQmlEngine* engine, QJSEngine*);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_notices.size()); }
+    QString latestMessage() const;
+    bool latestRetryable() const;
+
+    // Adds a notice with the failure's message and logs its detail; `retry` starts the operation again.
+    void report(const Failure& failure, std::function<void()> retry = {});
+
+    // Drops the latest notice and runs its retry, if it has one.
+    Q_INVOKABLE void retryLatest();
+    Q_INVOKABLE void dismissLatest();
+
+signals:
+    void countChanged();
+    void latestChanged();
+    // A notice was added; the shell shows it.
+    void reported();
+
+private:
+    struct Notice {
+        QString message;
+        std::function<void()> retry;
+    };
+    void removeLatest();
+
+    QList<Notice> m_notices;
+};
+
+// Runs `task` without waiting for it; when it fails, its failure goes to `notices`, with `retry`
+// offered. A failure that ends after `notices` is gone is dropped.
+void reportFailures(QCoro::Task<> task, Notices& notices, std::function<void()> retry = {});
