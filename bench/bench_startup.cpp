@@ -9,7 +9,7 @@
 #include "app/config.h"
 #include "app/service_graph.h"
 #include "services/audio_service.h"
-#include "services/cover_network_factory.h"
+#include "app/cover_network_factory.h"
 
 #include <QCoroQml>
 #include <QElapsedTimer>

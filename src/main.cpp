@@ -1,6 +1,5 @@
-#include "app/config.h"
-#include "app/service_graph.h"
-#include "services/cover_network_factory.h"
+#include "app/app_root.h"
+#include "app/cover_network_factory.h"
 
 #include <QCommandLineParser>
 #include <QCoroQml>
@@ -62,10 +61,11 @@ int main(int argc, char* argv[])
 
     prepareSqlite();
 
-    ServiceGraph graph(Config::fromEnvironment());
+    AppRoot root(Config::fromEnvironment());
     QCoro::Qml::registerTypes();
-    CoverNetworkFactory coverFactory(graph.config().cacheDir);
+    CoverNetworkFactory coverFactory(root.config().cacheDir);
     QQmlApplicationEngine engine;
+    root.attach(engine);
     engine.setNetworkAccessManagerFactory(&coverFactory);
     // The Quillora module (its qmldir and QML files) is compiled into the resources at qrc:/Quillora.
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -1,8 +1,9 @@
-// The playback service and the player state holder against a scripted engine, where positions and
+// The playback service and the player against a scripted engine, where positions and
 // load outcomes are exact; the real engine is exercised in test_mpv_engine.
 #include "app/chapter_list_model.h"
 #include "records/playback_progress.h"
-#include "app/player_notifier.h"
+#include "app/notices.h"
+#include "app/player.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
 #include "records/failure.h"
@@ -38,11 +39,11 @@ public:
         if (holdLoads)
             co_await qCoro(this, &ScriptedEngine::loadsReleased);
         if (generation != m_generation)
-            throw Failure(QStringLiteral("replaced"));
+            throw Failure(Failure::Kind::Cancelled, QStringLiteral("replaced"));
         m_loaded = false;
         m_position = Position(0);
         if (failingSources.contains(source.toString()))
-            throw Failure(QStringLiteral("No se pudo cargar el audio ") + source.toString());
+            throw Failure(Failure::Kind::Playback, QStringLiteral("No se pudo cargar el audio ") + source.toString());
         m_loaded = true;
     }
     QCoro::Task<> play() override
@@ -77,6 +78,13 @@ public:
     void setPosition(Position position) { m_position = position; }
     void releaseLoads() { emit loadsReleased(); }
     void finishSource() { emit completed(); }
+    // The loaded source breaks after reaching `reached`, as a stream the network cuts.
+    void breakSource(Position reached)
+    {
+        m_loaded = false;
+        m_position = Position(0);
+        emit failed(QStringLiteral("connection reset"), reached);
+    }
     bool loaded() const { return m_loaded; }
 
 signals:
@@ -129,6 +137,14 @@ struct Rig {
         , database(dir.filePath("databases"))
         , records(database)
     {
+        restart(saveInterval);
+        engine->calls.clear(); // the stored volume, applied at start
+    }
+
+    // A new service and engine over the same files.
+    void restart(std::chrono::milliseconds saveInterval = 1h)
+    {
+        service.reset();
         auto scripted = std::make_unique<ScriptedEngine>();
         engine = scripted.get();
         service =
@@ -198,7 +214,6 @@ private slots:
         QFETCH(qint64, start);
         QFETCH(int, loaded);
         Rig rig;
-        rig.service->init();
         ChapterList chapters = someChapters(5);
         chapters[4].localPath = QStringLiteral("/descargas/1234/4.mp3");
         QSignalSpy bookChanges(rig.service.get(), &AudioPlayerService::currentBookChanged);
@@ -215,7 +230,7 @@ private slots:
         QCOMPARE(rig.engine->calls, QStringList({"source " + source, "volume 1"}));
         QCOMPARE(bookChanges.count(), 1);
         QVERIFY(indexChanges.count() >= 1);
-        QCOMPARE(rig.service->chapterModel()->count(), 5);
+        QCOMPARE(rig.service->chapters().size(), 5);
         QVERIFY(rig.service->isSaving());
     }
 
@@ -270,7 +285,7 @@ private slots:
         if (operation == "previous")
             syncWait(rig.service->playPrevious());
         else if (operation == "next")
-            syncWait(rig.service->_playNext());
+            syncWait(rig.service->playNext());
         else
             rig.service->seekRelative(operation.toInt());
 
@@ -294,7 +309,7 @@ private slots:
         QCOMPARE(rig.service->speed(), 2.0);
     }
 
-    void initAppliesTheStoredVolume_data()
+    void startAppliesTheStoredVolume_data()
     {
         QTest::addColumn<QVariant>("volume");
         QTest::addColumn<QVariant>("boost");
@@ -308,7 +323,7 @@ private slots:
         QTest::newRow("0.5, boost off") << QVariant(0.5) << QVariant(false) << 0.5;
         QTest::newRow("0.5, no boost stored") << QVariant(0.5) << QVariant() << 0.5;
     }
-    void initAppliesTheStoredVolume()
+    void startAppliesTheStoredVolume()
     {
         QFETCH(QVariant, volume);
         QFETCH(QVariant, boost);
@@ -318,7 +333,7 @@ private slots:
             rig.preferences.setDouble("playback_volume", volume.toDouble());
         if (boost.isValid())
             rig.preferences.setBool("volume_boost", boost.toBool());
-        rig.service->init();
+        rig.restart();
         QCOMPARE(rig.engine->calls, QStringList({"volume " + QString::number(applied)}));
         QCOMPARE(rig.service->currentVolume(), applied);
     }
@@ -326,7 +341,6 @@ private slots:
     void endOfChapterAdvancesUntilTheLast()
     {
         Rig rig;
-        rig.service->init();
         syncWait(rig.service->loadBook(someBook("1"), someChapters(2), 0));
         syncWait(rig.service->play());
         rig.engine->finishSource();
@@ -334,7 +348,7 @@ private slots:
         QTRY_COMPARE(rig.engine->calls.last(), QStringLiteral("play"));
         rig.engine->calls.clear();
         rig.engine->finishSource();
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(); // the advance is queued: let it run
         QVERIFY(rig.engine->calls.isEmpty());
         QCOMPARE(rig.service->currentIndex(), 1);
     }
@@ -342,12 +356,11 @@ private slots:
     void failedAdvanceLeavesTheServiceUsable()
     {
         Rig rig;
-        rig.service->init();
         rig.engine->failingSources << audioUrl(1);
         syncWait(rig.service->loadBook(someBook("1"), someChapters(3), 0));
+        QSignalSpy failures(rig.service.get(), &AudioPlayerService::playbackFailed);
         rig.engine->finishSource();
-        QTRY_VERIFY(rig.engine->calls.contains("source " + audioUrl(1)));
-        QTest::qWait(10);
+        QVERIFY(failures.wait());
         QCOMPARE(rig.service->currentIndex(), 1);
         QVERIFY(!rig.engine->calls.contains("play"));
 
@@ -447,15 +460,15 @@ private slots:
     void failedChapterLoadInsideABookStopsSavesUntilAChapterLoads()
     {
         Rig rig(10ms);
-        rig.service->init();
         rig.engine->failingSources << audioUrl(1);
         syncWait(rig.service->loadBook(someBook("A"), someChapters(3), 0));
         rig.engine->setPosition(Position(30'000'000));
         QTRY_COMPARE(rig.saved("A")->positionMs, 30'000);
 
+        QSignalSpy failures(rig.service.get(), &AudioPlayerService::playbackFailed);
         rig.engine->finishSource(); // the advance to chapter 1 fails
-        QTRY_VERIFY(rig.engine->calls.contains("source " + audioUrl(1)));
-        QTest::qWait(50);
+        QVERIFY(failures.wait());
+        QTest::qWait(50); // saver ticks that would write the failed chapter
         QCOMPARE(rig.saved("A")->chapterIndex, 0);
         QCOMPARE(rig.saved("A")->positionMs, 30'000);
 
@@ -609,7 +622,7 @@ private slots:
         QCOMPARE(value(1, "index").toInt(), 1);
     }
 
-    // ---- the player state holder ----
+    // ---- the player ----
 
     void playBookResumes_data()
     {
@@ -641,17 +654,18 @@ private slots:
             syncWait(rig.records.saveProgress("9", stored));
         rig.preferences.setDouble("playback_volume", 0.5);
         rig.preferences.setBool("volume_boost", true);
-        PlayerNotifier player(*rig.service, rig.preferences);
+        Notices notices(nullptr);
+        Player player(*rig.service, rig.preferences, notices);
         syncWait(player.playBook(someBook("9"), someChapters(chapterCount),
                                  startChapter >= 0 ? std::optional<int>(startChapter) : std::nullopt));
         QCOMPARE(rig.engine->calls, calls);
-        QCOMPARE(player._loadEffectiveVolume(), 0.75);
     }
 
     void playBookFailuresSkipVolumeAndPlay()
     {
         Rig rig;
-        PlayerNotifier player(*rig.service, rig.preferences);
+        Notices notices(nullptr);
+        Player player(*rig.service, rig.preferences, notices);
         syncWait(rig.records.saveProgress("9", "no es JSON"));
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(player.playBook(someBook("9"), someChapters(2))));
         QVERIFY(rig.engine->calls.isEmpty());
@@ -669,19 +683,20 @@ private slots:
         Rig rig;
         syncWait(rig.service->loadBook(someBook("1"), someChapters(1), 0));
         syncWait(rig.service->play());
-        PlayerNotifier player(*rig.service, rig.preferences, 2ms);
+        Notices notices(nullptr);
+        Player player(*rig.service, rig.preferences, notices, 2ms);
         QList<int> shown;
-        connect(&player, &PlayerNotifier::stateChanged, this, [&] {
-            shown << player.state().sleepTimerRemainingSecs();
-            if (player.state().sleepTimerRemainingSecs() == -1)
+        connect(&player, &Player::sleepTimerChanged, this, [&] {
+            shown << player.sleepTimerRemaining();
+            if (player.sleepTimerRemaining() == -1)
                 QVERIFY(!rig.service->playing()); // paused before the countdown disappears
         });
 
         player.setSleepTimer(1);
-        QCOMPARE(player.state().sleepTimerMinutes(), 1);
-        QCOMPARE(player.state().sleepTimerRemainingSecs(), 60);
+        QCOMPARE(player.sleepTimerMinutes(), 1);
+        QCOMPARE(player.sleepTimerRemaining(), 60);
         QVERIFY(rig.service->playing());
-        QTRY_COMPARE(player.state().sleepTimerMinutes(), 0);
+        QTRY_COMPARE(player.sleepTimerMinutes(), 0);
 
         QList<int> expected;
         for (int seconds = 60; seconds >= 1; --seconds)
@@ -690,49 +705,93 @@ private slots:
         QCOMPARE(shown, expected);
         QVERIFY(!rig.service->playing());
         QCOMPARE(rig.engine->calls.count("pause"), 1);
-        QTest::qWait(20);
-        QCOMPARE(rig.engine->calls.count("pause"), 1);
     }
 
     void sleepTimerRestartsAndClears()
     {
         Rig rig;
-        PlayerNotifier player(*rig.service, rig.preferences, 5ms);
+        Notices notices(nullptr);
+        Player player(*rig.service, rig.preferences, notices, 5ms);
         player.setSleepTimer(15);
-        QCOMPARE(player.state().sleepTimerRemainingSecs(), 900);
-        QTRY_VERIFY(player.state().sleepTimerRemainingSecs() < 895);
+        QCOMPARE(player.sleepTimerRemaining(), 900);
+        QTRY_VERIFY(player.sleepTimerRemaining() < 895);
         player.setSleepTimer(30);
-        QCOMPARE(player.state().sleepTimerMinutes(), 30);
-        QCOMPARE(player.state().sleepTimerRemainingSecs(), 1800);
+        QCOMPARE(player.sleepTimerMinutes(), 30);
+        QCOMPARE(player.sleepTimerRemaining(), 1800);
 
-        QSignalSpy changes(&player, &PlayerNotifier::stateChanged);
+        // A cleared timer ticks no more: a restarted one counts from its full length.
         player.setSleepTimer(0);
-        QCOMPARE(player.state().sleepTimerMinutes(), 0);
-        QCOMPARE(player.state().sleepTimerRemainingSecs(), -1);
-        QTest::qWait(30);
-        QCOMPARE(changes.count(), 1);
+        QCOMPARE(player.sleepTimerMinutes(), 0);
+        QCOMPARE(player.sleepTimerRemaining(), -1);
         QVERIFY(!rig.engine->calls.contains("pause"));
-
         player.setSleepTimer(5);
-        player.dispose();
-        QTest::qWait(30);
-        QCOMPARE(player.state().sleepTimerRemainingSecs(), 300);
+        QSignalSpy ticks(&player, &Player::sleepTimerChanged);
+        QVERIFY(ticks.wait());
+        QCOMPARE(player.sleepTimerRemaining(), 299);
     }
 
-    void expandedAndStateCopies()
+    void expandedIsSetOnce()
     {
         Rig rig;
-        PlayerNotifier player(*rig.service, rig.preferences);
-        QSignalSpy changes(&player, &PlayerNotifier::stateChanged);
+        Notices notices(nullptr);
+        Player player(*rig.service, rig.preferences, notices);
+        QSignalSpy changes(&player, &Player::expandedChanged);
         player.setExpanded();
         player.setExpanded();
-        QVERIFY(player.state().isExpanded());
-        QCOMPARE(changes.count(), 2); // every replacement is announced, equal or not
+        QVERIFY(player.expanded());
+        QCOMPARE(changes.count(), 1);
+    }
 
-        const PlayerState running = PlayerState().copyWith(std::nullopt, 5, 300s);
-        QCOMPARE(running.copyWith(true).sleepTimerRemainingSecs(), 300);
-        QCOMPARE(running.copyWith(std::nullopt, std::nullopt, std::nullopt).sleepTimerRemainingSecs(), 300);
-        QCOMPARE(running.copyWith(std::nullopt, std::nullopt, 10s, true).sleepTimerRemainingSecs(), -1);
+    // A source that breaks while it plays is loaded again at the position it reached, a few times;
+    // then the player stops, keeps that position saved, and leaves a notice whose retry resumes there.
+    void brokenSourceIsReloadedThenReported()
+    {
+        Rig rig;
+        Notices notices(nullptr);
+        Player player(*rig.service, rig.preferences, notices);
+        syncWait(player.playBook(someBook("7"), someChapters(3), 1));
+        QSignalSpy failures(rig.service.get(), &AudioPlayerService::playbackFailed);
+
+        for (int attempt = 0; attempt < AudioPlayerService::reloadAttempts; ++attempt) {
+            rig.engine->calls.clear();
+            rig.engine->breakSource(Position(42'000'000));
+            QTRY_COMPARE(rig.engine->calls.count("play"), 1);
+            QCOMPARE(rig.engine->calls.first(), "source " + audioUrl(1));
+            QVERIFY(rig.engine->calls.contains("seek 42000ms"));
+            QCOMPARE(rig.service->currentIndex(), 1);
+        }
+        QCOMPARE(failures.count(), 0);
+
+        rig.engine->breakSource(Position(42'000'000));
+        QVERIFY(failures.wait());
+        QVERIFY(!player.playing());
+        QCOMPARE(player.position(), 42'000);
+        QCOMPARE(notices.count(), 1);
+        QVERIFY(notices.latestRetryable());
+        QCOMPARE(rig.saved("7")->positionMs, 42'000);
+        QCOMPARE(rig.saved("7")->chapterIndex, 1);
+
+        rig.engine->calls.clear();
+        notices.retryLatest();
+        QTRY_VERIFY(player.playing());
+        QCOMPARE(rig.engine->calls, QStringList({"source " + audioUrl(1), "volume 1", "seek 42000ms", "play"}));
+    }
+
+    // The position 0 a broken source reports is never saved over the position it had reached.
+    void brokenSourceNeverSavesItsZeroPosition()
+    {
+        Rig rig(5ms);
+        syncWait(rig.service->loadBook(someBook("8"), someChapters(1), 0));
+        syncWait(rig.service->play());
+        rig.engine->setPosition(Position(90'000'000));
+        QTRY_COMPARE(rig.saved("8")->positionMs, 90'000);
+        rig.engine->failingSources << audioUrl(0); // every reload fails as well
+        QSignalSpy failures(rig.service.get(), &AudioPlayerService::playbackFailed);
+        rig.engine->breakSource(Position(90'000'000));
+        QVERIFY(failures.wait());
+        QCOMPARE(rig.service->positionMs(), 90'000);
+        rig.service->dispose(); // the last save, as at shutdown
+        QCOMPARE(rig.saved("8")->positionMs, 90'000);
     }
 };
 

@@ -1,5 +1,5 @@
 #include "app/book_lookups.h"
-#include "app/service_graph.h"
+#include "app/app_root.h"
 #include "services/download_service.h"
 #include "services/local_library_service.h"
 #include "services/sync_wait.h"
@@ -64,7 +64,7 @@ QUrl deadAddress()
 struct Fixture {
     QTemporaryDir dir;
     TestHttpServer server;
-    std::unique_ptr<ServiceGraph> graph;
+    std::unique_ptr<AppRoot> graph;
 
     explicit Fixture(bool online = true) { start(online); }
 
@@ -76,7 +76,7 @@ struct Fixture {
         Config config = Config::underRoot(dir.path(), base, base);
         config.httpInactivityTimeout = std::chrono::milliseconds(2000);
         config.environment.insert("USERPROFILE", dir.filePath("profile"));
-        graph = std::make_unique<ServiceGraph>(config);
+        graph = std::make_unique<AppRoot>(config);
     }
 };
 
@@ -96,26 +96,26 @@ private slots:
         QTest::addColumn<QByteArray>("metadata");
         QTest::addColumn<int>("librivoxStatus");
         QTest::addColumn<QStringList>("titles");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("failureKind"); // -1: the lookup succeeds
         QTest::addColumn<int>("requests");
 
         const auto librivox = AudiobookSource::librivox;
         const QStringList sections{"Uno", "Dos"};
         QTest::newRow("item with audio files") << "platero" << librivox << 200 << itemWithAudio << 200
-                                               << QStringList{"cap 01", "cap 02"} << "" << 1;
+                                               << QStringList{"cap 01", "cap 02"} << -1 << 1;
         QTest::newRow("item without audio files")
-            << "platero" << librivox << 200 << itemWithoutAudio << 200 << sections << "" << 2;
+            << "platero" << librivox << 200 << itemWithoutAudio << 200 << sections << -1 << 2;
         QTest::newRow("item not found")
-            << "platero" << librivox << 404 << QByteArray() << 200 << sections << "" << 2;
+            << "platero" << librivox << 404 << QByteArray() << 200 << sections << -1 << 2;
         QTest::newRow("no identifier")
-            << "" << librivox << 200 << itemWithAudio << 200 << sections << "" << 1;
+            << "" << librivox << 200 << itemWithAudio << 200 << sections << -1 << 1;
         QTest::newRow("malformed item fails at once") << "platero" << librivox << 200 << QByteArray("{")
-                                                      << 200 << QStringList() << "FormatException" << 1;
+                                                      << 200 << QStringList() << int(Failure::Kind::MalformedAnswer) << 1;
         QTest::newRow("LibriVox status fails")
             << "" << librivox << 200 << QByteArray() << 500 << QStringList()
-            << "Exception: Error al cargar capítulos: 500" << 1;
+            << int(Failure::Kind::ServerStatus) << 1;
         QTest::newRow("known only on this device") << "platero" << AudiobookSource::downloaded << 200
-                                                   << itemWithAudio << 200 << QStringList() << "" << 0;
+                                                   << itemWithAudio << 200 << QStringList() << -1 << 0;
     }
 
     void chaptersComeFromTheRightSource()
@@ -126,7 +126,7 @@ private slots:
         QFETCH(QByteArray, metadata);
         QFETCH(int, librivoxStatus);
         QFETCH(QStringList, titles);
-        QFETCH(QString, error);
+        QFETCH(int, failureKind);
         QFETCH(int, requests);
 
         Fixture f;
@@ -136,39 +136,41 @@ private slots:
             catalogueBook("77", archiveId.isEmpty() ? std::nullopt : std::optional<QString>(archiveId),
                           std::nullopt, source);
 
-        auto& lookup = f.graph->bookChapters();
+        BookLookups& lookups = f.graph->lookups();
         try {
-            const ChapterList chapters = syncWait(lookup.wait(book));
-            QVERIFY2(error.isEmpty(), "the lookup should have failed");
+            const ChapterList chapters = syncWait(lookups.waitForChapters(book));
+            QVERIFY2(failureKind < 0, "the lookup should have failed");
             QCOMPARE(titlesOf(chapters), titles);
         } catch (const Failure& failure) {
-            QVERIFY2(!error.isEmpty() && failure.text().contains(error), qPrintable(failure.text()));
+            QCOMPARE(int(failure.kind()), failureKind);
+            QVERIFY(!failure.message().isEmpty());
         }
         QCOMPARE(f.server.requests().size(), requests);
         if (f.server.requestsTo("/api/feed/audiotracks").size() == 1)
             QVERIFY(f.server.requestsTo("/api/feed/audiotracks")[0].query.contains("project_id=77"));
 
-        // The outcome, value or failure, is held for the record.
+        // A value is held for the book; a failure is not, so the next read asks again.
         try {
-            syncWait(lookup.wait(book));
+            syncWait(lookups.waitForChapters(book));
         } catch (const Failure&) {
         }
-        QCOMPARE(f.server.requests().size(), requests);
+        QCOMPARE(f.server.requests().size(), failureKind < 0 ? requests : 2 * requests);
     }
 
-    void outcomesAreHeldPerRecord()
+    // Lookups are per book id: every record of a book shares one answer, and a failure (the network
+    // down for a moment) is asked again.
+    void outcomesAreHeldPerBookIdExceptFailures()
     {
         Fixture f;
         f.server.route("/api/feed/audiotracks", TestResponse::json("", 503));
         const AudiobookPtr book = catalogueBook("5");
-        auto& lookup = f.graph->bookChapters();
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(lookup.wait(book)));
+        BookLookups& lookups = f.graph->lookups();
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(lookups.waitForChapters(book)));
         f.server.route("/api/feed/audiotracks", TestResponse::json(librivoxSections));
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(lookup.wait(book)));
-        QCOMPARE(f.server.requests().size(), 1);
+        QCOMPARE(titlesOf(syncWait(lookups.waitForChapters(book))), QStringList({"Uno", "Dos"}));
+        QCOMPARE(f.server.requests().size(), 2);
         const AudiobookPtr copy = catalogueBook("5");
-        QCOMPARE(titlesOf(syncWait(lookup.wait(copy))), QStringList({"Uno", "Dos"}));
-        QCOMPARE(titlesOf(syncWait(lookup.wait(copy))), QStringList({"Uno", "Dos"}));
+        QCOMPARE(titlesOf(syncWait(lookups.waitForChapters(copy))), QStringList({"Uno", "Dos"}));
         QCOMPARE(f.server.requests().size(), 2);
     }
 
@@ -182,14 +184,15 @@ private slots:
         const AudiobookPtr book = catalogueBook("3", QStringLiteral("platero"));
 
         // Both started before the answer arrives: they wait for the same request.
-        auto enriching = f.graph->enrichedBook().read(book);
-        auto listing = f.graph->bookChapters().read(book);
+        BookLookups& lookups = f.graph->lookups();
+        auto enriching = lookups.enriched(book);
+        auto listing = lookups.chapters(book);
         const AudiobookPtr enriched = syncWait(enriching->wait());
         QCOMPARE(titlesOf(syncWait(listing->wait())), QStringList({"cap 01", "cap 02"}));
-        // Later records of the same item (the enriched copy, a reload of the catalogue) ask no more.
-        QCOMPARE(titlesOf(syncWait(f.graph->bookChapters().wait(enriched))),
+        // Later records of the same item (another book of it, a reload of the catalogue) ask no more.
+        QCOMPARE(titlesOf(syncWait(lookups.waitForChapters(catalogueBook("4", QStringLiteral("platero"))))),
                  QStringList({"cap 01", "cap 02"}));
-        syncWait(f.graph->enrichedBook().wait(catalogueBook("3", QStringLiteral("platero"))));
+        syncWait(lookups.enriched(catalogueBook("3", QStringLiteral("platero")))->wait());
         QCOMPARE(f.server.requestsTo("/metadata/platero").size(), 1);
         QCOMPARE(f.server.requests().size(), 1);
     }
@@ -211,16 +214,16 @@ private slots:
         f.server.route("/metadata/platero", TestResponse::json(body, status));
         f.server.route("/api/feed/audiotracks", TestResponse::json(librivoxSections));
         try {
-            syncWait(f.graph->bookChapters().wait(catalogueBook("3", QStringLiteral("platero"))));
+            syncWait(f.graph->lookups().waitForChapters(catalogueBook("3", QStringLiteral("platero"))));
         } catch (const Failure&) {
         }
         QCOMPARE(f.server.requestsTo("/metadata/platero").size(), 1);
 
         f.server.route("/metadata/platero", TestResponse::json(itemWithAudio));
         const ChapterList chapters =
-            syncWait(f.graph->bookChapters().wait(catalogueBook("4", QStringLiteral("platero"))));
+            syncWait(f.graph->lookups().waitForChapters(catalogueBook("4", QStringLiteral("platero"))));
         QCOMPARE(titlesOf(chapters), QStringList({"cap 01", "cap 02"}));
-        syncWait(f.graph->bookChapters().wait(catalogueBook("5", QStringLiteral("platero"))));
+        syncWait(f.graph->lookups().waitForChapters(catalogueBook("5", QStringLiteral("platero"))));
         QCOMPARE(f.server.requestsTo("/metadata/platero").size(), 2);
     }
 
@@ -235,7 +238,7 @@ private slots:
         }
         const auto books = syncWait(f.graph->localLibraryService().scanDevice());
         QCOMPARE(books.size(), 1);
-        const ChapterList chapters = syncWait(f.graph->bookChapters().wait(books[0]));
+        const ChapterList chapters = syncWait(f.graph->lookups().waitForChapters(books[0]));
         QCOMPARE(titlesOf(chapters), QStringList({"a", "b"}));
         QCOMPARE(chapters[0].localPath, std::optional<QString>(folder + "/a.mp3"));
         QVERIFY(f.server.requests().isEmpty());
@@ -264,7 +267,7 @@ private slots:
         // A later run without a network.
         f.start(false);
         const AudiobookPtr stored = syncWait(f.graph->downloadService().getBookMetadata("901"));
-        const ChapterList offline = syncWait(f.graph->bookChapters().wait(stored));
+        const ChapterList offline = syncWait(f.graph->lookups().waitForChapters(stored));
         QCOMPARE(titlesOf(offline), titlesOf(chapters));
         QCOMPARE(offline[1].audioUrl, chapters[1].audioUrl);
         const ChapterList playable = syncWait(f.graph->downloadService().applyLocalPaths("901", offline));
@@ -273,13 +276,14 @@ private slots:
         QCOMPARE(playable[1].localPath, std::nullopt);
 
         // A book that was never downloaded, or has been deleted, still needs the network.
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.graph->bookChapters().wait(catalogueBook("902"))));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.graph->lookups().waitForChapters(catalogueBook("902"))));
         syncWait(f.graph->downloadService().deleteBookDownloads("901"));
+        f.start(false);
         try {
-            syncWait(f.graph->bookChapters().wait(catalogueBook("901", QStringLiteral("platero"))));
+            syncWait(f.graph->lookups().waitForChapters(catalogueBook("901", QStringLiteral("platero"))));
             QFAIL("the lookup should have failed");
         } catch (const Failure& failure) {
-            QVERIFY2(failure.text().startsWith("ClientException"), qPrintable(failure.text()));
+            QCOMPARE(failure.kind(), Failure::Kind::NoConnection);
         }
     }
 
@@ -287,23 +291,24 @@ private slots:
     {
         Fixture f;
         f.server.route("/metadata/platero", TestResponse::json(itemWithAudio));
-        auto& lookup = f.graph->enrichedBook();
+        BookLookups& lookups = f.graph->lookups();
+        const auto enrich = [&](const AudiobookPtr& book) { return syncWait(lookups.enriched(book)->wait()); };
 
         const AudiobookPtr withCover = catalogueBook("1", QStringLiteral("platero"), QString());
-        QVERIFY(syncWait(lookup.wait(withCover)) == withCover);
+        QVERIFY(enrich(withCover) == withCover);
         const AudiobookPtr noIdentifier = catalogueBook("2");
-        QVERIFY(syncWait(lookup.wait(noIdentifier)) == noIdentifier);
+        QVERIFY(enrich(noIdentifier) == noIdentifier);
         QVERIFY(f.server.requests().isEmpty());
 
         const AudiobookPtr bare = catalogueBook("3", QStringLiteral("platero"));
-        const AudiobookPtr enriched = syncWait(lookup.wait(bare));
+        const AudiobookPtr enriched = enrich(bare);
         QVERIFY(enriched != bare);
         QCOMPARE(enriched->coverUrl,
                  std::optional<QString>(f.server.baseUrl().toString() + "/download/platero/portada.jpg"));
         QCOMPARE(enriched->totalTimeSecs, std::optional<qint64>(180));
 
         f.server.route("/metadata/roto", TestResponse::json("{"));
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(lookup.wait(catalogueBook("4", QStringLiteral("roto")))));
+        QVERIFY_THROWS_EXCEPTION(Failure, enrich(catalogueBook("4", QStringLiteral("roto"))));
     }
 
     void qmlElementsFollowTheLookups()
@@ -313,6 +318,7 @@ private slots:
         f.server.route("/api/feed/audiotracks", TestResponse::json("", 500));
         QCoro::Qml::registerTypes();
         QQmlEngine engine;
+        f.graph->attach(engine);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQml
@@ -343,7 +349,15 @@ private slots:
         QCOMPARE(chapters->chapters()->count(), 2);
         QTRY_VERIFY(!broken->loading());
         QVERIFY(broken->failed());
-        QCOMPARE(broken->errorText(), QStringLiteral("Exception: Error al cargar capítulos: 500"));
+        QVERIFY(!broken->failureMessage().isEmpty());
+
+        // Asked again once the catalogue answers, the failed lookup follows the new answer.
+        f.server.route("/api/feed/audiotracks", TestResponse::json(librivoxSections));
+        broken->retry();
+        QVERIFY(broken->loading());
+        QTRY_VERIFY(!broken->loading());
+        QVERIFY(!broken->failed());
+        QCOMPARE(broken->chapters()->count(), 2);
         QTRY_VERIFY(enriched->result().valid());
         QVERIFY(!enriched->failed());
         QVERIFY(enriched->result().hasCover());

@@ -1,5 +1,5 @@
 #include "app/catalog_notifier.h"
-#include "app/service_graph.h"
+#include "app/app_root.h"
 #include "services/archive_api.h"
 #include "services/database_service.h"
 #include "services/librivox_api.h"
@@ -110,7 +110,7 @@ class CatalogNotifierTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> root;
     std::unique_ptr<TestHttpServer> server;
-    std::unique_ptr<ServiceGraph> graph;
+    std::unique_ptr<AppRoot> graph;
     // Answers every request; tests replace it. By default: full pages everywhere, LibriVox ids
     // counting from the offset, Internet Archive ids naming the page.
     TestHttpServer::Handler answer;
@@ -145,7 +145,7 @@ private slots:
             return failing(404);
         };
         server->fallback([this](const TestRequest& request) { return answer(request); });
-        graph = std::make_unique<ServiceGraph>(
+        graph = std::make_unique<AppRoot>(
             Config::underRoot(root->path(), server->baseUrl(), server->baseUrl()));
     }
 
@@ -156,10 +156,9 @@ private slots:
         root.reset();
     }
 
-    void slotHoldsOneHolderWithTheGraphsServicesAndStartsIdle()
+    void holderUsesTheAppsServicesAndStartsIdle()
     {
         CatalogNotifier& first = graph->catalog();
-        QCOMPARE(&graph->catalog(), &first);
         QCOMPARE(&first.librivoxApi(), &graph->librivoxApi());
         QCOMPARE(&first.archiveApi(), &graph->archiveApi());
         QCOMPARE(&first.databaseService(), &graph->databaseService());
@@ -347,7 +346,7 @@ private slots:
         QTest::addColumn<QString>("cache");
         QTest::addColumn<int>("books");
         QTest::addColumn<QString>("error");
-        const QString archiveError = QStringLiteral("Exception: Error en Internet Archive: 503");
+        const QString archiveError = QStringLiteral("Error en Internet Archive: 503");
         QTest::newRow("empty cache") << "empty" << 0 << archiveError;
         QTest::newRow("30 cached books") << "30" << 30 << QString();
         QTest::newRow("unreadable cache row") << "damaged" << 0 << archiveError;
@@ -379,6 +378,8 @@ private slots:
         QVERIFY(!state.hasMore());
         QCOMPARE(state.errorText(), error);
         QCOMPARE(state.hasError(), !error.isEmpty());
+        // Shown in place of the list when there is nothing to show; over cached books, as a notice.
+        QCOMPARE(graph->notices().count(), books > 0 ? 1 : 0);
 
         // No further page follows a fallback.
         server->clearRequests();
@@ -396,7 +397,7 @@ private slots:
         const CatalogState& failed = catalog().state();
         QCOMPARE(failed.searchQuery(), QStringLiteral(" cervantes ")); // kept as typed
         QCOMPARE(server->requests().last().path, QByteArray("/api/feed/audiobooks/title/%5E%20cervantes%20"));
-        QCOMPARE(failed.errorText(), QStringLiteral("Exception: Error al cargar audiolibros: 500"));
+        QCOMPARE(failed.errorText(), QStringLiteral("Error al cargar audiolibros: 500"));
         QVERIFY(failed.books().isEmpty());
         QVERIFY(failed.hasMore());
         QVERIFY(!failed.isLoading());
@@ -428,7 +429,7 @@ private slots:
         syncWait(std::move(more));
         QCOMPARE(server->requests().size(), 2);
 
-        // A further page that fails stops paging silently.
+        // A further page that fails stops paging and leaves a notice; its retry asks for that page.
         answer = [](const TestRequest&) { return failing(502); };
         syncWait(catalog().loadMore());
         QCOMPARE(server->requests().size(), 3);
@@ -440,6 +441,14 @@ private slots:
         QCOMPARE(state.currentPage(), 2);
         syncWait(catalog().loadMore());
         QCOMPARE(server->requests().size(), 3);
+        QCOMPARE(graph->notices().count(), 1);
+        QVERIFY(graph->notices().latestRetryable());
+        answer = [](const TestRequest& request) {
+            return archivePage("ia-p" + queryValue(request, "page").toUtf8() + "-", 50);
+        };
+        graph->notices().retryLatest();
+        QTRY_COMPARE(catalog().state().books().size(), 150);
+        QCOMPARE(queryValue(server->requests().last(), "page"), QStringLiteral("3"));
     }
 
     void choosingTheSameCategoryDoesNothing()
@@ -449,8 +458,7 @@ private slots:
         QSignalSpy changes(&catalog(), &CatalogNotifier::stateChanged);
         catalog().selectCategory(QStringLiteral("all"));
         QCOMPARE(changes.size(), 0);
-        QTest::qWait(20);
-        QVERIFY(server->requests().isEmpty());
+        QVERIFY(!catalog().state().isLoading()); // a reload would have begun at once
     }
 
     void slowAnswerForAnEarlierChoiceNeverReplacesTheCurrentList_data()
@@ -496,8 +504,9 @@ private slots:
 
         // The slow answer arrives later: it is cached (unless it failed) but changes nothing.
         QSignalSpy changes(&catalog(), &CatalogNotifier::stateChanged);
+        QSignalSpy answered(&graph->network(), &QNetworkAccessManager::finished);
         if (change == "failure")
-            QTest::qWait(400);
+            QTRY_COMPARE(answered.size(), 1);
         else
             QTRY_VERIFY(cachedIds(cachePath()).contains("slow-0"));
         QTest::qWait(20);

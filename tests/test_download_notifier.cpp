@@ -1,5 +1,6 @@
 #include "app/download_notifier.h"
-#include "app/service_graph.h"
+#include "app/app_root.h"
+#include "app/notices.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "records/failure.h"
@@ -42,6 +43,7 @@ struct Fixture {
     RecordStore records{database};
     DownloadService downloads{records, network, dir.filePath("documents")};
     Scanner scanner{records, dir.filePath("documents"), profileEnvironment(), {}};
+    Notices notices{nullptr};
 
     QProcessEnvironment profileEnvironment() const
     {
@@ -58,7 +60,9 @@ struct Fixture {
     std::unique_ptr<DownloadNotifier>
     notifier(std::chrono::milliseconds interval = std::chrono::milliseconds(0))
     {
-        return std::make_unique<DownloadNotifier>(downloads, scanner, interval);
+        auto made = std::make_unique<DownloadNotifier>(downloads, scanner, notices, interval);
+        made->load();
+        return made;
     }
 };
 
@@ -257,7 +261,7 @@ private slots:
         const auto before = notifier->state().localBooks;
         QVERIFY(!syncWait(notifier->scanLocalFiles()));
         QVERIFY(!notifier->state().isScanning);
-        QVERIFY(notifier->state().scanError.value_or("").startsWith("FileSystemException"));
+        QVERIFY(!notifier->state().scanError.value_or("").isEmpty());
         QCOMPARE(notifier->state().localBooks, before);
 
         // The next scan clears the error as it starts; a refusal then reports the permission.
@@ -282,12 +286,13 @@ private slots:
                      TestResponse::json("{\"sections\":[{\"id\":\"1\",\"title\":\"Uno\",\"listen_url\":\"" +
                                         server.baseUrl().toEncoded() + "/1.mp3\"}]}"));
         server.route("/1.mp3", audio(2048));
-        ServiceGraph graph(Config::underRoot(dir.path(), server.baseUrl(), server.baseUrl()));
+        AppRoot app(Config::underRoot(dir.path(), server.baseUrl(), server.baseUrl()));
         Audiobook record;
         record.id = "33";
         record.title = "Cuentos";
         QCoro::Qml::registerTypes();
         QQmlEngine engine;
+        app.attach(engine);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQml
@@ -295,48 +300,74 @@ private slots:
             QtObject {
                 id: root
                 property book target
-                property BookChapters lookup: BookChapters { book: root.target }
                 property bool downloading: Downloads.state.isDownloading(root.target.id)
                 property bool downloaded: Downloads.state.isDownloaded(root.target.id)
                 property real size: Downloads.state.totalSize
                 property int offline: Downloads.offlineBooks.count
                 property int localCount: Downloads.state.localCount
-                property bool scanned: false
-                property bool done: false
-                property var local
-                function download() { Downloads.downloadBook(root.target, lookup.chapters).then(function() { done = true }) }
-                function localPaths() {
-                    Downloads.applyLocalPaths(root.target.id, lookup.chapters).then(function(m) { local = m })
-                }
-                function scan() { Downloads.scanLocalFiles().then(function(r) { scanned = r }) }
+                property var scanned
+                property var outcome
+                function download() { BookActions.download(root.target).then(function(o) { outcome = o }) }
+                function scan() { Downloads.scan().then(function(r) { scanned = r }) }
             })",
                           QUrl());
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
         root->setProperty("target", QVariant::fromValue(Book(makeAudiobook(record))));
-        auto* lookup = root->property("lookup").value<QObject*>();
-        QTRY_COMPARE(lookup->property("loading").toBool(), false);
 
-        // The detail screen's path: chapters from the lookup, the download, then the local files.
+        // The detail screen's path: the chapters looked up, then the download begun.
         QMetaObject::invokeMethod(root.get(), "download");
-        QVERIFY(root->property("downloading").toBool());
-        QTRY_VERIFY(root->property("done").toBool());
+        QTRY_COMPARE(root->property("outcome").toInt(), int(BookActions::Outcome::Started));
+        QTRY_VERIFY(root->property("downloaded").toBool());
         QVERIFY(!root->property("downloading").toBool());
-        QVERIFY(root->property("downloaded").toBool());
         QCOMPARE(root->property("size").toDouble(), 2048.0);
         QCOMPARE(root->property("offline").toInt(), 1);
-        QMetaObject::invokeMethod(root.get(), "localPaths");
-        QTRY_VERIFY(root->property("local").value<QObject*>());
-        auto* local = qobject_cast<ChapterListModel*>(root->property("local").value<QObject*>());
-        QVERIFY(local);
-        QCOMPARE(local->chapters().value(0).localPath,
-                 std::optional<QString>(dir.filePath("documents/downloads/33/1.mp3")));
+        const ChapterList local = syncWait(app.downloadService().applyLocalPaths("33", {chapterAt("1", QUrl("x"))}));
+        QCOMPARE(local.value(0).localPath, std::optional<QString>(dir.filePath("documents/downloads/33/1.mp3")));
 
         // The scan does not list the downloaded folder again as a device book.
         QMetaObject::invokeMethod(root.get(), "scan");
-        QTRY_VERIFY(root->property("scanned").toBool());
+        QTRY_VERIFY(root->property("scanned").isValid());
+        QVERIFY(root->property("scanned").toBool());
         QCOMPARE(root->property("localCount").toInt(), 0);
         QCOMPARE(root->property("offline").toInt(), 1);
+        QCOMPARE(app.notices().count(), 0);
+    }
+
+    // A download that fails part way, and a scan that fails, leave a notice offering to try again;
+    // trying again finishes the download.
+    void failuresAreNoticesWithARetry()
+    {
+        QTemporaryDir dir;
+        TestHttpServer server;
+        server.route("/api/feed/audiotracks",
+                     TestResponse::json("{\"sections\":[{\"id\":\"1\",\"title\":\"Uno\",\"listen_url\":\"" +
+                                        server.baseUrl().toEncoded() + "/1.mp3\"}]}"));
+        server.route("/1.mp3", TestResponse::json("", 503));
+        Config config = Config::underRoot(dir.path(), server.baseUrl(), server.baseUrl());
+        config.environment.insert("USERPROFILE", dir.filePath("profile"));
+        AppRoot app(config);
+        Audiobook record;
+        record.id = "34";
+        record.title = "Novelas";
+        const Book book(makeAudiobook(record));
+
+        app.bookActions().download(book);
+        QTRY_COMPARE(app.notices().count(), 1);
+        QVERIFY(app.notices().latestRetryable());
+        QVERIFY(!app.downloads().isDownloaded("34"));
+
+        server.route("/1.mp3", audio(1024));
+        app.notices().retryLatest();
+        QTRY_VERIFY(app.downloads().isDownloaded("34"));
+        QCOMPARE(app.notices().count(), 0);
+
+        // "Music" is a file where a folder should be: the scan fails.
+        touch(dir.filePath("profile/Music"));
+        app.downloads().scan();
+        QTRY_COMPARE(app.notices().count(), 1);
+        QCOMPARE(app.notices().latestMessage(), *app.downloads().state().scanError);
+        QVERIFY(app.notices().latestRetryable());
     }
 };
 

@@ -6,7 +6,7 @@
 
 #include "records/audiobook.h"
 #include "app/catalog_notifier.h"
-#include "app/service_graph.h"
+#include "app/app_root.h"
 #include "services/archive_api.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
@@ -171,7 +171,7 @@ void FaultsTest::answerFaults()
     QTemporaryDir root;
     Config config = Config::underRoot(root.path(), server.baseUrl(), server.baseUrl());
     config.httpInactivityTimeout = inactivityTimeout;
-    ServiceGraph graph(config);
+    AppRoot graph(config);
     QCOMPARE(idsOf(syncWait(graph.archiveApi().searchSpanish(1))), QStringList{"fresh_1"});
 
     server.answerWith(raw, stall);
@@ -215,7 +215,7 @@ void FaultsTest::hugeAnswersAreReadWhole()
     QTemporaryDir root;
     Config config = Config::underRoot(root.path(), server.baseUrl(), server.baseUrl());
     config.httpInactivityTimeout = 5s;
-    ServiceGraph graph(config);
+    AppRoot graph(config);
 
     syncWait(graph.catalog().loadInitial());
     QCOMPARE(graph.catalog().state().books().size(), 50);
@@ -240,7 +240,7 @@ void FaultsTest::deeplyNestedAnswerFailsCleanly()
     });
     QTemporaryDir root;
     Config config = Config::underRoot(root.path(), server.baseUrl(), server.baseUrl());
-    ServiceGraph graph(config);
+    AppRoot graph(config);
 
     QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.archiveApi().getAudioFiles("item")));
     QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.archiveApi().searchSpanish(1)));

@@ -1,6 +1,6 @@
 #include "app/book_lookups.h"
 #include "app/favorites_notifier.h"
-#include "app/service_graph.h"
+#include "app/app_root.h"
 #include "services/database_service.h"
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
@@ -36,27 +36,29 @@ private slots:
     void toggleFollowsTheDatabaseAndTheFlag()
     {
         QTemporaryDir dir;
-        ServiceGraph graph(Config::underRoot(dir.path(), {}, {}));
+        AppRoot graph(Config::underRoot(dir.path(), {}, {}));
         syncWait(graph.databaseService().addFavorite(book("1", "Niebla")));
 
         FavoritesNotifier& favorites = graph.favorites();
-        QTRY_COMPARE(titlesOf(favorites.state()), QStringList({"Niebla"}));
+        syncWait(favorites.load());
+        QCOMPARE(titlesOf(favorites.state()), QStringList({"Niebla"}));
         QCOMPARE(favorites.books()->count(), 1);
 
         // The flag is computed once and held, until a toggle of that book computes it afresh.
-        auto& flag = graph.isFavorite();
-        QCOMPARE(syncWait(flag.wait("2")), false);
-        auto held = flag.read("2");
+        BookLookups& lookups = graph.lookups();
+        const auto flag = [&](const QString& id) { return syncWait(lookups.isFavorite(id)->wait()); };
+        QCOMPARE(flag("2"), false);
+        auto held = lookups.isFavorite("2");
         const AudiobookPtr marianela = book("2", "Marianela");
         syncWait(favorites.toggle(marianela));
         QCOMPARE(titlesOf(favorites.state()), QStringList({"Marianela", "Niebla"}));
-        QVERIFY(flag.read("2") != held);
-        QCOMPARE(syncWait(flag.wait("2")), true);
+        QVERIFY(lookups.isFavorite("2") != held);
+        QCOMPARE(flag("2"), true);
 
         syncWait(favorites.toggle(marianela));
         QCOMPARE(titlesOf(favorites.state()), QStringList({"Niebla"}));
-        QCOMPARE(syncWait(flag.wait("2")), false);
-        QCOMPARE(syncWait(flag.wait("1")), true);
+        QCOMPARE(flag("2"), false);
+        QCOMPARE(flag("1"), true);
     }
 
     void unavailableDatabase()
@@ -67,7 +69,7 @@ private slots:
         QFile blocker(config.databasesDir);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        ServiceGraph graph(config);
+        AppRoot graph(config);
         FavoritesNotifier& favorites = graph.favorites();
         QSignalSpy changes(&favorites, &FavoritesNotifier::stateChanged);
         QTRY_VERIFY(changes.count() >= 1);
@@ -77,15 +79,21 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(favorites.toggle(book("1", "Niebla"))));
         QVERIFY(favorites.state().isEmpty());
         QCOMPARE(changes.count(), before);
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.isFavorite().wait("1")));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.lookups().isFavorite("1")->wait()));
+
+        // From a screen, the failed toggle is a notice that offers to try again.
+        favorites.toggle(Book(book("1", "Niebla")));
+        QTRY_COMPARE(graph.notices().count(), 1);
+        QVERIFY(graph.notices().latestRetryable());
     }
 
     void qmlHeartFollowsTheToggle()
     {
         QTemporaryDir dir;
-        ServiceGraph graph(Config::underRoot(dir.path(), {}, {}));
+        AppRoot graph(Config::underRoot(dir.path(), {}, {}));
         QCoro::Qml::registerTypes();
         QQmlEngine engine;
+        graph.attach(engine);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQml
@@ -95,8 +103,7 @@ private slots:
                 property book target
                 property IsFavorite heart: IsFavorite { bookId: root.target.id }
                 property int count: Favorites.books.count
-                property bool toggled: false
-                function toggle() { Favorites.toggle(root.target).then(function() { root.toggled = true }) }
+                function toggle() { Favorites.toggle(root.target) }
             })",
                           QUrl());
         std::unique_ptr<QObject> root(component.create());
@@ -108,8 +115,7 @@ private slots:
         QVERIFY(!heart->value());
 
         QMetaObject::invokeMethod(root.get(), "toggle");
-        QTRY_VERIFY(root->property("toggled").toBool());
-        QCOMPARE(root->property("count").toInt(), 1);
+        QTRY_COMPARE(root->property("count").toInt(), 1);
         QTRY_VERIFY(!heart->loading() && heart->value());
     }
 };

@@ -2,8 +2,8 @@
 // from a loopback HTTP server, without a sound device (ao=null).
 #include "generated_audio.h"
 #include "records/playback_progress.h"
-#include "app/player_notifier.h"
-#include "app/service_graph.h"
+#include "app/player.h"
+#include "app/app_root.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
 #include "records/failure.h"
@@ -292,8 +292,8 @@ private slots:
                 DatabaseService database(dir.filePath(name));
                 RecordStore records(database);
                 AudioPlayerService service(std::move(engine), preferences, records);
-                service.init();
-                PlayerNotifier player(service, preferences);
+                Notices notices(nullptr);
+                Player player(service, preferences, notices);
                 syncWait(
                     player.playBook(someBook(name), {chapterAt("1", QUrl::fromLocalFile(tone).toString())}));
                 if (!QTest::qWaitFor([&] { return completions.count() > 0; }, slow))
@@ -329,7 +329,6 @@ private slots:
         RecordStore records(database);
         AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
                                    records, 50ms);
-        service.init();
         QSignalSpy indexChanges(&service, &AudioPlayerService::currentIndexChanged);
         service.setSpeed(2.0);
         QCOMPARE(service.speed(), 2.0);
@@ -353,6 +352,56 @@ private slots:
         QCOMPARE(server.requestsTo("/tres.wav").isEmpty(), false);
     }
 
+    // A stream the network cuts half way is loaded again from where it stopped and plays on; one that
+    // is cut every time is reported, and the position it reached stays saved.
+    void streamCutHalfWayIsResumedOrReported_data()
+    {
+        QTest::addColumn<bool>("cutEveryTime");
+        QTest::newRow("cut once") << false;
+        QTest::newRow("cut every time") << true;
+    }
+    void streamCutHalfWayIsResumedOrReported()
+    {
+        QFETCH(bool, cutEveryTime);
+        QTemporaryDir dir;
+        TestHttpServer server;
+        const QByteArray tone = wavTone(8.0);
+        int answers = 0;
+        server.route("/largo.wav", [&](const TestRequest&) {
+            TestResponse response = wavResponse(tone);
+            if (cutEveryTime || answers == 0)
+                response.cutAfter = tone.size() / 2;
+            ++answers;
+            return response;
+        });
+        Preferences preferences(dir.filePath("preferences.ini"));
+        DatabaseService database(dir.filePath("databases"));
+        RecordStore records(database);
+        AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
+                                   records);
+        QSignalSpy failures(&service, &AudioPlayerService::playbackFailed);
+        service.setSpeed(4.0);
+        syncWait(service.loadBook(someBook("77"),
+                                  {chapterAt("1", server.baseUrl().resolved(QUrl("/largo.wav")).toString())}, 0));
+        syncWait(service.play());
+
+        if (cutEveryTime) {
+            QVERIFY(failures.wait(slow * 2));
+            QVERIFY(!service.playing());
+            QCOMPARE(answers, 1 + AudioPlayerService::reloadAttempts);
+            // Half of the tone is 4 s; what was reached is kept, not the broken source's zero.
+            QVERIFY2(service.positionMs() > 2000 && service.positionMs() <= 4100,
+                     qPrintable(QString::number(service.positionMs())));
+            service.dispose();
+            const PlaybackProgress saved = PlaybackProgress::fromJsonText(*syncWait(records.progress("77")));
+            QCOMPARE(saved.positionMs, service.positionMs());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(service.positionMs() >= 7000, slow);
+            QCOMPARE(answers, 2);
+            QCOMPARE(failures.count(), 0);
+        }
+    }
+
     // The whole road through the graph: the player resumes a saved place and the teardown saves the
     // place reached.
     void playBookResumesAndTeardownSaves()
@@ -365,7 +414,7 @@ private slots:
         Config config = Config::underRoot(dir.path(), {}, {});
         config.audioOutput = QStringLiteral("null");
         {
-            ServiceGraph graph(config);
+            AppRoot graph(config);
             syncWait(
                 graph.records().saveProgress("42", R"({"bookId":"42","chapterIndex":1,"positionMs":1500})"));
             syncWait(graph.player().playBook(someBook("42"), chapters));

@@ -26,7 +26,7 @@ class NoticesTest : public QObject {
 private slots:
     void aFailedTaskLeavesItsMessageAndRetry()
     {
-        Notices notices;
+        Notices notices(nullptr);
         QSignalSpy reported(&notices, &Notices::reported);
         QTimer failing;
         QTimer succeeding;
@@ -56,7 +56,7 @@ private slots:
 
     void foreignExceptionsAndDismissal()
     {
-        Notices notices;
+        Notices notices(nullptr);
         QTimer timer;
         timer.setSingleShot(true);
         reportFailures(
@@ -76,7 +76,7 @@ private slots:
 
     void keepsOnlyTheNewestNotices()
     {
-        Notices notices;
+        Notices notices(nullptr);
         for (int i = 0; i < Notices::capacity + 3; ++i)
             notices.report(Failure(Failure::Kind::Other, QString::number(i)));
         QCOMPARE(notices.count(), Notices::capacity);
@@ -86,7 +86,7 @@ private slots:
 
     void aFailureAfterTheChannelIsGoneIsDropped()
     {
-        auto notices = std::make_unique<Notices>();
+        auto notices = std::make_unique<Notices>(nullptr);
         QTimer timer;
         timer.setSingleShot(true);
         reportFailures(endsWith(&timer, offline), *notices);

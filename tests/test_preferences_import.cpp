@@ -5,8 +5,8 @@
 #include "generated_audio.h"
 #include "records/playback_progress.h"
 #include "app/download_notifier.h"
-#include "app/player_notifier.h"
-#include "app/service_graph.h"
+#include "app/player.h"
+#include "app/app_root.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
@@ -173,7 +173,7 @@ private slots:
         chapter.title = QStringLiteral("Uno");
         chapter.audioUrl = server.baseUrl().toString() + QStringLiteral("/1.wav");
         {
-            ServiceGraph graph(config);
+            AppRoot graph(config);
             QVERIFY(syncWait(graph.downloads().scanLocalFiles()));
             syncWait(graph.downloads().downloadBook(book, {chapter}));
             const ChapterList local = syncWait(graph.downloadService().applyLocalPaths(book->id, {chapter}));
@@ -184,7 +184,7 @@ private slots:
         }
         QCOMPARE(Preferences(config.preferencesPath).keys(), QStringList({"playback_volume", "volume_boost"}));
 
-        ServiceGraph again(config);
+        AppRoot again(config);
         const std::optional<QString> saved = syncWait(again.records().progress(book->id));
         QVERIFY(saved);
         QVERIFY(PlaybackProgress::fromJsonText(*saved).positionMs > 200);

@@ -1,6 +1,6 @@
 #include "app/book.h"
 #include "qml_test_app.h"
-#include "services/cover_network_factory.h"
+#include "app/cover_network_factory.h"
 #include "test_http_server.h"
 
 #include <QBuffer>
@@ -208,7 +208,7 @@ private slots:
             QCOMPARE(QmlTestApp::isShown(QmlTestApp::findIn(card, "coverPlaceholder")), !imageShown);
         }
         if (imageShown) // The image went through the disk cache.
-            QVERIFY(fileCount(app.graph().config().cacheDir) > 0);
+            QVERIFY(fileCount(app.app().config().cacheDir) > 0);
     }
 
     void bookWithoutCoverMakesNoRequest()

@@ -353,10 +353,10 @@ private slots:
         QCOMPARE(textOf(QmlTestApp::findIn(rowsIn(app.find("detailChapters")).first(), "chapterTitle")),
                  QStringLiteral("Capítulo I"));
         app.click(app.find("downloadButton"));
-        QVERIFY(QmlTestApp::waitFor([&] { return app.graph().downloads().isDownloaded("4401"); }, 10000));
+        QVERIFY(QmlTestApp::waitFor([&] { return app.app().downloads().isDownloaded("4401"); }, 10000));
         app.click(app.find("playButton"));
         QVERIFY(QmlTestApp::waitFor([&] { return playerOnTop(app) && !busy(app); }, 10000));
-        QCOMPARE(app.graph().audioPlayerService().chapters().size(), 2);
+        QCOMPARE(app.app().audioPlayerService().chapters().size(), 2);
         QCOMPARE(library.server.requestsTo("/metadata/marianela_librivox").size(), 1);
         QVERIFY(library.server.requestsTo("/api/feed/audiotracks").isEmpty());
     }
@@ -371,8 +371,8 @@ private slots:
         saved.bookId = QStringLiteral("4401");
         saved.chapterIndex = 1;
         saved.positionMs = 12000;
-        syncWait(app.graph().records().saveProgress(QStringLiteral("4401"), saved.toJsonText()));
-        AudioPlayerService& service = app.graph().audioPlayerService();
+        syncWait(app.app().records().saveProgress(QStringLiteral("4401"), saved.toJsonText()));
+        AudioPlayerService& service = app.app().audioPlayerService();
 
         openBook(app, makeBook());
         QVERIFY(chaptersShown(app, 3));
@@ -406,7 +406,7 @@ private slots:
         library.addChapters("4401", {30, 1, 30});
         QmlTestApp app(library.server.baseUrl());
         QVERIFY2(app.load(tablet), qPrintable(app.errorText()));
-        AudioPlayerService& service = app.graph().audioPlayerService();
+        AudioPlayerService& service = app.app().audioPlayerService();
         openBook(app, makeBook());
         QVERIFY(chaptersShown(app, 3));
         // The chapters are listed twice: under the information and in the panel.
@@ -447,9 +447,9 @@ private slots:
         app.click(app.find("downloadButton"));
         QTest::qWait(300);
         QCOMPARE(depth(app), 2);
-        QVERIFY(!app.graph().audioPlayerService().hasBook());
+        QVERIFY(!app.app().audioPlayerService().hasBook());
         QVERIFY(!QmlTestApp::isShown(app.find("snackBar")));
-        QVERIFY(!app.graph().downloads().isDownloading("4401"));
+        QVERIFY(!app.app().downloads().isDownloading("4401"));
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 
@@ -466,7 +466,7 @@ private slots:
         // Pressed while the chapters are still on their way: it waits for them, then plays.
         app.click(app.find("playButton"));
         QVERIFY(QmlTestApp::waitFor([&] { return playerOnTop(app) && !busy(app); }, 10000));
-        QVERIFY(app.graph().audioPlayerService().playing());
+        QVERIFY(app.app().audioPlayerService().playing());
     }
 
     void bookWithoutChaptersSaysSo()
@@ -481,7 +481,7 @@ private slots:
         app.click(app.find("downloadButton"));
         QTest::qWait(200);
         QVERIFY(!QmlTestApp::isShown(app.find("snackBar")));
-        QVERIFY(!app.graph().downloads().isDownloading("4401"));
+        QVERIFY(!app.app().downloads().isDownloading("4401"));
 
         app.click(app.find("playButton"));
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("snackBar")); }));
@@ -489,7 +489,7 @@ private slots:
                  QStringLiteral("No hay capítulos disponibles"));
         QCOMPARE(app.find("snackBar")->property("duration").toInt(), 4000);
         QCOMPARE(depth(app), 2);
-        QVERIFY(!app.graph().audioPlayerService().hasBook());
+        QVERIFY(!app.app().audioPlayerService().hasBook());
     }
 
     void downloadButtonFollowsTheDownload()
@@ -519,12 +519,12 @@ private slots:
         QVERIFY(QmlTestApp::waitFor([&] { return button->isEnabled(); }, 10000));
         QCOMPARE(icon->property("icon").toString(), QStringLiteral("download_done"));
         QVERIFY(!QmlTestApp::isShown(app.find("downloadProgress")));
-        QVERIFY(app.graph().downloads().isDownloaded("4401"));
+        QVERIFY(app.app().downloads().isDownloaded("4401"));
 
         // Played afterwards, the chapters come from the files: every row shows the done mark.
         app.click(app.find("playButton"));
         QVERIFY(QmlTestApp::waitFor([&] { return playerOnTop(app) && !busy(app); }, 10000));
-        const ChapterList playing = app.graph().audioPlayerService().chapters();
+        const ChapterList playing = app.app().audioPlayerService().chapters();
         QCOMPARE(playing.size(), 3);
         for (const Chapter& chapter : playing)
             QVERIFY(chapter.localPath.has_value());
@@ -546,7 +546,7 @@ private slots:
         openBook(app, makeBook());
         app.click(app.find("playButton"));
         back(app);
-        QVERIFY(QmlTestApp::waitFor([&] { return app.graph().audioPlayerService().playing(); }, 10000));
+        QVERIFY(QmlTestApp::waitFor([&] { return app.app().audioPlayerService().playing(); }, 10000));
         QTest::qWait(100);
         QCOMPARE(depth(app), 1);
         // The shell shows the mini player for it; a tap on it opens the player, Escape closes it.
@@ -565,7 +565,7 @@ private slots:
         app.click(app.find("downloadButton"));
         QTest::keyClick(app.window(), Qt::Key_Escape);
         QVERIFY(QmlTestApp::waitFor([&] { return !busy(app); }));
-        QVERIFY(QmlTestApp::waitFor([&] { return app.graph().downloads().isDownloaded("4401"); }, 10000));
+        QVERIFY(QmlTestApp::waitFor([&] { return app.app().downloads().isDownloaded("4401"); }, 10000));
         QCOMPARE(depth(app), 1);
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }

@@ -1,5 +1,5 @@
 #include "app/download_notifier.h"
-#include "app/service_graph.h"
+#include "app/app_root.h"
 #include "qml_test_app.h"
 #include "services/preferences.h"
 #include "services/sync_wait.h"
@@ -39,12 +39,12 @@ struct Screen {
     }
 
     QString profile(const QString& rest) const { return profileDir.filePath(rest); }
-    QString documents(const QString& rest) const { return app->graph().config().documentsDir + "/" + rest; }
+    QString documents(const QString& rest) const { return app->app().config().documentsDir + "/" + rest; }
     QUrl url(const QByteArray& path) const
     {
         return server.baseUrl().resolved(QUrl(QString::fromLatin1(path)));
     }
-    DownloadNotifier& downloads() { return app->graph().downloads(); }
+    DownloadNotifier& downloads() { return app->app().downloads(); }
 
     bool open()
     {
@@ -313,7 +313,7 @@ private slots:
         screen.app->click(screen.app->find("dialogConfirm", true));
         QTRY_COMPARE(screen.rowTitles(), QStringList{"Platero"});
         QVERIFY(!QFileInfo::exists(folder));
-        DownloadService& records = screen.app->graph().downloadService();
+        DownloadService& records = screen.app->app().downloadService();
         QCOMPARE(syncWait(records.getDownloadedBookIds()), QStringList());
         QVERIFY(!syncWait(records.isChapterDownloaded("marianela", "c1")));
         QVERIFY(!syncWait(records.getBookMetadata("marianela")));

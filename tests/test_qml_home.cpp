@@ -164,7 +164,7 @@ private slots:
         fields.id = QStringLiteral("4401");
         fields.title = QStringLiteral("Marianela");
         fields.author = QStringLiteral("Benito Pérez Galdós");
-        syncWait(app->graph().audioPlayerService().loadBook(makeAudiobook(fields), {}, 0));
+        syncWait(app->app().audioPlayerService().loadBook(makeAudiobook(fields), {}, 0));
 
         QTRY_VERIFY(shown(*app, "continueSection"));
         QQuickItem* card = app->find("continueCard");
@@ -176,7 +176,7 @@ private slots:
         // A tap right as the section appears can be lost in the offscreen window; a person sees it first.
         QTest::qWait(200);
         app->click(card);
-        QTRY_VERIFY(app->evaluate("Player.state.isExpanded").toBool());
+        QTRY_VERIFY(app->evaluate("Player.expanded").toBool());
         QTRY_VERIFY(shown(*app, "playerPage"));
     }
 

@@ -1,7 +1,7 @@
 #include "generated_audio.h"
 #include "app/book.h"
 #include "app/chapter_list_model.h"
-#include "app/player_notifier.h"
+#include "app/player.h"
 #include "qml_test_app.h"
 #include "services/audio_service.h"
 #include "services/sync_wait.h"
@@ -124,12 +124,12 @@ private:
     // Starts `chapters` of `record` in the app's player and waits for it to play.
     static void play(QmlTestApp& app, const AudiobookPtr& record, const ChapterList& chapters, int start = -1)
     {
-        syncWait(app.graph().player().playBook(record, chapters,
+        syncWait(app.app().player().playBook(record, chapters,
                                                start >= 0 ? std::optional<int>(start) : std::nullopt),
                  std::chrono::seconds(20));
     }
 
-    static qint64 positionMs(QmlTestApp& app) { return app.graph().audioPlayerService().positionMs(); }
+    static qint64 positionMs(QmlTestApp& app) { return app.app().audioPlayerService().positionMs(); }
 
     // The position once the paused engine has stopped moving (every seek landed).
     static qint64 settledPosition(QmlTestApp& app)
@@ -229,7 +229,7 @@ private slots:
         QmlTestApp app(server.baseUrl());
         QVERIFY2(app.loadQml(widgetScene), qPrintable(app.errorText()));
         play(app, book(), toneChapters(app.rootDir(), {70}));
-        app.graph().audioPlayerService().pause();
+        app.app().audioPlayerService().pause();
         QQuickItem* slider = app.find("seekSlider");
         QVERIFY(QmlTestApp::waitFor([&] { return slider->property("enabled").toBool(); }));
         QCOMPARE(slider->property("to").toDouble(), 70000.0);
@@ -244,7 +244,7 @@ private slots:
         QVERIFY(std::abs(slider->property("value").toDouble() - double(positionMs(app))) < 1000);
 
         // A position reported past the end: the thumb stays at the end, the label shows the position.
-        app.graph().audioPlayerService().seek(std::chrono::milliseconds(90000));
+        app.app().audioPlayerService().seek(std::chrono::milliseconds(90000));
         QVERIFY(QmlTestApp::waitFor([&] { return positionMs(app) >= 69000; }));
         QCOMPARE(slider->property("value").toDouble(), std::min(70000.0, double(positionMs(app))));
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
@@ -347,20 +347,20 @@ private slots:
         app.click(rows[2]);
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::markedRow(rows) == 2; }));
         QCOMPARE(textOf(app.find("playerTitle")), QStringLiteral("Capítulo 3"));
-        QCOMPARE(app.graph().audioPlayerService().currentIndex(), 2);
+        QCOMPARE(app.app().audioPlayerService().currentIndex(), 2);
 
         // The one-second chapter ends and the next one starts by itself.
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::markedRow(rows) == 3; }, 10000));
         QCOMPARE(textOf(app.find("playerTitle")), QStringLiteral("Capítulo 4"));
         // Let the advance finish loading and start the chapter before pausing it.
-        AudioPlayerService& service = app.graph().audioPlayerService();
+        AudioPlayerService& service = app.app().audioPlayerService();
         QVERIFY(
             QmlTestApp::waitFor([&] { return service.durationMs() > 20000 && service.positionMs() > 100; }));
         QVERIFY(service.playing());
 
         // Play/pause toggles the service.
         app.click(app.find("playPauseButton"));
-        QVERIFY(QmlTestApp::waitFor([&] { return !app.graph().audioPlayerService().playing(); }));
+        QVERIFY(QmlTestApp::waitFor([&] { return !app.app().audioPlayerService().playing(); }));
         QCOMPARE(app.find("playPauseIcon")->property("icon").toString(), QStringLiteral("play"));
 
         // Previous within the first seconds goes back a chapter; next goes forward again.
@@ -387,7 +387,7 @@ private slots:
         QmlTestApp app(server.baseUrl());
         QVERIFY2(app.loadQml(playerScene), qPrintable(app.errorText()));
         play(app, book(), toneChapters(app.rootDir(), {60}));
-        AudioPlayerService& service = app.graph().audioPlayerService();
+        AudioPlayerService& service = app.app().audioPlayerService();
         service.pause();
         service.seek(std::chrono::seconds(20));
 
@@ -420,14 +420,14 @@ private slots:
             app.click(button);
             QVERIFY2(QmlTestApp::waitFor([&] { return textOf(app.find("speedLabel")) == labels[i]; }),
                      qPrintable(labels[i] + " expected, shown " + textOf(app.find("speedLabel"))));
-            QCOMPARE(app.graph().audioPlayerService().speed(), speeds[i]);
+            QCOMPARE(app.app().audioPlayerService().speed(), speeds[i]);
         }
 
         // A speed outside the cycle is followed by its first entry.
-        app.graph().audioPlayerService().setSpeed(1.1);
+        app.app().audioPlayerService().setSpeed(1.1);
         QVERIFY(QmlTestApp::waitFor([&] { return textOf(app.find("speedLabel")) == "1.1x"; }));
         app.click(button);
-        QVERIFY(QmlTestApp::waitFor([&] { return app.graph().audioPlayerService().speed() == 0.75; }));
+        QVERIFY(QmlTestApp::waitFor([&] { return app.app().audioPlayerService().speed() == 0.75; }));
     }
 
     void sleepTimerMenuSetsAndClearsTheCountdown()
@@ -461,12 +461,12 @@ private slots:
         choose("sleepOption15");
         QVERIFY(QmlTestApp::waitFor([&] { return app.find("sleepTimerLine", true) != nullptr; }));
         QCOMPARE(textOf(app.find("sleepTimerLine")), QStringLiteral("Apagado en 15:00"));
-        QCOMPARE(app.graph().player().state().sleepTimerMinutes(), 15);
+        QCOMPARE(app.app().player().sleepTimerMinutes(), 15);
 
         choose("sleepOption0");
         QVERIFY(QmlTestApp::waitFor([&] { return !app.find("sleepTimerLine", true); }));
-        QCOMPARE(app.graph().player().state().sleepTimerRemainingSecs(), -1);
-        QVERIFY(app.graph().audioPlayerService().playing());
+        QCOMPARE(app.app().player().sleepTimerRemaining(), -1);
+        QVERIFY(app.app().audioPlayerService().playing());
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 
@@ -476,7 +476,7 @@ private slots:
         QmlTestApp app(server.baseUrl());
         QVERIFY2(app.loadQml(playerScene), qPrintable(app.errorText()));
         play(app, book(), toneChapters(app.rootDir(), {60}));
-        AudioPlayerService& service = app.graph().audioPlayerService();
+        AudioPlayerService& service = app.app().audioPlayerService();
 
         QTest::keyClick(app.window(), Qt::Key_Space);
         QVERIFY(QmlTestApp::waitFor([&] { return !service.playing(); }));
@@ -523,12 +523,12 @@ private slots:
             [&] { return QmlTestApp::isShown(QmlTestApp::findIn(artwork, "artworkPlaceholder")); }));
 
         // The chapter line follows the service.
-        syncWait(app.graph().audioPlayerService().playChapter(1), std::chrono::seconds(20));
+        syncWait(app.app().audioPlayerService().playChapter(1), std::chrono::seconds(20));
         QCOMPARE(textOf(app.find("miniPlayerChapter")), QStringLiteral("Capítulo 2"));
 
         // Play/pause toggles without opening the player; a tap elsewhere opens it.
         app.click(app.find("miniPlayPauseButton"));
-        QVERIFY(QmlTestApp::waitFor([&] { return !app.graph().audioPlayerService().playing(); }));
+        QVERIFY(QmlTestApp::waitFor([&] { return !app.app().audioPlayerService().playing(); }));
         QCOMPARE(app.window()->property("taps").toInt(), 0);
         app.click(title);
         app.click(artwork);
@@ -536,7 +536,7 @@ private slots:
 
         // The shell's keys work through the bar.
         QTest::keyClick(app.window(), Qt::Key_Space);
-        QVERIFY(QmlTestApp::waitFor([&] { return app.graph().audioPlayerService().playing(); }));
+        QVERIFY(QmlTestApp::waitFor([&] { return app.app().audioPlayerService().playing(); }));
         // The failed cover is reported by the image loader; nothing else went wrong.
         for (const QQmlError& error : app.errors())
             QVERIFY2(error.description().contains("cover.jpg"), qPrintable(error.toString()));
@@ -549,7 +549,7 @@ private slots:
         QmlTestApp app(server.baseUrl());
         QVERIFY2(app.load(QSize(400, 800)), qPrintable(app.errorText()));
         play(app, book(), toneChapters(app.rootDir(), {60}));
-        AudioPlayerService& service = app.graph().audioPlayerService();
+        AudioPlayerService& service = app.app().audioPlayerService();
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("miniPlayer")); }));
 
         // On the shell, Space pauses the book.

@@ -1,4 +1,4 @@
-#include "app/service_graph.h"
+#include "app/app_root.h"
 #include "app/settings_notifier.h"
 #include "qml_test_app.h"
 #include "services/audio_service.h"
@@ -107,14 +107,14 @@ private slots:
         {
             QmlTestApp app(server.baseUrl(), sharedPreferences);
             openSettings(app);
-            AudioPlayerService& playback = app.graph().audioPlayerService();
+            AudioPlayerService& playback = app.app().audioPlayerService();
             QQuickItem* slider = app.find("volumeSlider", true);
             QVERIFY(slider);
 
             dragVolumeTo(app, slider, 0.75, QStringLiteral("75%"));
             QCOMPARE(slider->property("value").toDouble(), 0.75);
             QTRY_COMPARE(playback.currentVolume(), 0.75);
-            QCOMPARE(app.graph().settings().state().volume(), 0.75);
+            QCOMPARE(app.app().settings().state().volume(), 0.75);
 
             app.click(app.find("boostSwitch", true));
             QTRY_COMPARE(playback.currentVolume(), 1.125);
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(again.find("volumeSlider", true)->property("value").toDouble(), 0.5);
         QVERIFY(again.find("boostSwitch", true)->property("checked").toBool());
         // The playback service itself starts from the stored choice.
-        QCOMPARE(again.graph().audioPlayerService().currentVolume(), 0.75);
+        QCOMPARE(again.app().audioPlayerService().currentVolume(), 0.75);
     }
 };
 

@@ -203,7 +203,7 @@ private slots:
         if (size.width() < 600)
             QCOMPARE(screenHeight, size.height() - app.find("navigationBar")->height());
 
-        syncWait(app.graph().audioPlayerService().loadBook(sampleBook(), {}, 0));
+        syncWait(app.app().audioPlayerService().loadBook(sampleBook(), {}, 0));
         QTRY_VERIFY(QmlTestApp::isShown(app.find("testMiniPlayer")));
         QTRY_COMPARE(screens->height(), screenHeight - 64);
     }

@@ -1,6 +1,7 @@
 // The audio settings holder, and the playback singletons as QML sees them.
-#include "app/player_notifier.h"
-#include "app/service_graph.h"
+#include "app/player.h"
+#include "app/app_root.h"
+#include "app/notices.h"
 #include "app/settings_notifier.h"
 #include "services/audio_service.h"
 #include "records/failure.h"
@@ -45,7 +46,8 @@ private slots:
             preferences.setDouble("playback_volume", volume.toDouble());
         if (boost.isValid())
             preferences.setBool("volume_boost", boost.toBool());
-        SettingsNotifier settings(preferences);
+        Notices notices(nullptr);
+        SettingsNotifier settings(preferences, notices);
         QCOMPARE(settings.state().volume(), volume.isValid() ? volume.toDouble() : 1.0);
         QCOMPARE(settings.state().volumeBoost(), boost.toBool());
         QCOMPARE(settings.effectiveVolume(), effective);
@@ -57,20 +59,21 @@ private slots:
         const QString path = dir.filePath("preferences.ini");
         {
             Preferences preferences(path);
-            SettingsNotifier settings(preferences);
+            Notices notices(nullptr);
+            SettingsNotifier settings(preferences, notices);
             QSignalSpy changes(&settings, &SettingsNotifier::stateChanged);
-            syncWait(settings.setVolume(0.65));
+            settings.setVolume(0.65);
             QCOMPARE(settings.state().volume(), 0.65);
             QCOMPARE(preferences.getDouble("playback_volume"), 0.65);
-            syncWait(settings.setVolumeBoost(true));
+            settings.setVolumeBoost(true);
             QCOMPARE(settings.effectiveVolume(), 0.975);
-            syncWait(settings.setVolume(0.8));
+            settings.setVolume(0.8);
             QCOMPARE(settings.effectiveVolume(), 1.2);
-            syncWait(settings.setVolumeBoost(false));
+            settings.setVolumeBoost(false);
             QCOMPARE(settings.effectiveVolume(), 0.8);
             QCOMPARE(changes.count(), 4);
             // Stored and published as given.
-            syncWait(settings.setVolume(1.3));
+            settings.setVolume(1.3);
             QCOMPARE(settings.state().volume(), 1.3);
         }
         Preferences reread(path);
@@ -78,46 +81,47 @@ private slots:
         QCOMPARE(reread.getBool("volume_boost"), false);
     }
 
-    void failedWriteLeavesTheStateAlone()
+    void failedWriteLeavesTheStateAloneAndIsANotice()
     {
         QTemporaryDir dir;
         Preferences preferences(dir.path()); // a folder where the file should be: every write fails
-        SettingsNotifier settings(preferences);
+        Notices notices(nullptr);
+        SettingsNotifier settings(preferences, notices);
         QSignalSpy changes(&settings, &SettingsNotifier::stateChanged);
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(settings.setVolume(0.5)));
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(settings.setVolumeBoost(true)));
+        settings.setVolume(0.5);
+        settings.setVolumeBoost(true);
         QCOMPARE(settings.state().volume(), 1.0);
         QCOMPARE(settings.state().volumeBoost(), false);
         QCOMPARE(changes.count(), 0);
+        QCOMPARE(notices.count(), 2);
+        QVERIFY(!notices.latestMessage().isEmpty());
     }
 
-    // The singletons resolve to the graph's slots, and a change made in QML reaches playback the way
-    // the settings screen passes it on.
+    // A change made in QML reaches playback the way the settings screen passes it on.
     void qmlSingletons()
     {
         QTemporaryDir dir;
         Config config = Config::underRoot(dir.path(), {}, {});
         config.audioOutput = QStringLiteral("null");
-        ServiceGraph graph(config);
-        graph.preferences().setDouble("playback_volume", 0.5);
-
+        Preferences(config.preferencesPath).setDouble("playback_volume", 0.5);
+        AppRoot app(config);
         QQmlEngine engine;
+        app.attach(engine);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick
             import Quillora
             Item {
                 property real effective: Settings.state.effectiveVolume
-                property int remaining: Player.state.sleepTimerRemaining
-                property bool hasBook: Playback.hasBook
-                property int chapterCount: Playback.chapters.count
-                property real duration: Playback.duration
+                property int remaining: Player.sleepTimerRemaining
+                property bool hasBook: Player.hasBook
+                property int chapterCount: Player.chapters.count
+                property real duration: Player.duration
                 property real applied: -1
                 function boostOn() {
-                    Settings.setVolumeBoost(true).then(function() {
-                        Playback.setVolume(Settings.state.effectiveVolume)
-                        applied = Settings.state.effectiveVolume
-                    })
+                    Settings.setVolumeBoost(true)
+                    Player.setVolume(Settings.state.effectiveVolume)
+                    applied = Settings.state.effectiveVolume
                     Player.setSleepTimer(15)
                 }
             }
@@ -132,11 +136,11 @@ private slots:
         QCOMPARE(object->property("duration").toDouble(), -1.0);
 
         QMetaObject::invokeMethod(object.get(), "boostOn");
-        QTRY_COMPARE(object->property("applied").toDouble(), 0.75);
+        QCOMPARE(object->property("applied").toDouble(), 0.75);
         QCOMPARE(object->property("effective").toDouble(), 0.75);
-        QCOMPARE(graph.audioPlayerService().currentVolume(), 0.75);
+        QCOMPARE(app.audioPlayerService().currentVolume(), 0.75);
         QCOMPARE(object->property("remaining").toInt(), 900);
-        QCOMPARE(graph.player().state().sleepTimerMinutes(), 15);
+        QCOMPARE(app.player().sleepTimerMinutes(), 15);
     }
 };
 

@@ -1,121 +1,94 @@
 #include "app/book_actions.h"
 
+#include "app/app_root.h"
+#include "app/book_lookups.h"
 #include "app/download_notifier.h"
-#include "app/player_notifier.h"
-#include "app/service_graph.h"
-#include "services/download_service.h"
+#include "app/notices.h"
+#include "app/player.h"
 #include "records/failure.h"
-#include "services/logging.h"
+#include "services/download_service.h"
 
 #include <QPointer>
 
-namespace {
+BookActions::BookActions(BookLookups& lookups, DownloadService& downloadService, DownloadNotifier& downloads,
+                         Player& player, Notices& notices, QObject* parent)
+    : QObject(parent)
+    , m_lookups(lookups)
+    , m_downloadService(downloadService)
+    , m_downloads(downloads)
+    , m_player(player)
+    , m_notices(notices)
+{}
 
-QCoro::Task<QString> named(QCoro::Task<BookActions::Outcome> action)
+BookActions* BookActions::create(QQmlEngine* engine, QJSEngine*)
 {
-    co_return BookActions::outcomeName(co_await std::move(action));
+    return &AppRoot::of(engine).bookActions();
 }
 
-} // namespace
-
-QCoro::Task<BookActions::Outcome> BookActions::playTask(ServiceGraph* graph, AudiobookPtr book)
+QCoro::Task<BookActions::Outcome> BookActions::playBook(AudiobookPtr book)
 {
-    QPointer<ServiceGraph> alive(graph);
-    if (!graph || !book)
+    if (!book)
         co_return Outcome::Failed;
-    try {
-        const ChapterList chapters = co_await graph->bookChapters().wait(book);
-        if (!alive)
-            co_return Outcome::Failed;
-        ChapterList playable = co_await graph->downloadService().applyLocalPaths(book->id, chapters);
-        if (!alive)
-            co_return Outcome::Failed;
-        if (playable.isEmpty())
-            co_return Outcome::NoChapters;
-        co_await graph->player().playBook(book, std::move(playable));
-    } catch (...) {
-        qCWarning(lcPlayback) << "could not play" << book->id << failureText(std::current_exception());
-        co_return Outcome::Failed;
-    }
+    const ChapterList chapters = co_await m_lookups.waitForChapters(book);
+    ChapterList playable = co_await m_downloadService.applyLocalPaths(book->id, chapters);
+    if (playable.isEmpty())
+        co_return Outcome::NoChapters;
+    co_await m_player.playBook(book, std::move(playable));
     co_return Outcome::Played;
 }
 
-QCoro::Task<BookActions::Outcome> BookActions::playChapterTask(ServiceGraph* graph, AudiobookPtr book,
-                                                               ChapterList shown, int index)
+QCoro::Task<BookActions::Outcome> BookActions::playBookChapter(AudiobookPtr book, ChapterList shown, int index)
 {
-    QPointer<ServiceGraph> alive(graph);
-    if (!graph || !book)
+    if (!book)
         co_return Outcome::Failed;
-    try {
-        ChapterList playable = co_await graph->downloadService().applyLocalPaths(book->id, std::move(shown));
-        if (!alive)
-            co_return Outcome::Failed;
-        co_await graph->player().playBook(book, std::move(playable), index);
-    } catch (...) {
-        qCWarning(lcPlayback) << "could not play chapter" << index << "of" << book->id
-                              << failureText(std::current_exception());
-        co_return Outcome::Failed;
-    }
+    ChapterList playable = co_await m_downloadService.applyLocalPaths(book->id, std::move(shown));
+    co_await m_player.playBook(book, std::move(playable), index);
     co_return Outcome::Played;
 }
 
-QCoro::Task<BookActions::Outcome> BookActions::downloadTask(ServiceGraph* graph, AudiobookPtr book)
+QCoro::Task<BookActions::Outcome> BookActions::downloadBook(AudiobookPtr book)
 {
-    QPointer<ServiceGraph> alive(graph);
-    if (!graph || !book)
+    if (!book)
         co_return Outcome::Failed;
-    ChapterList chapters;
-    try {
-        chapters = co_await graph->bookChapters().wait(book);
-    } catch (...) {
-        qCWarning(lcDownloads) << "no chapters to download for" << book->id
-                               << failureText(std::current_exception());
-        co_return Outcome::Failed;
-    }
-    if (!alive)
-        co_return Outcome::Failed;
+    ChapterList chapters = co_await m_lookups.waitForChapters(book);
     if (chapters.isEmpty())
         co_return Outcome::NoChapters;
-    DownloadNotifier& downloads = graph->downloads();
     // At most one download runs per book, also when the button is pressed twice in a row.
-    if (downloads.isDownloading(book->id))
+    if (m_downloads.isDownloading(book->id))
         co_return Outcome::AlreadyDownloading;
-    // Not waited for: the download marks the book as downloading before its first wait, and its
-    // failure shows only in the downloads state.
-    auto running = downloads.downloadBook(book, std::move(chapters));
-    Q_UNUSED(running);
+    // Not waited for: the download marks the book as downloading before its first wait.
+    reportFailures(m_downloads.downloadBook(book, std::move(chapters)), m_notices,
+                   [this, book] { download(Book(book)); });
     co_return Outcome::Started;
 }
 
-QString BookActions::outcomeName(Outcome outcome)
+QCoro::Task<int> BookActions::reporting(QCoro::Task<Outcome> action, std::function<void()> retry)
 {
-    switch (outcome) {
-    case Outcome::Played:
-        return QStringLiteral("played");
-    case Outcome::NoChapters:
-        return QStringLiteral("noChapters");
-    case Outcome::Started:
-        return QStringLiteral("started");
-    case Outcome::AlreadyDownloading:
-        return QStringLiteral("alreadyDownloading");
-    case Outcome::Failed:
-        break;
+    QPointer<Notices> notices(&m_notices);
+    try {
+        co_return int(co_await std::move(action));
+    } catch (...) {
+        if (notices)
+            notices->report(Failure::from(std::current_exception()), std::move(retry));
     }
-    return QStringLiteral("failed");
+    co_return int(Outcome::Failed);
 }
 
 QCoro::QmlTask BookActions::play(const Book& book)
 {
-    return named(playTask(ServiceGraph::current(), book.record()));
+    return reporting(playBook(book.record()), [this, book] { play(book); });
 }
 
 QCoro::QmlTask BookActions::playChapter(const Book& book, ChapterListModel* shown, int index)
 {
-    return named(playChapterTask(ServiceGraph::current(), book.record(),
-                                 shown ? shown->chapters() : ChapterList(), index));
+    const ChapterList chapters = shown ? shown->chapters() : ChapterList();
+    return reporting(playBookChapter(book.record(), chapters, index),
+                     [this, book, chapters, index] {
+                         reporting(playBookChapter(book.record(), chapters, index), {});
+                     });
 }
 
 QCoro::QmlTask BookActions::download(const Book& book)
 {
-    return named(downloadTask(ServiceGraph::current(), book.record()));
+    return reporting(downloadBook(book.record()), [this, book] { download(book); });
 }

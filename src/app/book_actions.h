@@ -1,22 +1,28 @@
 #pragma once
 
-#include "records/audiobook.h"
 #include "app/book.h"
-#include "records/chapter.h"
 #include "app/chapter_list_model.h"
+#include "records/audiobook.h"
+#include "records/chapter.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
-#include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
-class ServiceGraph;
+class BookLookups;
+class DownloadNotifier;
+class DownloadService;
+class Notices;
+class Player;
+class QJSEngine;
+class QQmlEngine;
 
 // The book detail screen's actions: play the book, play one of its chapters, download it. Each runs
 // its steps in order to the end (the player started, or the download begun) whether or not the
 // screen that asked is still open, and tells the screen how it ended, so the screen can show its
-// notice or open the player when it still exists. Failures end an action quietly.
+// notice or open the player when it still exists. A failure is a notice offering to try again.
 class BookActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,23 +36,33 @@ public:
         AlreadyDownloading, // a download of the book runs already; nothing was started
         Failed,             // a step failed (the chapters lookup, loading or playing)
     };
+    Q_ENUM(Outcome)
 
-    using QObject::QObject;
+    BookActions(BookLookups& lookups, DownloadService& downloadService, DownloadNotifier& downloads,
+                Player& player, Notices& notices, QObject* parent = nullptr);
+
+    static BookActions* create(QQmlEngine* engine, QJSEngine*);
 
     // Waits for the book's chapters, points the downloaded ones at their files and plays the book
     // from its saved position (or from its start).
-    static QCoro::Task<Outcome> playTask(ServiceGraph* graph, AudiobookPtr book);
+    QCoro::Task<Outcome> playBook(AudiobookPtr book);
     // Plays the chapter at `index` of `shown` (the list the screen shows) from its beginning.
-    static QCoro::Task<Outcome> playChapterTask(ServiceGraph* graph, AudiobookPtr book, ChapterList shown,
-                                                int index);
+    QCoro::Task<Outcome> playBookChapter(AudiobookPtr book, ChapterList shown, int index);
     // Waits for the book's chapters and begins downloading them, without waiting for the download.
-    static QCoro::Task<Outcome> downloadTask(ServiceGraph* graph, AudiobookPtr book);
+    QCoro::Task<Outcome> downloadBook(AudiobookPtr book);
 
-    // The names QML sees: "played", "noChapters", "started", "alreadyDownloading", "failed".
-    static QString outcomeName(Outcome outcome);
-
-    // For QML: the same actions in the current graph, resolving to the outcome's name.
+    // For QML: the same actions, resolving to their outcome.
     Q_INVOKABLE QCoro::QmlTask play(const Book& book);
     Q_INVOKABLE QCoro::QmlTask playChapter(const Book& book, ChapterListModel* shown, int index);
     Q_INVOKABLE QCoro::QmlTask download(const Book& book);
+
+private:
+    // The outcome of `action` as QML reads it; a failure is reported with `retry` and ends as Failed.
+    QCoro::Task<int> reporting(QCoro::Task<Outcome> action, std::function<void()> retry);
+
+    BookLookups& m_lookups;
+    DownloadService& m_downloadService;
+    DownloadNotifier& m_downloads;
+    Player& m_player;
+    Notices& m_notices;
 };

@@ -1,66 +1,91 @@
 #pragma once
 
-#include "records/audiobook.h"
 #include "app/book.h"
-#include "records/chapter.h"
 #include "app/chapter_list_model.h"
 #include "app/lookup.h"
+#include "records/audiobook.h"
+#include "records/chapter.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
-#include <functional>
 #include <memory>
 #include <optional>
 
 struct ArchiveItem;
+class ArchiveApi;
 class DatabaseService;
 class DownloadService;
 class LibrivoxApi;
 class LocalLibraryService;
 
-// The Internet Archive items, read once per identifier and shared by the lookups below.
-using ArchiveItems = Lookup<QString, std::optional<ArchiveItem>>;
+// What the detail screen looks up per book, by book id: its chapters, the record completed from the
+// Internet Archive, and whether it is a favourite. Each Internet Archive item is read once for all of
+// them. Values are held while the app runs; failures are not, so asking again retries.
+class BookLookups {
+public:
+    BookLookups(LibrivoxApi& librivox, ArchiveApi& archive, LocalLibraryService& library,
+                DownloadService& downloads, DatabaseService& database);
 
-// Where a book's chapters can come from. The scanner and the download records are reached through
-// getters, so they are only created for the books that need them.
-struct ChapterSources {
-    LibrivoxApi& librivox;
-    ArchiveItems& archiveItems;
-    std::function<LocalLibraryService&()> scanner;
-    std::function<DownloadService&()> downloads;
+    // A device book's chapters come from the stored scan; another book known only on this device has
+    // none; an Internet Archive item's audio files come first, LibriVox's sections otherwise. When the
+    // catalogues fail, a downloaded book's chapter list kept at download time stands in.
+    std::shared_ptr<LookupOutcome<ChapterList>> chapters(const AudiobookPtr& book);
+    QCoro::Task<ChapterList> waitForChapters(AudiobookPtr book);
+    // The book with a cover and total time from its Internet Archive item; the very same record when it
+    // has no identifier or already has a cover.
+    std::shared_ptr<LookupOutcome<AudiobookPtr>> enriched(const AudiobookPtr& book);
+    std::shared_ptr<LookupOutcome<bool>> isFavorite(const QString& bookId);
+    // Reads the favourite flag afresh, after a toggle.
+    void refreshFavorite(const QString& bookId);
+
+private:
+    QCoro::Task<std::optional<ArchiveItem>> archiveItem(QString identifier);
+    QCoro::Task<ChapterList> lookUpChapters(AudiobookPtr book);
+    QCoro::Task<AudiobookPtr> lookUpEnriched(AudiobookPtr book);
+    Lookup<QString, bool>::Compute favoriteOf(const QString& bookId);
+
+    LibrivoxApi& m_librivox;
+    ArchiveApi& m_archive;
+    LocalLibraryService& m_library;
+    DownloadService& m_downloads;
+    DatabaseService& m_database;
+    Lookup<QString, std::optional<ArchiveItem>> m_archiveItems;
+    Lookup<QString, ChapterList> m_chapters;
+    Lookup<QString, AudiobookPtr> m_enriched;
+    Lookup<QString, bool> m_favorites;
 };
 
-// A book's chapters: a device book's from the stored scan, none for another book known only on this
-// device, the Internet Archive item's audio files when there are any, LibriVox's sections otherwise.
-// When the catalogues fail, a downloaded book's chapter list kept at download time stands in.
-QCoro::Task<ChapterList> lookUpBookChapters(AudiobookPtr book, ChapterSources sources);
-// The book completed with a cover and total time from the Internet Archive; the very same record when
-// it has no identifier or already has a cover.
-QCoro::Task<AudiobookPtr> lookUpEnrichedBook(AudiobookPtr book, ArchiveItems& archive);
-
-// What QML elements share: one lookup outcome, followed until it settles, and read again when a
-// recompute replaces it.
-class LookupElement : public QObject {
+// What the QML lookup elements share: one outcome, followed until it settles, and read again when it
+// is replaced or retried. The lookups come from the app the engine runs.
+class LookupElement : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool loading READ loading NOTIFY outcomeChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY outcomeChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY outcomeChanged)
+    // The failure in Spanish, for the screen.
+    Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY outcomeChanged)
 
 public:
     using QObject::QObject;
 
     bool loading() const { return m_outcome && m_outcome->isPending(); }
     bool failed() const { return m_outcome && m_outcome->status() == LookupOutcomeBase::Status::Failed; }
-    QString errorText() const { return m_outcome ? m_outcome->errorText() : QString(); }
+    QString failureMessage() const { return m_outcome ? m_outcome->failureMessage() : QString(); }
+
+    // Asks again after a failure.
+    Q_INVOKABLE void retry() { follow(); }
+
+    void classBegin() override {}
+    void componentComplete() override;
 
 signals:
     void outcomeChanged();
 
 protected:
     // The current outcome for the element's argument, or null when it has none.
-    virtual std::shared_ptr<LookupOutcomeBase> readOutcome() = 0;
+    virtual std::shared_ptr<LookupOutcomeBase> readOutcome(BookLookups& lookups) = 0;
     // Takes the value of a settled outcome (or clears it when there is none).
     virtual void takeValue() = 0;
     // Follows the outcome for the current argument.
@@ -68,6 +93,7 @@ protected:
     const std::shared_ptr<LookupOutcomeBase>& outcome() const { return m_outcome; }
 
 private:
+    BookLookups* m_lookups = nullptr;
     std::shared_ptr<LookupOutcomeBase> m_outcome;
     QMetaObject::Connection m_finished;
     QMetaObject::Connection m_superseded;
@@ -91,7 +117,7 @@ signals:
     void bookChanged();
 
 protected:
-    std::shared_ptr<LookupOutcomeBase> readOutcome() override;
+    std::shared_ptr<LookupOutcomeBase> readOutcome(BookLookups& lookups) override;
     void takeValue() override;
 
 private:
@@ -117,7 +143,7 @@ signals:
     void bookChanged();
 
 protected:
-    std::shared_ptr<LookupOutcomeBase> readOutcome() override;
+    std::shared_ptr<LookupOutcomeBase> readOutcome(BookLookups& lookups) override;
     void takeValue() override;
 
 private:
@@ -143,7 +169,7 @@ signals:
     void bookIdChanged();
 
 protected:
-    std::shared_ptr<LookupOutcomeBase> readOutcome() override;
+    std::shared_ptr<LookupOutcomeBase> readOutcome(BookLookups& lookups) override;
     void takeValue() override;
 
 private:

@@ -1,6 +1,7 @@
 #include "app/catalog_notifier.h"
 
-#include "app/service_graph.h"
+#include "app/app_root.h"
+#include "app/notices.h"
 #include "services/archive_api.h"
 #include "services/database_service.h"
 #include "records/failure.h"
@@ -11,17 +12,17 @@
 #include <QPointer>
 #include <QVariantMap>
 
-CatalogNotifier::CatalogNotifier(LibrivoxApi& librivox, ArchiveApi& archive, DatabaseService& database)
+CatalogNotifier::CatalogNotifier(LibrivoxApi& librivox, ArchiveApi& archive, DatabaseService& database,
+                                 Notices& notices)
     : m_librivox(librivox)
     , m_archive(archive)
     , m_database(database)
+    , m_notices(notices)
 {}
 
-CatalogNotifier* CatalogNotifier::create(QQmlEngine*, QJSEngine*)
+CatalogNotifier* CatalogNotifier::create(QQmlEngine* engine, QJSEngine*)
 {
-    CatalogNotifier* catalog = &ServiceGraph::current()->catalog();
-    QJSEngine::setObjectOwnership(catalog, QJSEngine::CppOwnership);
-    return catalog;
+    return &AppRoot::of(engine).catalog();
 }
 
 QVariantList CatalogNotifier::categories()
@@ -40,7 +41,7 @@ void CatalogNotifier::setState(CatalogState state)
     emit stateChanged();
 }
 
-QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_fetchPage(int offset, int page)
+QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::fetchPage(int offset, int page)
 {
     const BookCategory& category = m_state.selectedCategory();
     std::optional<QString> searchText;
@@ -57,29 +58,31 @@ QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_fetchPage(int offset, int pag
     co_return co_await m_librivox.searchByGenre(std::move(genre), offset);
 }
 
-QCoro::Task<> CatalogNotifier::_cacheBooksSafe(QList<AudiobookPtr> books)
+QCoro::Task<> CatalogNotifier::cacheBooks(QList<AudiobookPtr> books)
 {
     try {
         co_await m_database.cacheBooks(std::move(books));
     } catch (...) {
         // A cache that cannot be written only costs the offline fallback.
-        qCWarning(lcCatalog) << "could not cache a page" << failureText(std::current_exception());
+        qCWarning(lcCatalog).noquote() << "could not cache a page:"
+                                       << Failure::from(std::current_exception()).detail();
     }
 }
 
-QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::_getCachedBooksSafe()
+QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::cachedBooks()
 {
     QList<AudiobookPtr> cached;
     try {
         cached = co_await m_database.getCachedBooks();
     } catch (...) {
         // A cache that cannot be read counts as empty.
-        qCWarning(lcCatalog) << "could not read the cache" << failureText(std::current_exception());
+        qCWarning(lcCatalog).noquote() << "could not read the cache:"
+                                       << Failure::from(std::current_exception()).detail();
     }
     co_return cached;
 }
 
-QList<AudiobookPtr> CatalogNotifier::_dedupe(const QList<AudiobookPtr>& shown,
+QList<AudiobookPtr> CatalogNotifier::dedupe(const QList<AudiobookPtr>& shown,
                                              const QList<AudiobookPtr>& fresh)
 {
     QSet<QString> shownIds;
@@ -93,16 +96,16 @@ QList<AudiobookPtr> CatalogNotifier::_dedupe(const QList<AudiobookPtr>& shown,
     return merged;
 }
 
-QCoro::Task<std::optional<QString>> CatalogNotifier::_showFirstPage(quint64 generation)
+QCoro::Task<std::optional<Failure>> CatalogNotifier::showFirstPage(quint64 generation)
 {
     QPointer<CatalogNotifier> self(this);
     std::optional<QList<AudiobookPtr>> page;
-    QString failure;
+    std::optional<Failure> failure;
     try {
-        page = co_await _fetchPage(0, 1);
+        page = co_await fetchPage(0, 1);
     } catch (...) {
-        failure = failureText(std::current_exception());
-        qCWarning(lcCatalog) << "first page failed" << failure;
+        failure = Failure::from(std::current_exception());
+        qCWarning(lcCatalog).noquote() << "first page failed:" << failure->message() << failure->detail();
     }
     if (!self)
         co_return std::nullopt;
@@ -111,7 +114,7 @@ QCoro::Task<std::optional<QString>> CatalogNotifier::_showFirstPage(quint64 gene
             co_return std::nullopt;
         co_return failure;
     }
-    co_await _cacheBooksSafe(*page);
+    co_await cacheBooks(*page);
     if (!self || !isCurrent(generation))
         co_return std::nullopt;
     const bool full = page->size() >= pageSize;
@@ -131,15 +134,21 @@ QCoro::Task<> CatalogNotifier::loadInitial()
                                .hasMore = true,
                                .clearError = true}));
 
-    const std::optional<QString> failure = co_await _showFirstPage(generation);
+    const std::optional<Failure> failure = co_await showFirstPage(generation);
     if (!self || !failure)
         co_return;
-    const QList<AudiobookPtr> cached = co_await _getCachedBooksSafe();
+    const QList<AudiobookPtr> cached = co_await cachedBooks();
     if (!self || !isCurrent(generation))
         co_return;
     CatalogStateChange change{.books = cached, .isLoading = false, .hasMore = false};
+    // The screen shows the failure in place of an empty list; over the cached books, as a notice.
     if (cached.isEmpty())
-        change.error = *failure;
+        change.error = failure->message();
+    else
+        m_notices.report(*failure, [self] {
+            if (self)
+                self->reload();
+        });
     setState(m_state.copyWith(change));
 }
 
@@ -154,9 +163,9 @@ QCoro::Task<> CatalogNotifier::search(QString text)
                                .hasMore = true,
                                .clearError = true}));
 
-    const std::optional<QString> failure = co_await _showFirstPage(generation);
+    const std::optional<Failure> failure = co_await showFirstPage(generation);
     if (self && failure)
-        setState(m_state.copyWith({.isLoading = false, .error = *failure}));
+        setState(m_state.copyWith({.isLoading = false, .error = failure->message()}));
 }
 
 void CatalogNotifier::selectCategory(QString id)
@@ -184,17 +193,18 @@ QCoro::Task<> CatalogNotifier::loadMore()
     const int offset = int(m_state.books().size());
 
     std::optional<QList<AudiobookPtr>> fresh;
+    std::optional<Failure> failure;
     try {
-        fresh = co_await _fetchPage(offset, page);
+        fresh = co_await fetchPage(offset, page);
     } catch (...) {
-        qCWarning(lcCatalog) << "page" << page << "failed" << failureText(std::current_exception());
+        failure = Failure::from(std::current_exception());
     }
     if (!self)
         co_return;
 
     if (fresh) {
-        const QList<AudiobookPtr> merged = _dedupe(m_state.books(), *fresh);
-        co_await _cacheBooksSafe(*fresh);
+        const QList<AudiobookPtr> merged = dedupe(m_state.books(), *fresh);
+        co_await cacheBooks(*fresh);
         if (!self)
             co_return;
         if (!isCurrent(generation)) {
@@ -211,8 +221,14 @@ QCoro::Task<> CatalogNotifier::loadMore()
         setState(m_state.copyWith({.isLoadingMore = false}));
         co_return;
     }
-    // A further page that fails stops paging silently until the next first-page load.
+    // A further page that fails stops paging until it is retried or the next first-page load.
     setState(m_state.copyWith({.isLoadingMore = false, .hasMore = false}));
+    m_notices.report(*failure, [self] {
+        if (!self)
+            return;
+        self->setState(self->m_state.copyWith({.hasMore = true}));
+        self->fetchMore();
+    });
 }
 
 namespace {
@@ -226,6 +242,21 @@ QCoro::Task<QVariant> booksOrNull(QCoro::Task<QList<Book>> books)
     }
 }
 } // namespace
+
+QCoro::QmlTask CatalogNotifier::reload()
+{
+    return loadInitial();
+}
+
+void CatalogNotifier::find(const QString& text)
+{
+    search(text);
+}
+
+void CatalogNotifier::fetchMore()
+{
+    loadMore();
+}
 
 QCoro::QmlTask CatalogNotifier::recentOrNull()
 {

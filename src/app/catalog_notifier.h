@@ -3,6 +3,7 @@
 #include "app/book.h"
 #include "app/book_list_model.h"
 #include "app/catalog_state.h"
+#include "records/failure.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>
@@ -13,6 +14,7 @@
 class ArchiveApi;
 class DatabaseService;
 class LibrivoxApi;
+class Notices;
 class QJSEngine;
 class QQmlEngine;
 
@@ -36,9 +38,11 @@ class CatalogNotifier : public QObject {
 public:
     static constexpr int pageSize = 50;
 
-    CatalogNotifier(LibrivoxApi& librivox, ArchiveApi& archive, DatabaseService& database);
+    // A failure the screens do not show in the list (a later page, a first page replaced by the
+    // cache) goes to `notices`.
+    CatalogNotifier(LibrivoxApi& librivox, ArchiveApi& archive, DatabaseService& database, Notices& notices);
 
-    static CatalogNotifier* create(QQmlEngine*, QJSEngine*);
+    static CatalogNotifier* create(QQmlEngine* engine, QJSEngine*);
 
     const CatalogState& state() const { return m_state; }
     LibrivoxApi& librivoxApi() const { return m_librivox; }
@@ -49,14 +53,6 @@ public:
     // The categories as {id, label}, in the order of the explore screen's strip.
     static QVariantList categories();
 
-    // QML sees the waiting operations returning a QCoro::QmlTask (which every task converts into), to
-    // chain `.then()`.
-#ifdef Q_MOC_RUN
-    Q_INVOKABLE QCoro::QmlTask loadInitial();
-    Q_INVOKABLE QCoro::QmlTask search(QString text);
-    Q_INVOKABLE QCoro::QmlTask loadMore();
-    Q_INVOKABLE QCoro::QmlTask loadRecent();
-#else
     // Reloads the first page for the current mode, category and search text.
     QCoro::Task<> loadInitial();
     // Loads the first page for a new search text (kept as typed); a failure shows, with no fallback.
@@ -66,9 +62,13 @@ public:
     QCoro::Task<> loadMore();
     // The recently added LibriVox books; changes nothing and caches nothing.
     QCoro::Task<QList<Book>> loadRecent();
-#endif
-    // For screens: the recent books, or null when the fetch failed (QML's `.then()` has no failure
-    // path, so a failure must still settle the task).
+
+    // For screens. `reload` settles when the first page is shown or has failed.
+    Q_INVOKABLE QCoro::QmlTask reload();
+    Q_INVOKABLE void find(const QString& text);
+    Q_INVOKABLE void fetchMore();
+    // The recent books, or null when the fetch failed (QML's `.then()` has no failure path, so a
+    // failure must still settle the task).
     Q_INVOKABLE QCoro::QmlTask recentOrNull();
 
     // These start a reload and return without waiting for it.
@@ -76,19 +76,19 @@ public:
     Q_INVOKABLE void toggleSpanishOnly();
 
     // The shown books followed by the fresh ones whose id is not among them.
-    static QList<AudiobookPtr> _dedupe(const QList<AudiobookPtr>& shown, const QList<AudiobookPtr>& fresh);
+    static QList<AudiobookPtr> dedupe(const QList<AudiobookPtr>& shown, const QList<AudiobookPtr>& fresh);
 
 signals:
     void stateChanged();
 
 private:
-    QCoro::Task<QList<AudiobookPtr>> _fetchPage(int offset, int page);
-    // Fetches the first page and shows it once it is cached. Gives the failure text when the fetch
-    // failed for the current generation; nothing when the page was shown, the answer is out of
-    // date or the notifier is gone.
-    QCoro::Task<std::optional<QString>> _showFirstPage(quint64 generation);
-    QCoro::Task<> _cacheBooksSafe(QList<AudiobookPtr> books);
-    QCoro::Task<QList<AudiobookPtr>> _getCachedBooksSafe();
+    QCoro::Task<QList<AudiobookPtr>> fetchPage(int offset, int page);
+    // Fetches the first page and shows it once it is cached. Gives the failure when the fetch failed
+    // for the current generation; nothing when the page was shown, the answer is out of date or the
+    // notifier is gone.
+    QCoro::Task<std::optional<Failure>> showFirstPage(quint64 generation);
+    QCoro::Task<> cacheBooks(QList<AudiobookPtr> books);
+    QCoro::Task<QList<AudiobookPtr>> cachedBooks();
     // Begins a new generation of first-page loads and gives its number.
     quint64 startGeneration()
     {
@@ -103,6 +103,7 @@ private:
     LibrivoxApi& m_librivox;
     ArchiveApi& m_archive;
     DatabaseService& m_database;
+    Notices& m_notices;
     CatalogState m_state;
     BookListModel m_books;
     quint64 m_generation = 0;

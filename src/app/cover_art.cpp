@@ -1,7 +1,17 @@
 #include "app/cover_art.h"
 
-#include "app/service_graph.h"
+#include "app/app_root.h"
 #include "services/archive_api.h"
+
+CoverArt::CoverArt(const ArchiveApi& archive, QObject* parent)
+    : QObject(parent)
+    , m_archive(archive)
+{}
+
+CoverArt* CoverArt::create(QQmlEngine* engine, QJSEngine*)
+{
+    return &AppRoot::of(engine).coverArt();
+}
 
 QString CoverArt::urlFor(const Book& book) const
 {
@@ -10,8 +20,7 @@ QString CoverArt::urlFor(const Book& book) const
     if (book.hasCover())
         return book.coverUrl();
     const std::optional<QString>& identifier = book.record()->archiveIdentifier;
-    ServiceGraph* graph = ServiceGraph::current();
-    if (!identifier || identifier->isEmpty() || !graph)
+    if (!identifier || identifier->isEmpty())
         return QString();
-    return graph->archiveApi().itemImageUrl(*identifier);
+    return m_archive.itemImageUrl(*identifier);
 }

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+class ArchiveApi;
+class QJSEngine;
+class QQmlEngine;
+
 // The picture the screens show for a book: its own cover, else the Internet Archive's item image when
 // the book is an Archive item, else none (the placeholder). The record is left as it is, so the
 // detail screen's enrichment still looks for a better cover.
@@ -15,8 +19,13 @@ class CoverArt : public QObject {
     QML_SINGLETON
 
 public:
-    using QObject::QObject;
+    explicit CoverArt(const ArchiveApi& archive, QObject* parent = nullptr);
+
+    static CoverArt* create(QQmlEngine* engine, QJSEngine*);
 
     // An empty text when the book has nothing to show.
     Q_INVOKABLE QString urlFor(const Book& book) const;
+
+private:
+    const ArchiveApi& m_archive;
 };

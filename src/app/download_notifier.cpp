@@ -1,9 +1,11 @@
 #include "app/download_notifier.h"
 
-#include "app/service_graph.h"
+#include "app/app_root.h"
+#include "app/notices.h"
 #include "services/download_service.h"
 #include "records/failure.h"
 #include "services/local_library_service.h"
+#include "services/logging.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -13,41 +15,20 @@ namespace {
 const QString permissionMessage =
     QStringLiteral("Se necesitan permisos para acceder a los archivos de audio");
 
-QCoro::Task<> nothing()
-{
-    co_return;
-}
-
-// A new list model, handed to QML to own.
-QCoro::Task<QObject*> withLocalPaths(DownloadService& downloads, QString bookId, ChapterList chapters)
-{
-    const ChapterList local = co_await downloads.applyLocalPaths(bookId, chapters);
-    auto* model = new ChapterListModel;
-    model->setChapters(local);
-    QJSEngine::setObjectOwnership(model, QJSEngine::JavaScriptOwnership);
-    co_return model;
-}
-
 } // namespace
 
-DownloadNotifier::DownloadNotifier(DownloadService& downloads, LocalLibraryService& library,
+DownloadNotifier::DownloadNotifier(DownloadService& downloads, LocalLibraryService& library, Notices& notices,
                                    std::chrono::milliseconds progressInterval, QObject* parent)
     : QObject(parent)
     , m_downloads(downloads)
     , m_library(library)
+    , m_notices(notices)
     , m_progressInterval(progressInterval)
-{
-    // Started without waiting; a failure leaves the initial state.
-    _load();
-}
+{}
 
-DownloadNotifier* DownloadNotifier::create(QQmlEngine*, QJSEngine*)
+DownloadNotifier* DownloadNotifier::create(QQmlEngine* engine, QJSEngine*)
 {
-    ServiceGraph* graph = ServiceGraph::current();
-    DownloadNotifier* notifier = graph ? &graph->downloads() : nullptr;
-    if (notifier)
-        QJSEngine::setObjectOwnership(notifier, QJSEngine::CppOwnership);
-    return notifier;
+    return &AppRoot::of(engine).downloads();
 }
 
 void DownloadNotifier::setState(DownloadState state)
@@ -60,7 +41,7 @@ void DownloadNotifier::setState(DownloadState state)
     emit stateChanged();
 }
 
-QCoro::Task<> DownloadNotifier::_load()
+QCoro::Task<> DownloadNotifier::load()
 {
     // Each step waits on another thread; the notifier, and the services it was given, may be gone
     // by the time it ends.
@@ -102,7 +83,7 @@ QCoro::Task<> DownloadNotifier::downloadBook(AudiobookPtr book, ChapterList chap
     try {
         co_await m_downloads.downloadBook(book, chapters, onProgress);
         if (self)
-            co_await _load();
+            co_await load();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -143,21 +124,7 @@ QCoro::Task<> DownloadNotifier::deleteBook(QString bookId)
     QPointer<DownloadNotifier> self(this);
     co_await m_downloads.deleteBookDownloads(bookId);
     if (self)
-        co_await _load();
-}
-
-QCoro::QmlTask DownloadNotifier::tryDeleteBook(QString bookId)
-{
-    auto attempt = [](QPointer<DownloadNotifier> self, QString id) -> QCoro::Task<QString> {
-        try {
-            if (self)
-                co_await self->deleteBook(id);
-        } catch (...) {
-            co_return failureText(std::current_exception());
-        }
-        co_return QString();
-    };
-    return attempt(this, std::move(bookId));
+        co_await load();
 }
 
 QCoro::Task<bool> DownloadNotifier::scanLocalFiles()
@@ -172,7 +139,9 @@ QCoro::Task<bool> DownloadNotifier::scanLocalFiles()
         else
             found = co_await m_library.scanDevice();
     } catch (...) {
-        error = failureText(std::current_exception());
+        const Failure failure = Failure::from(std::current_exception());
+        qCWarning(lcScan).noquote() << "scan failed:" << failure.detail();
+        error = failure.message();
     }
     if (!self)
         co_return false;
@@ -184,14 +153,42 @@ QCoro::Task<bool> DownloadNotifier::scanLocalFiles()
     co_return true;
 }
 
-QCoro::QmlTask DownloadNotifier::downloadBook(const Book& book, ChapterListModel* chapters)
+namespace {
+
+// Settles with whether `operation` succeeded; a failure becomes a notice offering `retry`.
+QCoro::Task<bool> succeeded(QCoro::Task<> operation, QPointer<Notices> notices, std::function<void()> retry)
 {
-    if (!book.valid())
-        return nothing();
-    return downloadBook(book.record(), chapters ? chapters->chapters() : ChapterList());
+    try {
+        co_await std::move(operation);
+    } catch (...) {
+        if (notices)
+            notices->report(Failure::from(std::current_exception()), std::move(retry));
+        co_return false;
+    }
+    co_return true;
 }
 
-QCoro::QmlTask DownloadNotifier::applyLocalPaths(const QString& bookId, ChapterListModel* chapters)
+} // namespace
+
+QCoro::QmlTask DownloadNotifier::scan()
 {
-    return withLocalPaths(m_downloads, bookId, chapters ? chapters->chapters() : ChapterList());
+    auto scanning = [](QPointer<DownloadNotifier> self) -> QCoro::Task<bool> {
+        const bool found = self && co_await self->scanLocalFiles();
+        if (self && !found && self->m_state.scanError)
+            self->m_notices.report(Failure(Failure::Kind::FileSystem, *self->m_state.scanError), [self] {
+                if (self)
+                    self->scan();
+            });
+        co_return found;
+    };
+    return scanning(this);
+}
+
+QCoro::QmlTask DownloadNotifier::remove(const QString& bookId)
+{
+    QPointer<DownloadNotifier> self(this);
+    return succeeded(deleteBook(bookId), &m_notices, [self, bookId] {
+        if (self)
+            self->remove(bookId);
+    });
 }

@@ -16,6 +16,7 @@
 
 class DownloadService;
 class LocalLibraryService;
+class Notices;
 class QQmlEngine;
 class QJSEngine;
 
@@ -30,11 +31,15 @@ class DownloadNotifier : public QObject {
 
 public:
     // `progressInterval` is the least time between two progress reports of one chapter's bytes.
-    DownloadNotifier(DownloadService& downloads, LocalLibraryService& library,
+    // Failures of the operations the screens start go to `notices`.
+    DownloadNotifier(DownloadService& downloads, LocalLibraryService& library, Notices& notices,
                      std::chrono::milliseconds progressInterval = std::chrono::milliseconds(250),
                      QObject* parent = nullptr);
 
-    static DownloadNotifier* create(QQmlEngine*, QJSEngine*);
+    static DownloadNotifier* create(QQmlEngine* engine, QJSEngine*);
+
+    // Reads the downloaded and scanned books and the size of the downloads.
+    QCoro::Task<> load();
 
     const DownloadState& state() const { return m_state; }
     // `allOfflineBooks` of the current state, as a list model.
@@ -50,37 +55,28 @@ public:
         return Book(m_downloadingBooks.value(bookId));
     }
 
-    // QML sees the waiting operations returning a QCoro::QmlTask, to chain `.then()`; the scan
-    // resolves to whether it succeeded.
-#ifdef Q_MOC_RUN
-    Q_INVOKABLE QCoro::QmlTask deleteBook(QString bookId);
-    Q_INVOKABLE QCoro::QmlTask scanLocalFiles();
-#else
     // Deletes the book's files and records, then reloads the lists and the size.
     QCoro::Task<> deleteBook(QString bookId);
     // Scans the device; a refusal or a failure lands in `scanError` and gives false.
     QCoro::Task<bool> scanLocalFiles();
-#endif
-    // The same deletion for a screen that must know how it ended: resolves in every case, to the
-    // failure's text, or to "" when it succeeded.
-    Q_INVOKABLE QCoro::QmlTask tryDeleteBook(QString bookId);
     // Downloads the book's missing chapters, then reloads the lists and the size. Does nothing while
     // the same book is downloading.
     QCoro::Task<> downloadBook(AudiobookPtr book, ChapterList chapters);
-    Q_INVOKABLE QCoro::QmlTask downloadBook(const Book& book, ChapterListModel* chapters);
-    // The chapters with each downloaded one pointing at its file, as a new list model owned by QML.
-    Q_INVOKABLE QCoro::QmlTask applyLocalPaths(const QString& bookId, ChapterListModel* chapters);
+
+    // For screens: each resolves to whether it succeeded; a failure is also a notice, with a retry.
+    Q_INVOKABLE QCoro::QmlTask scan();
+    Q_INVOKABLE QCoro::QmlTask remove(const QString& bookId);
 
 signals:
     void stateChanged();
 
 private:
-    QCoro::Task<> _load();
     void setState(DownloadState state);
     void reportProgress(const QString& bookId, const DownloadProgress& progress);
 
     DownloadService& m_downloads;
     LocalLibraryService& m_library;
+    Notices& m_notices;
     std::chrono::milliseconds m_progressInterval;
     DownloadState m_state;
     BookListModel m_offlineBooks;

@@ -1,35 +1,25 @@
 #include "app/favorites_notifier.h"
 
-#include "app/service_graph.h"
+#include "app/app_root.h"
+#include "app/notices.h"
+#include "records/failure.h"
 #include "services/database_service.h"
+#include "services/logging.h"
 
 #include <QJSEngine>
 #include <QPointer>
 
-namespace {
-QCoro::Task<> nothing()
-{
-    co_return;
-}
-} // namespace
-
-FavoritesNotifier::FavoritesNotifier(DatabaseService& database, std::function<void(QString)> favoriteChanged,
-                                     QObject* parent)
+FavoritesNotifier::FavoritesNotifier(DatabaseService& database, Notices& notices,
+                                     std::function<void(QString)> favoriteChanged, QObject* parent)
     : QObject(parent)
     , m_database(database)
+    , m_notices(notices)
     , m_favoriteChanged(std::move(favoriteChanged))
-{
-    // Started without waiting; until it ends the list is empty.
-    _load();
-}
+{}
 
-FavoritesNotifier* FavoritesNotifier::create(QQmlEngine*, QJSEngine*)
+FavoritesNotifier* FavoritesNotifier::create(QQmlEngine* engine, QJSEngine*)
 {
-    ServiceGraph* graph = ServiceGraph::current();
-    FavoritesNotifier* notifier = graph ? &graph->favorites() : nullptr;
-    if (notifier)
-        QJSEngine::setObjectOwnership(notifier, QJSEngine::CppOwnership);
-    return notifier;
+    return &AppRoot::of(engine).favorites();
 }
 
 void FavoritesNotifier::setState(QList<AudiobookPtr> books)
@@ -39,14 +29,14 @@ void FavoritesNotifier::setState(QList<AudiobookPtr> books)
     emit stateChanged();
 }
 
-QCoro::Task<> FavoritesNotifier::_load()
+QCoro::Task<> FavoritesNotifier::load()
 {
     QPointer<FavoritesNotifier> self(this);
     QList<AudiobookPtr> favorites;
     try {
         favorites = co_await m_database.getFavorites();
-    } catch (...) {
-        // An unreadable favourites table shows as no favourites.
+    } catch (const Failure& failure) {
+        qCWarning(lcDatabase).noquote() << "could not read the favourites:" << failure.detail();
         favorites.clear();
     }
     if (self)
@@ -63,14 +53,14 @@ QCoro::Task<> FavoritesNotifier::toggle(AudiobookPtr book)
         co_await m_database.addFavorite(book);
     if (!self)
         co_return;
-    co_await _load();
+    co_await load();
     if (self && m_favoriteChanged)
         m_favoriteChanged(id);
 }
 
-QCoro::QmlTask FavoritesNotifier::toggle(const Book& book)
+void FavoritesNotifier::toggle(const Book& book)
 {
     if (!book.valid())
-        return nothing();
-    return toggle(book.record());
+        return;
+    reportFailures(toggle(book.record()), m_notices, [this, book] { toggle(book); });
 }

@@ -3,7 +3,6 @@
 #include "app/book.h"
 #include "app/book_list_model.h"
 
-#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -11,6 +10,7 @@
 #include <functional>
 
 class DatabaseService;
+class Notices;
 class QQmlEngine;
 class QJSEngine;
 
@@ -22,27 +22,31 @@ class FavoritesNotifier : public QObject {
     Q_PROPERTY(BookListModel* books READ books CONSTANT)
 
 public:
-    // `favoriteChanged` is told the id of every book whose favourite status a toggle changed.
-    explicit FavoritesNotifier(DatabaseService& database, std::function<void(QString)> favoriteChanged = {},
-                               QObject* parent = nullptr);
+    // `favoriteChanged` is told the id of every book whose favourite status a toggle changed; a toggle
+    // that fails is a notice.
+    FavoritesNotifier(DatabaseService& database, Notices& notices,
+                      std::function<void(QString)> favoriteChanged = {}, QObject* parent = nullptr);
 
-    static FavoritesNotifier* create(QQmlEngine*, QJSEngine*);
+    static FavoritesNotifier* create(QQmlEngine* engine, QJSEngine*);
+
+    // Reads the favourites; until then the list is empty, and an unreadable table shows as empty.
+    QCoro::Task<> load();
 
     const QList<AudiobookPtr>& state() const { return m_state; }
     BookListModel* books() { return &m_books; }
 
     // Adds the book when it is not a favourite, removes it otherwise, then reloads the list.
     QCoro::Task<> toggle(AudiobookPtr book);
-    Q_INVOKABLE QCoro::QmlTask toggle(const Book& book);
+    Q_INVOKABLE void toggle(const Book& book);
 
 signals:
     void stateChanged();
 
 private:
-    QCoro::Task<> _load();
     void setState(QList<AudiobookPtr> books);
 
     DatabaseService& m_database;
+    Notices& m_notices;
     std::function<void(QString)> m_favoriteChanged;
     QList<AudiobookPtr> m_state;
     BookListModel m_books;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-// The outcome of one per-argument lookup for one argument: pending, then a value or a failure.
+// The outcome of one lookup for one key: pending, then a value or a failure.
 class LookupOutcomeBase : public QObject {
     Q_OBJECT
 public:
@@ -20,7 +20,8 @@ public:
     Status status() const { return m_status; }
     bool isPending() const { return m_status == Status::Pending; }
     std::exception_ptr error() const { return m_error; }
-    QString errorText() const { return m_error ? failureText(m_error) : QString(); }
+    // What went wrong, for the user; empty unless the outcome failed.
+    QString failureMessage() const { return m_error ? Failure::from(m_error).message() : QString(); }
 
 signals:
     void finished();
@@ -66,47 +67,42 @@ private:
     std::optional<Value> m_value;
 };
 
-// A per-argument lookup: computed on the first read for an argument, then held for the rest of the
-// run. Keys compare with their type's ordering: a shared book pointer by identity, a text by value.
-// Readers that come while a computation runs wait for that same computation.
+// Values computed once per key and held while the app runs. Readers that come while a computation
+// runs share it. A failure is handed to the readers of that computation and then forgotten, so the
+// next read asks again; so is a value that `keep` turns down.
 template <class Key, class Value> class Lookup {
 public:
     using Outcome = LookupOutcome<Value>;
-    using Compute = std::function<QCoro::Task<Value>(Key)>;
-    // Whether a value is worth holding. A lookup given one holds only such values: a failure, or a
-    // value it turns down, is forgotten once settled, so the next read computes afresh. Without
-    // one, every outcome is held, failures too.
+    using Compute = std::function<QCoro::Task<Value>()>;
     using Keep = std::function<bool(const Value&)>;
 
-    explicit Lookup(Compute compute, Keep keep = {})
-        : m_compute(std::move(compute))
-        , m_keep(std::move(keep))
+    explicit Lookup(Keep keep = {})
+        : m_keep(std::move(keep))
     {}
 
-    // The held outcome for the key, starting the computation on the first read.
-    std::shared_ptr<Outcome> read(const Key& key)
+    // The held or running outcome for the key; otherwise a new one from `compute`.
+    std::shared_ptr<Outcome> read(const Key& key, const Compute& compute)
     {
         auto found = m_outcomes->find(key);
         if (found != m_outcomes->end())
             return found->second;
-        return start(key);
+        return start(key, compute);
     }
 
-    // Waits for the outcome's value; a held failure is raised again.
-    QCoro::Task<Value> wait(Key key)
+    QCoro::Task<Value> wait(Key key, Compute compute)
     {
-        auto outcome = read(key);
+        auto outcome = read(key, compute);
         co_return co_await outcome->wait();
     }
 
     // Computes the key afresh; readers of the old outcome are told through `superseded`.
-    void recompute(const Key& key)
+    void recompute(const Key& key, const Compute& compute)
     {
         std::shared_ptr<Outcome> previous;
         if (auto found = m_outcomes->find(key); found != m_outcomes->end())
             previous = found->second;
         m_outcomes->erase(key);
-        start(key);
+        start(key, compute);
         if (previous)
             emit previous->superseded();
     }
@@ -116,27 +112,26 @@ public:
 private:
     using Outcomes = std::map<Key, std::shared_ptr<Outcome>>;
 
-    std::shared_ptr<Outcome> start(const Key& key)
+    std::shared_ptr<Outcome> start(const Key& key, const Compute& compute)
     {
         auto outcome = std::make_shared<Outcome>();
         m_outcomes->emplace(key, outcome);
-        run(m_compute, m_keep, key, outcome, m_outcomes);
+        run(compute(), m_keep, key, outcome, m_outcomes);
         return outcome;
     }
 
     // Started without waiting; the outcome keeps its own result. The held outcomes are reached
     // weakly, as the lookup may be gone when the computation ends.
-    static QCoro::Task<> run(Compute compute, Keep keep, Key key, std::shared_ptr<Outcome> outcome,
+    static QCoro::Task<> run(QCoro::Task<Value> computing, Keep keep, Key key, std::shared_ptr<Outcome> outcome,
                              std::weak_ptr<Outcomes> held)
     {
         try {
-            Value value = co_await compute(key);
+            Value value = co_await std::move(computing);
             if (keep && !keep(value))
                 forget(held, key, outcome);
             outcome->succeed(std::move(value));
         } catch (...) {
-            if (keep)
-                forget(held, key, outcome);
+            forget(held, key, outcome);
             outcome->fail(std::current_exception());
         }
     }
@@ -152,7 +147,6 @@ private:
             outcomes->erase(found);
     }
 
-    Compute m_compute;
     Keep m_keep;
     std::shared_ptr<Outcomes> m_outcomes = std::make_shared<Outcomes>();
 };

@@ -1,8 +1,18 @@
 #include "app/notices.h"
 
+#include "app/app_root.h"
 #include "services/logging.h"
 
 #include <QPointer>
+
+Notices::Notices(QObject* parent)
+    : QAbstractListModel(parent)
+{}
+
+Notices* Notices::create(QQmlEngine* engine, QJSEngine*)
+{
+    return &AppRoot::of(engine).notices();
+}
 
 int Notices::rowCount(const QModelIndex& parent) const
 {

@@ -27,7 +27,8 @@ public:
     // Older notices beyond this many are dropped.
     static constexpr int capacity = 10;
 
-    using QAbstractListModel::QAbstractListModel;
+    // A parent is required: the app owns the notices, and QML gets them through `create`.
+    explicit Notices(QObject* parent);
 
     static Notices* create(QQmlEngine* engine, QJSEngine*);
 

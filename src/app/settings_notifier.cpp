@@ -1,37 +1,45 @@
 #include "app/settings_notifier.h"
 
+#include "app/app_root.h"
+#include "app/notices.h"
+#include "records/failure.h"
 #include "services/audio_service.h"
 #include "services/preferences.h"
 
-SettingsNotifier::SettingsNotifier(Preferences& preferences)
-    : m_preferences(preferences)
+SettingsNotifier::SettingsNotifier(Preferences& preferences, Notices& notices, QObject* parent)
+    : QObject(parent)
+    , m_preferences(preferences)
+    , m_notices(notices)
+    , m_state(AudioSettings().copyWith(
+          preferences.getDouble(QString::fromLatin1(playback::volumeKey)).value_or(1.0),
+          preferences.getBool(QString::fromLatin1(playback::volumeBoostKey)).value_or(false)))
+{}
+
+SettingsNotifier* SettingsNotifier::create(QQmlEngine* engine, QJSEngine*)
 {
-    _load();
+    return &AppRoot::of(engine).settings();
 }
 
-void SettingsNotifier::_load()
+template <class Store> void SettingsNotifier::change(Store store, AudioSettings state)
 {
-    setState(AudioSettings().copyWith(
-        m_preferences.getDouble(QString::fromLatin1(playback::volumeKey)).value_or(1.0),
-        m_preferences.getBool(QString::fromLatin1(playback::volumeBoostKey)).value_or(false)));
-}
-
-QCoro::Task<> SettingsNotifier::setVolume(double volume)
-{
-    m_preferences.setDouble(QString::fromLatin1(playback::volumeKey), volume);
-    setState(m_state.copyWith(volume));
-    co_return;
-}
-
-QCoro::Task<> SettingsNotifier::setVolumeBoost(bool volumeBoost)
-{
-    m_preferences.setBool(QString::fromLatin1(playback::volumeBoostKey), volumeBoost);
-    setState(m_state.copyWith(std::nullopt, volumeBoost));
-    co_return;
-}
-
-void SettingsNotifier::setState(AudioSettings state)
-{
+    try {
+        store();
+    } catch (const Failure& failure) {
+        m_notices.report(failure);
+        return;
+    }
     m_state = state;
     emit stateChanged();
+}
+
+void SettingsNotifier::setVolume(double volume)
+{
+    change([&] { m_preferences.setDouble(QString::fromLatin1(playback::volumeKey), volume); },
+           m_state.copyWith(volume));
+}
+
+void SettingsNotifier::setVolumeBoost(bool volumeBoost)
+{
+    change([&] { m_preferences.setBool(QString::fromLatin1(playback::volumeBoostKey), volumeBoost); },
+           m_state.copyWith(std::nullopt, volumeBoost));
 }

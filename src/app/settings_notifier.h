@@ -2,17 +2,16 @@
 
 #include "app/audio_settings.h"
 
-#include <QCoroQmlTask>
-#include <QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+class Notices;
 class Preferences;
 class QJSEngine;
 class QQmlEngine;
 
 // Keeps the volume and the boost switch in the preferences store and publishes them. The settings
-// screen hands each change on to the playback service itself.
+// screen hands each change on to the player itself.
 class SettingsNotifier : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Settings)
@@ -20,33 +19,27 @@ class SettingsNotifier : public QObject {
     Q_PROPERTY(AudioSettings state READ state NOTIFY stateChanged)
 
 public:
-    // Starts with the defaults and reads the stored settings at once.
-    explicit SettingsNotifier(Preferences& preferences);
+    // Starts from the stored settings (the defaults where none are stored). A change that cannot be
+    // stored is a notice and is not published.
+    SettingsNotifier(Preferences& preferences, Notices& notices, QObject* parent = nullptr);
 
-    static SettingsNotifier* create(QQmlEngine*, QJSEngine*);
+    static SettingsNotifier* create(QQmlEngine* engine, QJSEngine*);
 
     const AudioSettings& state() const { return m_state; }
     double effectiveVolume() const { return m_state.effectiveVolume(); }
 
-    // Each stores its value first and publishes it only once it is stored. QML sees them returning a
-    // QCoro::QmlTask (which every task converts into), to chain `.then()`.
-#ifdef Q_MOC_RUN
-    Q_INVOKABLE QCoro::QmlTask setVolume(double volume);
-    Q_INVOKABLE QCoro::QmlTask setVolumeBoost(bool volumeBoost);
-#else
     // The volume is stored and published as given, without clamping.
-    QCoro::Task<> setVolume(double volume);
-    QCoro::Task<> setVolumeBoost(bool volumeBoost);
-#endif
-
-    void _load();
+    Q_INVOKABLE void setVolume(double volume);
+    Q_INVOKABLE void setVolumeBoost(bool volumeBoost);
 
 signals:
     void stateChanged();
 
 private:
-    void setState(AudioSettings state);
+    // Stores one value, then publishes `state`.
+    template <class Store> void change(Store store, AudioSettings state);
 
     Preferences& m_preferences;
+    Notices& m_notices;
     AudioSettings m_state;
 };

@@ -17,6 +17,7 @@ public:
         NotFound,
         Database,
         Playback,
+        Cancelled,
         Other
     };
 

@@ -55,4 +55,7 @@ signals:
     void speedChanged();
     // The loaded source has played to its end.
     void completed();
+    // The loaded source stopped playing on an error (a stream cut by the network, a file that cannot
+    // be decoded further) after reaching `reached`; it is no longer loaded.
+    void failed(const QString& detail, AudioEngine::Position reached);
 };

@@ -1,9 +1,11 @@
 #include "services/audio_service.h"
 
 #include "records/failure.h"
+#include "services/logging.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -37,38 +39,72 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Pref
     : m_player(std::move(engine))
     , m_preferences(preferences)
     , m_records(records)
-    , m_chapterModel(new ChapterListModel(this))
+    , m_currentVolume(playback::storedEffectiveVolume(preferences))
 {
     m_progressTimer.setInterval(saveInterval);
-    connect(&m_progressTimer, &QTimer::timeout, this, &AudioPlayerService::_saveProgress);
+    connect(&m_progressTimer, &QTimer::timeout, this, &AudioPlayerService::saveProgress);
     connect(m_player.get(), &AudioEngine::playingChanged, this, &AudioPlayerService::playingChanged);
     // A pause, from wherever it comes, keeps the position it stopped at.
     connect(m_player.get(), &AudioEngine::playingChanged, this, [this] {
         if (!m_player->playing() && !m_disposed)
-            _saveProgress();
+            saveProgress();
     });
     connect(m_player.get(), &AudioEngine::positionChanged, this, &AudioPlayerService::positionChanged);
     connect(m_player.get(), &AudioEngine::durationChanged, this, &AudioPlayerService::durationChanged);
     connect(m_player.get(), &AudioEngine::speedChanged, this, &AudioPlayerService::speedChanged);
+    // Queued, so the engine has finished its own event first.
+    connect(m_player.get(), &AudioEngine::completed, this, &AudioPlayerService::advance, Qt::QueuedConnection);
+    connect(m_player.get(), &AudioEngine::failed, this, &AudioPlayerService::sourceFailed, Qt::QueuedConnection);
+    m_player->setVolume(m_currentVolume);
 }
 
 AudioPlayerService::~AudioPlayerService() = default;
 
-void AudioPlayerService::init()
+void AudioPlayerService::advance()
 {
-    m_currentVolume = playback::storedEffectiveVolume(m_preferences);
-    // Every end of a chapter starts the next one; queued, so the engine has finished its own event.
-    connect(
-        m_player.get(), &AudioEngine::completed, this,
-        [this] {
-            if (m_disposed)
-                return;
-            // Not waited for: an advance that fails reaches no caller.
-            auto advancing = _playNext();
-            Q_UNUSED(advancing);
-        },
-        Qt::QueuedConnection);
-    m_player->setVolume(m_currentVolume);
+    if (m_disposed)
+        return;
+    auto watch = [](QPointer<AudioPlayerService> self, QCoro::Task<> advancing) -> QCoro::Task<> {
+        try {
+            co_await std::move(advancing);
+        } catch (const Failure& failure) {
+            if (self)
+                emit self->playbackFailed(failure);
+        }
+    };
+    watch(this, playNext());
+}
+
+void AudioPlayerService::sourceFailed(const QString& detail, Position reached)
+{
+    if (m_disposed || !m_chapterLoaded)
+        return;
+    qCWarning(lcPlayback).noquote() << "source failed at" << reached.count() / 1000 << "ms:" << detail;
+    // From here on the engine's position is not the chapter's: keep the one reached.
+    m_chapterLoaded = false;
+    m_resumeAt = reached;
+    store(reached);
+    if (m_reloads < reloadAttempts) {
+        ++m_reloads;
+        reload(m_loadGeneration);
+        return;
+    }
+    m_reloads = 0;
+    m_player->pause();
+    emit playbackFailed(Failure(Failure::Kind::Playback,
+                                QStringLiteral("Se interrumpió la reproducción. Comprueba tu conexión."), detail));
+}
+
+QCoro::Task<> AudioPlayerService::reload(quint64 generation)
+{
+    QPointer<AudioPlayerService> self(this);
+    try {
+        co_await play();
+    } catch (const Failure& failure) {
+        // A load that fails counts as another failure of the source, unless the user moved on.
+        if (self && generation + 1 == m_loadGeneration && m_resumeAt)
+            sourceFailed(failure.detail(), *m_resumeAt);
+    }
 }
 
 QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList chapters, qint64 startIndex,
@@ -80,20 +116,22 @@ QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList chapte
     m_chapterLoaded = false;
     m_currentBook = std::move(book);
     m_chapters = std::move(chapters);
-    m_chapterModel->setChapters(m_chapters);
     emit currentBookChanged();
     setCurrentIndex(std::max<qint64>(0, std::min<qint64>(startIndex, m_chapters.size() - 1)));
     if (m_chapters.isEmpty())
         co_return;
-    co_await _loadChapter(m_currentIndex, startPosition);
+    co_await loadChapter(m_currentIndex, startPosition);
 }
 
-QCoro::Task<> AudioPlayerService::_loadChapter(qint64 index, std::optional<Position> startPosition)
+QCoro::Task<> AudioPlayerService::loadChapter(qint64 index, std::optional<Position> startPosition)
 {
     if (index < 0 || index >= m_chapters.size())
         co_return;
     const quint64 generation = ++m_loadGeneration;
+    if (index != m_currentIndex || !m_resumeAt)
+        m_reloads = 0;
     m_chapterLoaded = false;
+    m_resumeAt.reset();
     setCurrentIndex(index);
     const Chapter& chapter = m_chapters.at(index);
     const QUrl address = playback::sourceAddress(chapter.localPath.value_or(chapter.audioUrl));
@@ -106,23 +144,25 @@ QCoro::Task<> AudioPlayerService::_loadChapter(qint64 index, std::optional<Posit
     m_player->setVolume(m_currentVolume);
     if (startPosition)
         m_player->seek(*startPosition);
-    _saveProgress();
+    saveProgress();
     // The saver runs from the first chapter of the book that loaded; it keeps running through pauses,
     // the end of the book and later chapter loads.
     if (!m_progressTimer.isActive())
-        _startProgressSaver();
+        m_progressTimer.start();
 }
 
-QCoro::Task<> AudioPlayerService::_playNext()
+QCoro::Task<> AudioPlayerService::playNext()
 {
     if (m_currentIndex < m_chapters.size() - 1) {
-        co_await _loadChapter(m_currentIndex + 1);
+        co_await loadChapter(m_currentIndex + 1);
         co_await play();
     }
 }
 
 QCoro::Task<> AudioPlayerService::play()
 {
+    if (!m_chapterLoaded && m_resumeAt && m_currentBook)
+        co_await loadChapter(m_currentIndex, m_resumeAt);
     co_await m_player->play();
 }
 
@@ -136,7 +176,7 @@ QCoro::Task<> AudioPlayerService::togglePlayPause()
 
 QCoro::Task<> AudioPlayerService::playChapter(int index)
 {
-    co_await _loadChapter(index);
+    co_await loadChapter(index);
     co_await play();
 }
 
@@ -147,7 +187,7 @@ QCoro::Task<> AudioPlayerService::playPrevious()
         co_return;
     }
     if (m_currentIndex > 0) {
-        co_await _loadChapter(m_currentIndex - 1);
+        co_await loadChapter(m_currentIndex - 1);
         co_await play();
     }
 }
@@ -187,40 +227,41 @@ QCoro::Task<std::optional<PlaybackProgress>> AudioPlayerService::loadSavedProgre
     co_return PlaybackProgress::fromJsonText(*text);
 }
 
-void AudioPlayerService::_startProgressSaver()
-{
-    m_progressTimer.start();
-}
-
 namespace {
 
 // Not waited for: the database thread writes it after every job queued before, and before it closes.
 // A write that fails loses this save only.
-QCoro::Task<> store(RecordStore& records, QString bookId, QString json)
+QCoro::Task<> write(RecordStore& records, QString bookId, QString json)
 {
     try {
         co_await records.saveProgress(std::move(bookId), std::move(json));
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+        qCWarning(lcPlayback).noquote() << "could not save the position:" << failure.detail();
     }
 }
 
 } // namespace
 
-void AudioPlayerService::_saveProgress()
+void AudioPlayerService::saveProgress()
 {
-    if (!m_currentBook || !m_chapterLoaded)
+    if (m_chapterLoaded)
+        store(m_player->position());
+}
+
+void AudioPlayerService::store(Position position)
+{
+    if (!m_currentBook)
         return;
     PlaybackProgress progress;
     progress.bookId = m_currentBook->id;
     progress.chapterIndex = m_currentIndex;
-    progress.positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_player->position()).count();
+    progress.positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(position).count();
     auto saving = std::make_tuple(progress.bookId, progress.chapterIndex, progress.positionMs);
     if (m_lastSaved == saving)
         return;
     m_lastSaved = std::move(saving);
     progress.updatedAt = QDateTime::currentDateTime();
-    auto writing = store(m_records, progress.bookId, progress.toJsonText());
-    Q_UNUSED(writing);
+    write(m_records, progress.bookId, progress.toJsonText());
 }
 
 void AudioPlayerService::dispose()
@@ -229,7 +270,7 @@ void AudioPlayerService::dispose()
         return;
     m_disposed = true;
     m_progressTimer.stop();
-    _saveProgress();
+    saveProgress();
     m_player->release();
 }
 
@@ -253,12 +294,14 @@ bool AudioPlayerService::playing() const
 
 AudioPlayerService::Position AudioPlayerService::position() const
 {
+    if (!m_chapterLoaded && m_resumeAt)
+        return *m_resumeAt;
     return m_player->position();
 }
 
 qint64 AudioPlayerService::positionMs() const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(m_player->position()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(position()).count();
 }
 
 qint64 AudioPlayerService::durationMs() const

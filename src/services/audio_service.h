@@ -1,18 +1,15 @@
 #pragma once
 
 #include "records/audiobook.h"
-#include "app/book.h"
 #include "records/chapter.h"
-#include "app/chapter_list_model.h"
+#include "records/failure.h"
 #include "records/playback_progress.h"
 #include "services/audio_engine.h"
 
-#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -20,8 +17,7 @@
 
 class Preferences;
 class RecordStore;
-class QJSEngine;
-class QQmlEngine;
+
 
 namespace playback {
 inline constexpr const char* volumeKey = "playback_volume";
@@ -49,74 +45,48 @@ QUrl sourceAddress(const QString& path);
 // operations, automatic advance at the end of a chapter, and the book's saved position: looked at every
 // few seconds while a chapter of it is loaded, and on pause, chapter change and shutdown, and written
 // to the database only when it changed.
+//
+// A source that fails while it plays (a stream the network cut) is loaded again from the position it
+// reached, a few times, before the failure is reported through `playbackFailed`; the position saved
+// is the one reached, never the engine's position of a source it no longer holds.
 class AudioPlayerService : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Playback)
-    QML_SINGLETON
-    Q_PROPERTY(bool hasBook READ hasBook NOTIFY currentBookChanged)
-    Q_PROPERTY(Book currentBook READ currentBookHandle NOTIFY currentBookChanged)
-    Q_PROPERTY(ChapterListModel* chapters READ chapterModel CONSTANT)
-    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
-    Q_PROPERTY(QString currentChapterTitle READ currentChapterTitle NOTIFY currentIndexChanged)
-    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
-    Q_PROPERTY(qint64 position READ positionMs NOTIFY positionChanged)
-    Q_PROPERTY(qint64 duration READ durationMs NOTIFY durationChanged)
-    Q_PROPERTY(double speed READ speed NOTIFY speedChanged)
 
 public:
     using Position = AudioEngine::Position;
+
+    // How many times a failed source is loaded again before its failure is reported.
+    static constexpr int reloadAttempts = 3;
 
     // `saveInterval` is the period of the progress saver.
     AudioPlayerService(std::unique_ptr<AudioEngine> engine, Preferences& preferences, RecordStore& records,
                        std::chrono::milliseconds saveInterval = std::chrono::seconds(5));
     ~AudioPlayerService() override;
 
-    static AudioPlayerService* create(QQmlEngine*, QJSEngine*);
-
-    // Applies the stored volume and subscribes to the engine's completion events for automatic advance.
-    void init();
-
     // Makes `book` the current book with `chapters`, loads the chapter at `startIndex` (clamped into the
     // list) at `startPosition`, and starts the progress saver once it is loaded. Does not start playback.
     QCoro::Task<> loadBook(AudiobookPtr book, ChapterList chapters, qint64 startIndex,
                            std::optional<Position> startPosition = std::nullopt);
     // Loads the chapter at `index` into the engine; an index outside the list does nothing.
-    QCoro::Task<> _loadChapter(qint64 index, std::optional<Position> startPosition = std::nullopt);
+    QCoro::Task<> loadChapter(qint64 index, std::optional<Position> startPosition = std::nullopt);
     // The next chapter, played; nothing at the last chapter.
-    QCoro::Task<> _playNext();
-
-    // The transport operations that wait for the engine. QML sees them returning a QCoro::QmlTask (which
-    // every task converts into), so a screen can chain `.then()` on them.
-#ifdef Q_MOC_RUN
-    Q_INVOKABLE QCoro::QmlTask play();
-    Q_INVOKABLE QCoro::QmlTask togglePlayPause();
-    Q_INVOKABLE QCoro::QmlTask playChapter(int index);
-    Q_INVOKABLE QCoro::QmlTask playPrevious();
-#else
-    // Completes as soon as playback has started.
+    QCoro::Task<> playNext();
+    // Completes as soon as playback has started. A chapter whose source failed is loaded again first,
+    // at the position it had reached.
     QCoro::Task<> play();
     QCoro::Task<> togglePlayPause();
     QCoro::Task<> playChapter(int index);
     // Back to the start of the chapter after its first 3 seconds, otherwise the previous chapter.
     QCoro::Task<> playPrevious();
-#endif
-    Q_INVOKABLE QCoro::QmlTask playNext()
-    {
-        return _playNext();
-    }
 
-    Q_INVOKABLE void pause();
+    void pause();
     void seek(Position position);
-    Q_INVOKABLE void seek(qint64 positionMs)
-    {
-        seek(std::chrono::milliseconds(positionMs));
-    }
     // A jump by `seconds` from the live position; never before the start.
-    Q_INVOKABLE void seekRelative(int seconds);
-    Q_INVOKABLE void setSpeed(double speed);
+    void seekRelative(int seconds);
+    void setSpeed(double speed);
     // An amplitude factor, clamped to 0..playback::maxVolume, applied at once and to every chapter
     // loaded later.
-    Q_INVOKABLE void setVolume(double volume);
+    void setVolume(double volume);
 
     // The saved record of a book; none when nothing is stored. Throws Failure when the stored text is
     // not a valid record.
@@ -126,36 +96,13 @@ public:
     // database closes) and releases the engine.
     void dispose();
 
-    const AudiobookPtr& currentBook() const
-    {
-        return m_currentBook;
-    }
-    Book currentBookHandle() const
-    {
-        return Book(m_currentBook);
-    }
-    bool hasBook() const
-    {
-        return bool(m_currentBook);
-    }
-    const ChapterList& chapters() const
-    {
-        return m_chapters;
-    }
-    ChapterListModel* chapterModel() const
-    {
-        return m_chapterModel;
-    }
-    int currentIndex() const
-    {
-        return int(m_currentIndex);
-    }
+    const AudiobookPtr& currentBook() const { return m_currentBook; }
+    bool hasBook() const { return bool(m_currentBook); }
+    const ChapterList& chapters() const { return m_chapters; }
+    int currentIndex() const { return int(m_currentIndex); }
     std::optional<Chapter> currentChapter() const;
     QString currentChapterTitle() const;
-    double currentVolume() const
-    {
-        return m_currentVolume;
-    }
+    double currentVolume() const { return m_currentVolume; }
 
     bool playing() const;
     Position position() const;
@@ -164,10 +111,7 @@ public:
     double speed() const;
 
     // Whether the progress saver runs.
-    bool isSaving() const
-    {
-        return m_progressTimer.isActive();
-    }
+    bool isSaving() const { return m_progressTimer.isActive(); }
 
 signals:
     void currentBookChanged();
@@ -176,10 +120,16 @@ signals:
     void positionChanged();
     void durationChanged();
     void speedChanged();
+    // Playback stopped on a failure nobody waited for: a source that kept failing, or the automatic
+    // advance to the next chapter.
+    void playbackFailed(const Failure& failure);
 
 private:
-    void _startProgressSaver();
-    void _saveProgress();
+    void advance();
+    void sourceFailed(const QString& detail, Position reached);
+    QCoro::Task<> reload(quint64 generation);
+    void saveProgress();
+    void store(Position position);
     void setCurrentIndex(qint64 index);
 
     std::unique_ptr<AudioEngine> m_player;
@@ -187,13 +137,15 @@ private:
     RecordStore& m_records;
     AudiobookPtr m_currentBook;
     ChapterList m_chapters;
-    ChapterListModel* m_chapterModel;
     qint64 m_currentIndex = 0;
     QTimer m_progressTimer;
     double m_currentVolume = 1.0;
     // Whether the engine holds the chapter at m_currentIndex of m_currentBook; only then does a save
     // describe the current book.
     bool m_chapterLoaded = false;
+    // Where a chapter whose source failed resumes, and how often it was loaded again so far.
+    std::optional<Position> m_resumeAt;
+    int m_reloads = 0;
     // Counts chapter loads, so a load that another one overtook leaves the state alone.
     quint64 m_loadGeneration = 0;
     bool m_disposed = false;

@@ -1,8 +1,7 @@
 #include "services/mpv_audio_engine.h"
-#include <cstdio>
-#include <string>
 
 #include "records/failure.h"
+#include "services/logging.h"
 
 #include <clocale>
 #include <cmath>
@@ -52,15 +51,24 @@ std::int64_t entryIdOf(const mpv_node& result)
 MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, const QMap<QString, QString>& outputOptions,
                                QObject* parent)
     : AudioEngine(parent)
+    , m_audioOutput(audioOutput)
+    , m_outputOptions(outputOptions)
+{}
+
+bool MpvAudioEngine::start()
 {
+    if (m_mpv || m_released)
+        return m_mpv;
     // libmpv refuses to start unless numbers are formatted the C way; the UI never formats numbers
     // through the C library, so this changes nothing that shows.
     std::setlocale(LC_NUMERIC, "C");
     m_mpv = mpv_create();
-    if (!m_mpv)
-        return;
+    if (!m_mpv) {
+        qCWarning(lcPlayback) << "libmpv could not be created";
+        return false;
+    }
     // Audio only, nothing read from configuration files or the network on its own, nothing printed.
-    const QByteArray output = audioOutput.toUtf8();
+    const QByteArray output = m_audioOutput.toUtf8();
     const std::pair<const char*, const char*> options[] = {
         {"vid", "no"},
         {"video", "no"},
@@ -85,12 +93,15 @@ MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, const QMap<QString, Q
         mpv_set_option_string(m_mpv, name, value); // an option this libmpv lacks is simply not needed
     if (!output.isEmpty())
         mpv_set_option_string(m_mpv, "ao", output.constData());
-    for (auto option = outputOptions.cbegin(); option != outputOptions.cend(); ++option)
+    for (auto option = m_outputOptions.cbegin(); option != m_outputOptions.cend(); ++option)
         mpv_set_option_string(m_mpv, option.key().toUtf8().constData(), option.value().toUtf8().constData());
+    mpv_set_option(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
+    mpv_set_option(m_mpv, "speed", MPV_FORMAT_DOUBLE, &m_speed);
     if (mpv_initialize(m_mpv) < 0) {
+        qCWarning(lcPlayback) << "libmpv could not be initialised";
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
-        return;
+        return false;
     }
     mpv_observe_property(m_mpv, timePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, pauseFlag, "pause", MPV_FORMAT_FLAG);
@@ -100,6 +111,7 @@ MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, const QMap<QString, Q
     mpv_observe_property(m_mpv, speedFactor, "speed", MPV_FORMAT_DOUBLE);
     mpv_set_wakeup_callback(m_mpv, &wakeUp, this);
     wakeUp(this); // the first property values may already be waiting
+    return true;
 }
 
 MpvAudioEngine::~MpvAudioEngine()
@@ -118,7 +130,7 @@ void MpvAudioEngine::wakeUp(void* context)
 
 QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
 {
-    if (!m_mpv)
+    if (!start())
         throw Failure(QStringLiteral("El motor de audio no está disponible"));
     // libmpv reads local files by path; other addresses go as they are.
     const QString address = source.isLocalFile() ? source.toLocalFile() : source.toString(QUrl::FullyEncoded);
@@ -132,6 +144,8 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
     m_seekToEnd = false;
     m_pendingSeek.reset();
     m_duration.reset();
+    m_reached = Position(0);
+    m_network = !source.isLocalFile();
     emit durationChanged();
     emit positionChanged();
     announceChange(); // a load still waiting has been overtaken
@@ -208,26 +222,23 @@ void MpvAudioEngine::seek(Position position)
 // factor 1.5 needs 114.5, within libmpv's default ceiling "volume-max" of 130 (a gain of 2.2).
 void MpvAudioEngine::setVolume(double volume)
 {
-    if (!m_mpv)
-        return;
-    double level = 100.0 * std::cbrt(std::max(volume, 0.0));
-    mpv_set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &level);
+    m_volumeLevel = 100.0 * std::cbrt(std::max(volume, 0.0));
+    if (m_mpv)
+        mpv_set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
 }
 
 double MpvAudioEngine::volume() const
 {
-    double level = 0;
-    if (!m_mpv || mpv_get_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &level) < 0)
+    double level = m_volumeLevel;
+    if (m_mpv && mpv_get_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &level) < 0)
         return 0;
     return std::pow(level / 100.0, 3);
 }
 
 void MpvAudioEngine::setSpeed(double speed)
 {
-    if (!m_mpv)
-        return;
     double factor = speed;
-    if (mpv_set_property(m_mpv, "speed", MPV_FORMAT_DOUBLE, &factor) < 0)
+    if (m_mpv && mpv_set_property(m_mpv, "speed", MPV_FORMAT_DOUBLE, &factor) < 0)
         return;
     if (m_speed != speed) {
         m_speed = speed;
@@ -249,6 +260,7 @@ AudioEngine::Position MpvAudioEngine::position() const
 
 void MpvAudioEngine::release()
 {
+    m_released = true;
     if (!m_mpv)
         return;
     mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
@@ -294,6 +306,7 @@ void MpvAudioEngine::drainEvents()
 
 void MpvAudioEngine::handleEvent(const mpv_event& event)
 {
+
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE:
         handlePropertyChange(event);
@@ -345,7 +358,9 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
             m_seekToEnd = false;
             emit durationChanged();
             emit positionChanged();
-            if (end->reason == MPV_END_FILE_REASON_EOF && !m_endReached) {
+            if (end->reason == MPV_END_FILE_REASON_ERROR)
+                emit failed(QString::fromUtf8(mpv_error_string(end->error)), m_reached);
+            else if (end->reason == MPV_END_FILE_REASON_EOF && !m_endReached) {
                 m_endReached = true;
                 emit completed();
             }
@@ -362,8 +377,11 @@ void MpvAudioEngine::handlePropertyChange(const mpv_event& event)
     const auto& property = *static_cast<const mpv_event_property*>(event.data);
     switch (event.reply_userdata) {
     case timePos:
-        if (m_load == Load::loaded)
+        if (m_load == Load::loaded) {
+            if (const std::optional<double> seconds = doubleOf(property); seconds && !m_pendingSeek)
+                m_reached = fromSeconds(std::max(*seconds, 0.0));
             emit positionChanged();
+        }
         break;
     case pauseFlag:
         setPlaying(!flagOf(property, true));
@@ -399,10 +417,25 @@ void MpvAudioEngine::noteEnd(bool reached)
     reached = reached || m_seekToEnd;
     if (reached && !m_endReached) {
         m_endReached = true;
+        m_reached = std::max(m_reached, position());
+        if (endedEarly()) {
+            // What looks like the end of a stream well before its length is a connection that closed.
+            emit failed(QStringLiteral("la transmisión terminó antes de tiempo"), m_reached);
+            return;
+        }
         emit completed();
     } else if (!reached) {
         m_endReached = false;
     }
+}
+
+bool MpvAudioEngine::endedEarly() const
+{
+    if (!m_network || m_seekToEnd || !m_duration)
+        return false;
+    // A length read from a stream's size is an estimate: allow for it.
+    const Position slack = std::max<Position>(std::chrono::seconds(2), *m_duration * 3 / 100);
+    return m_reached + slack < *m_duration;
 }
 
 void MpvAudioEngine::setPlaying(bool playing)

@@ -15,6 +15,7 @@ struct mpv_event;
 // The audio engine on libmpv. libmpv runs its own threads; its wake-up callback only posts a queued
 // call, and every event and property change is handled here on the thread that owns this object.
 // A source stays loaded when it has played to its end, so its position and a seek back stay valid.
+// libmpv itself is started by the first load, off the app's first frame.
 class MpvAudioEngine : public AudioEngine {
     Q_OBJECT
 
@@ -59,12 +60,21 @@ private:
     void drainEvents();
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(const mpv_event& event);
+    // Starts libmpv unless it runs or was released; false when it cannot run.
+    bool start();
     void setPlaying(bool playing);
+    // Whether a network source reported its end well before its length.
+    bool endedEarly() const;
     // Follows libmpv's end-of-source flag; reaching the end is announced once.
     void noteEnd(bool reached);
     bool playbackStarted() const;
 
+    const QString m_audioOutput;
+    const QMap<QString, QString> m_outputOptions;
     mpv_handle* m_mpv = nullptr;
+    bool m_released = false;
+    // libmpv's own volume level, kept for a start that comes later.
+    double m_volumeLevel = 100.0;
     std::atomic_bool m_drainQueued = false;
     std::vector<std::coroutine_handle<>> m_waiters;
     bool m_announceQueued = false;
@@ -80,6 +90,9 @@ private:
     bool m_coreIdle = true;
     bool m_endReached = false;
     std::optional<Position> m_duration;
+    // The last position libmpv reported for the loaded source, and whether it came from the network.
+    Position m_reached{0};
+    bool m_network = false;
     double m_speed = 1.0;
     // The target of a seek libmpv has not carried out yet; its own position lags until it has.
     std::optional<Position> m_pendingSeek;

@@ -1,6 +1,6 @@
 #include "qml_test_app.h"
 
-#include "services/cover_network_factory.h"
+#include "app/cover_network_factory.h"
 #include "test_http_server.h"
 
 #include <QUrlQuery>
@@ -44,15 +44,15 @@ QmlTestApp::QmlTestApp(const QUrl& serverUrl, const std::function<void(Config&)>
     config.audioOutput = QStringLiteral("null");
     if (adjust)
         adjust(config);
-    m_graph = std::make_unique<ServiceGraph>(config);
+    m_app = std::make_unique<AppRoot>(config);
     m_coverFactory = std::make_unique<CoverNetworkFactory>(config.cacheDir);
 }
 
 QmlTestApp::~QmlTestApp()
 {
-    // The window and every QML object go before the graph whose objects they show.
+    // The window and every QML object go before the app whose objects they show.
     m_engine.reset();
-    m_graph.reset();
+    m_app.reset();
 }
 
 bool QmlTestApp::load(QSize size)
@@ -75,6 +75,7 @@ bool QmlTestApp::loadQml(const QByteArray& source, QSize size)
 void QmlTestApp::makeEngine()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_app->attach(*m_engine);
     m_engine->setNetworkAccessManagerFactory(m_coverFactory.get());
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     // A picture the server does not have is an answer the screens handle (they keep the placeholder,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/config.h"
-#include "app/service_graph.h"
+#include "app/app_root.h"
 
 #include <QList>
 #include <QPointF>
@@ -21,7 +21,7 @@ struct TestResponse;
 class QQuickWindow;
 class CoverNetworkFactory;
 
-// The whole UI for a screen test: a service graph whose catalogue addresses are `serverUrl`
+// The whole UI for a screen test: an app whose catalogue addresses are `serverUrl`
 // (folders in a temporary directory), the Material style, the cover image factory, and
 // QuilloraApp.qml loaded into an offscreen window. Items are found by objectName in the window's
 // item tree, so delegates and loaded items are found too.
@@ -39,7 +39,7 @@ public:
     // Loads QML text whose root is a Window (for testing one widget on its own) the same way.
     bool loadQml(const QByteArray& source, QSize size = QSize(400, 800));
 
-    ServiceGraph& graph() { return *m_graph; }
+    AppRoot& app() { return *m_app; }
     QQmlApplicationEngine& engine() { return *m_engine; }
     QQuickWindow* window() const { return m_window; }
     QString rootDir() const { return m_dir.path(); }
@@ -49,7 +49,7 @@ public:
     QString errorText() const;
 
     // Evaluates a JavaScript expression in the root object's context, where the app's singletons
-    // (Catalog, Playback, Favorites, ...) and the root's functions are in scope.
+    // (Catalog, Player, Favorites, ...) and the root's functions are in scope.
     QVariant evaluate(const QString& expression);
 
     // Resizes the window and lets the layout settle.
@@ -89,7 +89,7 @@ private:
     bool show(QObject* root, QSize size);
 
     QTemporaryDir m_dir;
-    std::unique_ptr<ServiceGraph> m_graph;
+    std::unique_ptr<AppRoot> m_app;
     std::unique_ptr<CoverNetworkFactory> m_coverFactory;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;

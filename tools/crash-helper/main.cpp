@@ -183,7 +183,7 @@ QCoro::Task<> play(AudioPlayerService& service, DatabaseService& database)
     co_await service.loadBook(theBook(), list, 0);
     auto* switcher = new QTimer(&service);
     QObject::connect(switcher, &QTimer::timeout, &service, [&service, list] {
-        auto loading = service._loadChapter((service.currentIndex() + 1) % list.size());
+        auto loading = service.loadChapter((service.currentIndex() + 1) % list.size());
     });
     switcher->start(7);
     co_await writeBatches(database);
@@ -218,7 +218,6 @@ int main(int argc, char** argv)
         Preferences preferences(dataDir + QStringLiteral("/preferences.ini"));
         AudioPlayerService service(std::make_unique<ClockEngine>(), preferences, stores.records,
                                    std::chrono::milliseconds(1));
-        service.init();
         auto running = play(service, stores.database);
         return app.exec();
     }

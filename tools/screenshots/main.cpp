@@ -4,9 +4,9 @@
 // Usage: screenshots [output folder] [scene name ...]
 #include "fixture_server.h"
 #include "app/config.h"
-#include "app/service_graph.h"
+#include "app/app_root.h"
 #include "scenes.h"
-#include "services/cover_network_factory.h"
+#include "app/cover_network_factory.h"
 
 #include <QCoroQml>
 #include <QDir>
@@ -44,9 +44,10 @@ bool render(const Scene& scene, const ScreenSize& size, const QUrl& serverUrl, c
     config.audioOutput = QStringLiteral("null");
     // A user profile of its own, for the device scan to search.
     config.environment.insert(QStringLiteral("USERPROFILE"), root.filePath(QStringLiteral("profile")));
-    ServiceGraph graph(config);
+    AppRoot app(config);
     CoverNetworkFactory covers(config.cacheDir);
     QQmlApplicationEngine engine;
+    app.attach(engine);
     engine.setNetworkAccessManagerFactory(&covers);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QStringList problems;
@@ -71,7 +72,7 @@ bool render(const Scene& scene, const ScreenSize& size, const QUrl& serverUrl, c
         return false;
     }
 
-    SceneContext context{graph, *window, serverUrl};
+    SceneContext context{app, *window, serverUrl};
     scene.prepare(context);
     // Let requests answer and covers arrive.
     QTest::qWait(400);

@@ -3,8 +3,7 @@
 #include "records/audiobook.h"
 #include "app/book.h"
 #include "app/download_notifier.h"
-#include "app/player_notifier.h"
-#include "app/service_graph.h"
+#include "app/app_root.h"
 #include "app/settings_notifier.h"
 #include "services/archive_api.h"
 #include "services/audio_service.h"
@@ -33,7 +32,7 @@ void collect(QQuickItem* item, const QString& name, QQuickItem*& found)
 // The first book of the fixture's LibriVox title search for `title`, as the explore screen gets it.
 AudiobookPtr catalogueBook(SceneContext& scene, const QString& title)
 {
-    const QList<AudiobookPtr> found = syncWait(scene.graph.librivoxApi().searchAudiobooks(0, title));
+    const QList<AudiobookPtr> found = syncWait(scene.app.librivoxApi().searchAudiobooks(0, title));
     if (!found.isEmpty())
         return found.first();
     Audiobook missing;
@@ -54,8 +53,8 @@ void openBook(SceneContext& scene, const AudiobookPtr& book)
 // Plays the third of the book's chapters from the fixture server.
 void playBook(SceneContext& scene, const AudiobookPtr& book)
 {
-    const ChapterList chapters = syncWait(scene.graph.bookChapters().wait(book));
-    syncWait(scene.graph.player().playBook(book, chapters, std::min<int>(2, int(chapters.size()) - 1)));
+    const ChapterList chapters = syncWait(scene.app.lookups().waitForChapters(book));
+    syncWait(scene.app.player().playBook(book, chapters, std::min<int>(2, int(chapters.size()) - 1)));
 }
 
 void openPlayer(SceneContext& scene)
@@ -70,13 +69,13 @@ void openPlayer(SceneContext& scene)
 // of audio files into the user's Music folder, for the device scan to find.
 void prepareLibrary(SceneContext& scene, int books = 2)
 {
-    ServiceGraph& graph = scene.graph;
-    const QList<AudiobookPtr> found = syncWait(graph.archiveApi().searchSpanish(1));
+    AppRoot& app = scene.app;
+    const QList<AudiobookPtr> found = syncWait(app.archiveApi().searchSpanish(1));
     for (const AudiobookPtr& book : found.mid(0, books)) {
-        const ChapterList chapters = syncWait(graph.archiveApi().getAudioFiles(*book->archiveIdentifier));
-        syncWait(graph.downloads().downloadBook(book, chapters.mid(0, 2)));
+        const ChapterList chapters = syncWait(app.archiveApi().getAudioFiles(*book->archiveIdentifier));
+        syncWait(app.downloads().downloadBook(book, chapters.mid(0, 2)));
     }
-    const QDir poems(graph.config().environment.value(QStringLiteral("USERPROFILE")) +
+    const QDir poems(app.config().environment.value(QStringLiteral("USERPROFILE")) +
                      QStringLiteral("/Music/Poemas_escogidos"));
     poems.mkpath(QStringLiteral("."));
     for (const char* name : {"01_Rimas.mp3", "02_Leyendas.mp3"}) {
@@ -91,7 +90,7 @@ void prepareLibrary(SceneContext& scene, int books = 2)
 void pictureWhen(SceneContext& scene, const std::function<bool(const DownloadNotifier&)>& moment,
                  const std::function<void()>& action)
 {
-    DownloadNotifier& downloads = scene.graph.downloads();
+    DownloadNotifier& downloads = scene.app.downloads();
     const QMetaObject::Connection watch =
         QObject::connect(&downloads, &DownloadNotifier::stateChanged, &downloads, [&] {
             if (!scene.picture && moment(downloads))
@@ -140,7 +139,7 @@ void SceneContext::loadListeningBook() const
     book.totalTimeFormatted = QStringLiteral("03:12:40");
     book.coverUrl = serverUrl.toString() + QStringLiteral("/services/img/lazarillo_0912_librivox");
     book.archiveIdentifier = QStringLiteral("lazarillo_0912_librivox");
-    syncWait(graph.audioPlayerService().loadBook(makeAudiobook(book), {}, 0));
+    syncWait(app.audioPlayerService().loadBook(makeAudiobook(book), {}, 0));
 }
 
 bool SceneContext::waitFor(const std::function<bool()>& condition, int timeoutMs) const
@@ -172,7 +171,7 @@ std::vector<Scene> allScenes()
              // The scan finds the device's folder, not the downloaded books again, and reports it.
              if (QQuickItem* button = scene.find(QStringLiteral("scanButton")))
                  QMetaObject::invokeMethod(button, "clicked");
-             scene.waitFor([&] { return !scene.graph.downloads().state().localBooks.isEmpty(); });
+             scene.waitFor([&] { return !scene.app.downloads().state().localBooks.isEmpty(); });
          }},
         {QStringLiteral("downloads-scanning"),
          [](SceneContext& scene) {
@@ -184,7 +183,7 @@ std::vector<Scene> allScenes()
                  [&] {
                      if (QQuickItem* button = scene.find(QStringLiteral("scanButton")))
                          QMetaObject::invokeMethod(button, "clicked");
-                     scene.waitFor([&] { return !scene.graph.downloads().state().isScanning; });
+                     scene.waitFor([&] { return !scene.app.downloads().state().isScanning; });
                  });
          }},
         {QStringLiteral("downloads-progress"),
@@ -192,20 +191,20 @@ std::vector<Scene> allScenes()
              prepareLibrary(scene, 1);
              scene.selectDestination(2);
              QTest::qWait(100);
-             ServiceGraph& graph = scene.graph;
-             const QList<AudiobookPtr> found = syncWait(graph.archiveApi().searchSpanish(1));
+             AppRoot& app = scene.app;
+             const QList<AudiobookPtr> found = syncWait(app.archiveApi().searchSpanish(1));
              const AudiobookPtr book = found.value(2);
              if (!book)
                  return;
              const ChapterList chapters =
-                 syncWait(graph.archiveApi().getAudioFiles(*book->archiveIdentifier));
+                 syncWait(app.archiveApi().getAudioFiles(*book->archiveIdentifier));
              pictureWhen(
                  scene,
                  [id = book->id](const DownloadNotifier& downloads) {
                      return downloads.state().isDownloading(id) &&
                             downloads.state().progress.value(id).done >= 1;
                  },
-                 [&] { syncWait(graph.downloads().downloadBook(book, chapters.mid(0, 3))); });
+                 [&] { syncWait(app.downloads().downloadBook(book, chapters.mid(0, 3))); });
          }},
         {QStringLiteral("downloads-delete"),
          [](SceneContext& scene) {
@@ -269,7 +268,7 @@ std::vector<Scene> allScenes()
                  [&] {
                      if (QQuickItem* button = scene.find(QStringLiteral("downloadButton")))
                          QMetaObject::invokeMethod(button, "clicked");
-                     scene.waitFor([&] { return scene.graph.downloads().isDownloaded(book->id); }, 20000);
+                     scene.waitFor([&] { return scene.app.downloads().isDownloaded(book->id); }, 20000);
                  });
          }},
         {QStringLiteral("player-empty"), [](SceneContext& scene) { openPlayer(scene); }},
@@ -281,7 +280,7 @@ std::vector<Scene> allScenes()
         {QStringLiteral("player-sleep-timer"),
          [](SceneContext& scene) {
              playBook(scene, catalogueBook(scene, QStringLiteral("Cuentos escogidos")));
-             scene.graph.player().setSleepTimer(30);
+             scene.app.player().setSleepTimer(30);
              openPlayer(scene);
          }},
         {QStringLiteral("shell-mini-player"),
@@ -292,8 +291,8 @@ std::vector<Scene> allScenes()
         {QStringLiteral("settings-changed"),
          [](SceneContext& scene) {
              // Stored choices, shown once read, and the thumb held so that its value shows.
-             syncWait(scene.graph.settings().setVolume(0.75));
-             syncWait(scene.graph.settings().setVolumeBoost(true));
+             scene.app.settings().setVolume(0.75);
+             scene.app.settings().setVolumeBoost(true);
              scene.selectDestination(3);
              QTest::qWait(100);
              if (QQuickItem* slider = scene.find(QStringLiteral("volumeSlider"))) {

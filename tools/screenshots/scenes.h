@@ -10,11 +10,11 @@
 
 class QQuickWindow;
 class QQuickItem;
-class ServiceGraph;
+class AppRoot;
 
 // What a scene can reach while it sets itself up.
 struct SceneContext {
-    ServiceGraph& graph;
+    AppRoot& app;
     QQuickWindow& window;
     QUrl serverUrl; // the fixture server
     // A picture the scene took itself of a moment that passes (a scan running, a download half

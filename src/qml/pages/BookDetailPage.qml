@@ -29,8 +29,8 @@ Page {
     readonly property bool chaptersReady: !chapterLookup.loading && !chapterLookup.failed
 
     // The chapter of the book being played, when it is this book; -1 otherwise.
-    readonly property int highlightedIndex: Playback.hasBook && _book && Playback.currentBook.id === _book.id
-                                            ? Playback.currentIndex : -1
+    readonly property int highlightedIndex: Player.hasBook && _book && Player.currentBook.id === _book.id
+                                            ? Player.currentIndex : -1
 
     // Reading `Downloads.state` first makes these follow every change of the downloads state.
     readonly property bool downloading: _book ? (Downloads.state, Downloads.isDownloading(_book.id)) : false
@@ -73,9 +73,9 @@ Page {
         BookActions.play(_book).then(function (outcome) {
             if (!lifetime.alive)
                 return
-            if (outcome === "noChapters")
+            if (outcome === BookActions.NoChapters)
                 snackBar.show("No hay capítulos disponibles")
-            else if (outcome === "played")
+            else if (outcome === BookActions.Played)
                 page.appWindow.openPlayer()
         })
     }
@@ -83,7 +83,7 @@ Page {
     function _download() {
         const lifetime = _lifetime
         BookActions.download(_book).then(function (outcome) {
-            if (lifetime.alive && outcome === "started")
+            if (lifetime.alive && outcome === BookActions.Started)
                 snackBar.show("Descargando...")
         })
     }
@@ -93,7 +93,7 @@ Page {
     function _playChapter(index, openPlayer) {
         const lifetime = _lifetime
         BookActions.playChapter(_book, chapterLookup.chapters, index).then(function (outcome) {
-            if (lifetime.alive && openPlayer && outcome === "played")
+            if (lifetime.alive && openPlayer && outcome === BookActions.Played)
                 page.appWindow.openPlayer()
         })
     }
@@ -380,17 +380,15 @@ Page {
                 }
             }
 
-            Text {
+            RetryMessage {
                 objectName: "chapterError"
                 x: 16
                 width: parent.width - 32
                 topPadding: 16
                 bottomPadding: 16
                 visible: !chapterLookup.loading && chapterLookup.failed
-                text: visible ? "Error: " + chapterLookup.errorText : ""
-                color: AppTheme.mainText
-                font.pixelSize: AppTheme.bodyTextSize
-                wrapMode: Text.Wrap
+                text: visible ? chapterLookup.failureMessage : ""
+                onRetry: chapterLookup.retry()
             }
 
             ChapterList {
@@ -451,16 +449,14 @@ Page {
             running: visible
         }
 
-        Text {
+        RetryMessage {
             objectName: "panelError"
             anchors.centerIn: parent
             width: parent.width - 32
             horizontalAlignment: Text.AlignHCenter
             visible: !chapterLookup.loading && chapterLookup.failed
-            text: visible ? "Error: " + chapterLookup.errorText : ""
-            color: AppTheme.mainText
-            font.pixelSize: AppTheme.bodyTextSize
-            wrapMode: Text.Wrap
+            text: visible ? chapterLookup.failureMessage : ""
+            onRetry: chapterLookup.retry()
         }
 
         Text {

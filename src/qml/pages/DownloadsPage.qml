@@ -57,17 +57,13 @@ Page {
     // Scans the device and reports the outcome, unless the page is gone by then.
     function scan() {
         const lifetime = _lifetime
-        Downloads.scanLocalFiles().then(function (succeeded) {
-            if (!lifetime.alive)
+        // A failed scan is shown by the shell's notice, with "Reintentar".
+        Downloads.scan().then(function (succeeded) {
+            if (!lifetime.alive || !succeeded)
                 return
-            const state = Downloads.state
-            if (succeeded) {
-                const found = state.localCount
-                notice.show(found === 0 ? "No se encontraron audiolibros en el dispositivo" : "Se encontraron "
-                                          + found + " audiolibros")
-            } else if (state.hasScanError && state.scanError.length > 0) {
-                notice.show(state.scanError)
-            }
+            const found = Downloads.state.localCount
+            notice.show(found === 0 ? "No se encontraron audiolibros en el dispositivo" : "Se encontraron "
+                                      + found + " audiolibros")
         })
     }
 
@@ -92,7 +88,7 @@ Page {
         _deleting = deleting
         _sync()
         const lifetime = _lifetime
-        Downloads.tryDeleteBook(bookId).then(function () {
+        Downloads.remove(bookId).then(function () {
             if (!lifetime.alive)
                 return
             const remaining = Object.assign({}, page._deleting)

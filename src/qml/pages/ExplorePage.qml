@@ -34,12 +34,12 @@ Page {
     }
 
     function _search() {
-        Catalog.search(searchField.text)
+        Catalog.find(searchField.text)
     }
 
     function _clearSearch() {
         searchField.clear()
-        Catalog.search("")
+        Catalog.find("")
     }
 
     // Runs at every change of the list's scroll position.
@@ -49,7 +49,7 @@ Page {
         const position = results.contentY - results.originY
         const maxPosition = results.contentHeight + results.topMargin + results.bottomMargin - results.height
         if (position >= maxPosition - loadMoreDistance)
-            Catalog.loadMore()
+            Catalog.fetchMore()
     }
 
     // The trailing spinner asks for the next page whenever it is built while more pages are
@@ -68,14 +68,14 @@ Page {
         const top = trailing.y - results.contentY
         if (top < results.height + buildAhead && top + trailing.height > -buildAhead)
             Qt.callLater(function () {
-                Catalog.loadMore()
+                Catalog.fetchMore()
             })
     }
 
     function _refresh() {
         refresher.refreshing = true
         const lifetime = _lifetime
-        Catalog.loadInitial().then(function () {
+        Catalog.reload().then(function () {
             if (lifetime.alive)
                 refresher.refreshing = false
         })
@@ -86,7 +86,7 @@ Page {
         Qt.callLater(function () {
             // Home, built first, usually has the first page on its way already.
             if (lifetime.alive && Catalog.books.count === 0 && !Catalog.state.isLoading)
-                Catalog.loadInitial()
+                Catalog.reload()
         })
     }
     Component.onDestruction: _lifetime.alive = false

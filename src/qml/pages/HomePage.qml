@@ -53,7 +53,7 @@ Page {
     function _refresh() {
         refresher.refreshing = true
         const lifetime = _lifetime
-        Catalog.loadInitial().then(function () {
+        Catalog.reload().then(function () {
             if (!lifetime.alive)
                 return
             page._loadRecent(function () {
@@ -83,7 +83,7 @@ Page {
                 return
             // The explore screen may have started the first page already.
             if (!Catalog.state.isLoading)
-                Catalog.loadInitial()
+                Catalog.reload()
             page._loadRecent()
         })
     }
@@ -118,7 +118,7 @@ Page {
             Column {
                 objectName: "continueSection"
                 width: parent.width
-                visible: Playback.hasBook
+                visible: Player.hasBook
 
                 SectionHeader {
                     width: parent.width
@@ -129,7 +129,7 @@ Page {
                     objectName: "continueCard"
                     width: parent.width
                     compact: true
-                    book: Playback.currentBook
+                    book: Player.currentBook
                     onTapped: page._continueListening()
                 }
             }

@@ -15,7 +15,7 @@ Item {
     // The selected destination, 0 to 3. Not stored: every start opens on home.
     property int currentIndex: 0
     readonly property bool tabletLayout: Math.min(width, height) >= AppTheme.tabletBreakpoint
-    readonly property bool hasBook: Playback.hasBook
+    readonly property bool hasBook: Player.hasBook
     // The mini player, placed below the screens while a book is loaded.
     property Component miniPlayer: Component {
         MiniPlayer {

@@ -9,8 +9,8 @@ Page {
     id: page
     objectName: "playerPage"
 
-    readonly property bool hasBook: Playback.hasBook
-    readonly property var book: Playback.currentBook
+    readonly property bool hasBook: Player.hasBook
+    readonly property var book: Player.currentBook
     // Transport keys apply while this page is the one on top.
     readonly property var appWindow: ApplicationWindow.window
     readonly property bool onTop: visible && StackView.status === StackView.Active
@@ -131,7 +131,7 @@ Page {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: Playback.chapters.count > 0 ? Playback.currentChapterTitle : page.book.title
+                text: Player.chapters.count > 0 ? Player.currentChapterTitle : page.book.title
                 color: AppTheme.mainText
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
@@ -186,9 +186,9 @@ Page {
             ChapterList {
                 objectName: "playerChapters"
                 width: parent.width
-                chapters: Playback.chapters
-                currentIndex: Playback.currentIndex
-                onChapterTap: index => Playback.playChapter(index)
+                chapters: Player.chapters
+                currentIndex: Player.currentIndex
+                onChapterTap: index => Player.playChapter(index)
             }
         }
     }

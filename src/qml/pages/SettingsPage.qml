@@ -25,17 +25,19 @@ Page {
 
     // Gives the playback service the volume that results from the settings now stored.
     function _applyToPlayback() {
-        Playback.setVolume(Settings.state.effectiveVolume)
+        Player.setVolume(Settings.state.effectiveVolume)
     }
 
     function _changeVolume(volume) {
         // The slider's steps are 0.05; keep the stored value free of binary noise (0.75, not 0.7500001).
         const stepped = Math.round(volume * 20) / 20
-        Settings.setVolume(stepped).then(page._applyToPlayback)
+        Settings.setVolume(stepped)
+        page._applyToPlayback()
     }
 
     function _changeBoost(on) {
-        Settings.setVolumeBoost(on).then(page._applyToPlayback)
+        Settings.setVolumeBoost(on)
+        page._applyToPlayback()
     }
 
     Flickable {

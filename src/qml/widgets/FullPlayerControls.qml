@@ -8,7 +8,7 @@ import Quillora
 Column {
     id: root
 
-    readonly property int sleepRemaining: Player.state.sleepTimerRemaining
+    readonly property int sleepRemaining: Player.sleepTimerRemaining
 
     // Whole minutes (not wrapped at 60, at least two digits) and two-digit seconds: 60:00, 00:01.
     function _formatDuration(seconds) {
@@ -38,7 +38,7 @@ Column {
             iconName: "replay"
             iconSize: 32
             badge: "15"
-            onClicked: Playback.seekRelative(-15)
+            onClicked: Player.seekRelative(-15)
         }
 
         RoundButton {
@@ -53,13 +53,13 @@ Column {
             bottomInset: 0
             leftInset: 0
             rightInset: 0
-            onClicked: Playback.togglePlayPause()
+            onClicked: Player.togglePlayPause()
 
             contentItem: Item {
                 AppIcon {
                     objectName: "playPauseIcon"
                     anchors.centerIn: parent
-                    icon: Playback.playing ? "pause" : "play"
+                    icon: Player.playing ? "pause" : "play"
                     size: 48
                     color: AppTheme.textOnAccent
                 }
@@ -77,7 +77,7 @@ Column {
             iconName: "forward"
             iconSize: 32
             badge: "15"
-            onClicked: Playback.seekRelative(15)
+            onClicked: Player.seekRelative(15)
         }
     }
 
@@ -101,7 +101,7 @@ Column {
             id: previous
             objectName: "previousButton"
             iconName: "skip_previous"
-            onClicked: Playback.playPrevious()
+            onClicked: Player.playPrevious()
         }
         Item {
             width: chapterControls.gap * 2
@@ -119,7 +119,7 @@ Column {
             id: next
             objectName: "nextButton"
             iconName: "skip_next"
-            onClicked: Playback.playNext()
+            onClicked: Player.playNext()
         }
     }
 

@@ -10,11 +10,11 @@ Rectangle {
     id: root
     objectName: "miniPlayer"
 
-    readonly property var book: Playback.currentBook
+    readonly property var book: Player.currentBook
 
     signal tap
 
-    visible: Playback.hasBook
+    visible: Player.hasBook
     implicitHeight: visible ? 48 + 16 + 1 : 0
     color: AppTheme.surface
 
@@ -74,7 +74,7 @@ Rectangle {
             Text {
                 objectName: "miniPlayerChapter"
                 width: parent.width
-                text: Playback.currentChapterTitle
+                text: Player.currentChapterTitle
                 color: AppTheme.mutedText
                 font.pixelSize: 12
                 elide: Text.ElideRight
@@ -85,8 +85,8 @@ Rectangle {
         PlayerIconButton {
             objectName: "miniPlayPauseButton"
             Layout.alignment: Qt.AlignVCenter
-            iconName: Playback.playing ? "pause" : "play"
-            onClicked: Playback.togglePlayPause()
+            iconName: Player.playing ? "pause" : "play"
+            onClicked: Player.togglePlayPause()
         }
     }
 }

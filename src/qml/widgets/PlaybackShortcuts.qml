@@ -9,18 +9,18 @@ Item {
     Shortcut {
         sequence: "Space"
         enabled: root.enabled
-        onActivated: Playback.togglePlayPause()
+        onActivated: Player.togglePlayPause()
     }
 
     Shortcut {
         sequence: "Left"
         enabled: root.enabled
-        onActivated: Playback.seekRelative(-15)
+        onActivated: Player.seekRelative(-15)
     }
 
     Shortcut {
         sequence: "Right"
         enabled: root.enabled
-        onActivated: Playback.seekRelative(15)
+        onActivated: Player.seekRelative(15)
     }
 }

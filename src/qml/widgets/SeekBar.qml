@@ -9,8 +9,8 @@ Column {
     id: root
 
     // Whole milliseconds; the service reports -1 while the length is unknown.
-    readonly property real position: Math.max(0, Playback.position)
-    readonly property real duration: Math.max(0, Playback.duration)
+    readonly property real position: Math.max(0, Player.position)
+    readonly property real duration: Math.max(0, Player.duration)
 
     // A time as m:ss with two-digit minutes under an hour (01:05, 59:59), and as h:mm:ss from an hour on
     // (1:00:00).
@@ -34,7 +34,7 @@ Column {
         to: root.duration > 0 ? root.duration : 1
         enabled: root.duration > 0
         // Dragging sets the value; every report of the service puts it back on the service's position.
-        onMoved: Playback.seek(Math.trunc(value))
+        onMoved: Player.seek(Math.trunc(value))
 
         Binding {
             target: slider

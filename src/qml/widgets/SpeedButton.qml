@@ -10,7 +10,7 @@ ToolButton {
     objectName: "speedButton"
 
     readonly property var cycle: [0.75, 1.0, 1.25, 1.5, 1.75, 2.0]
-    readonly property real speed: Playback.speed > 0 ? Playback.speed : 1.0
+    readonly property real speed: Player.speed > 0 ? Player.speed : 1.0
 
     // A decimal number with at least one digit after the point, then "x".
     function _label(value) {
@@ -25,7 +25,7 @@ ToolButton {
 
     text: _label(speed)
     focusPolicy: Qt.NoFocus
-    onClicked: Playback.setSpeed(_next(speed))
+    onClicked: Player.setSpeed(_next(speed))
 
     contentItem: Text {
         objectName: "speedLabel"

@@ -1,4 +1,4 @@
-#include "services/cover_network_factory.h"
+#include "app/cover_network_factory.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,0 +1,83 @@
+#include "app/app_root.h"
+
+#include "services/logging.h"
+#include "services/mpv_audio_engine.h"
+#include "services/preferences_import.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+namespace {
+
+// The engine property that holds its root.
+constexpr char rootProperty[] = "quilloraRoot";
+
+// Queued ahead of every read of the records, so they see what older versions kept in the preferences
+// file. A failure leaves the records in the file for the next run.
+QCoro::Task<> importOlderRecords(Preferences& from, RecordStore& to, QString downloadRoot)
+{
+    try {
+        co_await preferences_import::run(from, to, downloadRoot);
+    } catch (const Failure& failure) {
+        qCWarning(lcDatabase).noquote() << "could not import older records:" << failure.detail();
+    }
+}
+
+// A root given no environment (tests, tools) keeps out of the user's own folders.
+QStringList userFoldersFor(const Config& config)
+{
+    return config.environment.isEmpty() ? QStringList() : LocalLibraryService::standardUserFolders();
+}
+
+} // namespace
+
+AppRoot::AppRoot(Config config, QObject* parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_notices(this)
+    , m_http(m_network, m_config.httpInactivityTimeout)
+    , m_preferences(m_config.preferencesPath)
+    , m_database(m_config.databasesDir)
+    , m_records(m_database)
+    , m_librivox(m_http, m_config.librivoxBaseUrl)
+    , m_archive(m_http, m_config.archiveBaseUrl)
+    , m_library(m_records, m_config.documentsDir, m_config.environment, userFoldersFor(m_config))
+    , m_downloadService(m_records, m_network, m_config.documentsDir, m_config.httpInactivityTimeout)
+    , m_playback(std::make_unique<MpvAudioEngine>(m_config.audioOutput), m_preferences, m_records)
+    , m_lookups(m_librivox, m_archive, m_library, m_downloadService, m_database)
+    , m_catalog(m_librivox, m_archive, m_database, m_notices)
+    , m_downloads(m_downloadService, m_library, m_notices)
+    , m_favorites(m_database, m_notices, [this](const QString& id) { m_lookups.refreshFavorite(id); })
+    , m_settings(m_preferences, m_notices)
+    , m_player(m_playback, m_preferences, m_notices)
+    , m_bookActions(m_lookups, m_downloadService, m_downloads, m_player, m_notices)
+    , m_coverArt(m_archive)
+{
+    // Not waited for: the database runs its jobs in order, so the first loads below see the import.
+    importOlderRecords(m_preferences, m_records, DownloadService::rootFor(m_config.documentsDir));
+    m_downloads.load();
+    m_favorites.load();
+}
+
+AppRoot::~AppRoot()
+{
+    // The last position is saved before the database closes.
+    m_player.dispose();
+    m_playback.dispose();
+}
+
+void AppRoot::attach(QQmlEngine& engine)
+{
+    engine.setProperty(rootProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    const QObject* shared[] = {&m_notices,  &m_catalog, &m_downloads,   &m_favorites,
+                               &m_settings, &m_player,  &m_bookActions, &m_coverArt};
+    for (const QObject* object : shared)
+        QJSEngine::setObjectOwnership(const_cast<QObject*>(object), QJSEngine::CppOwnership);
+}
+
+AppRoot& AppRoot::of(QQmlEngine* engine)
+{
+    auto* root = engine ? qobject_cast<AppRoot*>(engine->property(rootProperty).value<QObject*>()) : nullptr;
+    Q_ASSERT_X(root, "AppRoot::of", "the engine has no app attached");
+    return *root;
+}

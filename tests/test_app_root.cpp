@@ -1,0 +1,152 @@
+// The app's composition root and the per-key lookups it holds.
+#include "app/app_root.h"
+
+#include "services/sync_wait.h"
+#include "test_http_server.h"
+
+#include <QCoroTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QCoro::Task<int> lengthLater(QString key, int* calls)
+{
+    ++*calls;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    if (key == QLatin1String("boom"))
+        throw Failure(Failure::Kind::NoConnection, QStringLiteral("Sin conexión."));
+    co_return int(key.size());
+}
+
+// A compute for `lookup` that counts its runs in `calls`.
+auto lengthOf(const QString& key, int* calls)
+{
+    return [key, calls] { return lengthLater(key, calls); };
+}
+
+} // namespace
+
+class AppRootTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lookupSharesOneComputationPerKeyAndForgetsFailures()
+    {
+        int calls = 0;
+        Lookup<QString, int> lookup;
+
+        // Readers during the computation share it.
+        auto pending = lookup.read("abc", lengthOf("abc", &calls));
+        QVERIFY(pending->isPending());
+        QCOMPARE(lookup.read("abc", lengthOf("abc", &calls)), pending);
+        QCOMPARE(syncWait(lookup.wait("abc", lengthOf("abc", &calls))), 3);
+        QCOMPARE(syncWait(lookup.wait(QString("ab") + "c", lengthOf("abc", &calls))), 3);
+        QCOMPARE(calls, 1);
+
+        // A failure reaches the readers of its computation, then the next read asks again.
+        auto failing = lookup.read("boom", lengthOf("boom", &calls));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(failing->wait()));
+        QCOMPARE(failing->failureMessage(), QStringLiteral("Sin conexión."));
+        QVERIFY(!lookup.holds("boom"));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(lookup.wait("boom", lengthOf("boom", &calls))));
+        QCOMPARE(calls, 3);
+    }
+
+    void lookupForgetsValuesItDoesNotKeep()
+    {
+        int calls = 0;
+        Lookup<QString, int> lookup([](const int& length) { return length != 2; });
+        QCOMPARE(syncWait(lookup.wait("ab", lengthOf("ab", &calls))), 2);
+        QCOMPARE(syncWait(lookup.wait("ab", lengthOf("ab", &calls))), 2);
+        QCOMPARE(calls, 2);
+        QCOMPARE(syncWait(lookup.wait("abc", lengthOf("abc", &calls))), 3);
+        QCOMPARE(syncWait(lookup.wait("abc", lengthOf("abc", &calls))), 3);
+        QCOMPARE(calls, 3);
+    }
+
+    void recomputeReplacesTheHeldOutcome()
+    {
+        int calls = 0;
+        Lookup<QString, int> lookup;
+        QCOMPARE(syncWait(lookup.wait("abcd", lengthOf("abcd", &calls))), 4);
+        auto old = lookup.read("abcd", lengthOf("abcd", &calls));
+        QSignalSpy superseded(old.get(), &LookupOutcomeBase::superseded);
+        lookup.recompute("abcd", lengthOf("abcd", &calls));
+        QCOMPARE(superseded.count(), 1);
+        QVERIFY(lookup.read("abcd", lengthOf("abcd", &calls)) != old);
+        QCOMPARE(syncWait(lookup.wait("abcd", lengthOf("abcd", &calls))), 4);
+        QCOMPARE(calls, 2);
+    }
+
+    // Each engine's singletons are the objects of the app attached to it, so two apps side by side
+    // (as tests build them) never mix.
+    void singletonsAreTheAttachedAppsObjects()
+    {
+        QTemporaryDir first;
+        QTemporaryDir second;
+        AppRoot one(Config::underRoot(first.path(), {}, {}));
+        AppRoot two(Config::underRoot(second.path(), {}, {}));
+        QQmlEngine engineOne;
+        QQmlEngine engineTwo;
+        one.attach(engineOne);
+        two.attach(engineTwo);
+        const QByteArray source = R"(
+            import QtQml
+            import Quillora
+            QtObject {
+                property var player: Player
+                property var catalog: Catalog
+                property var notices: Notices
+                property var settings: Settings
+                property var actions: BookActions
+            })";
+        const auto singletons = [&](QQmlEngine& engine) {
+            QQmlComponent component(&engine);
+            component.setData(source, QUrl());
+            std::unique_ptr<QObject> object(component.create());
+            if (!object)
+                qWarning("%s", qPrintable(component.errorString()));
+            return !object ? std::tuple<QObject*, QObject*, QObject*, QObject*, QObject*>()
+                           : std::make_tuple(object->property("player").value<QObject*>(),
+                                   object->property("catalog").value<QObject*>(),
+                                   object->property("notices").value<QObject*>(),
+                                   object->property("settings").value<QObject*>(),
+                                   object->property("actions").value<QObject*>());
+        };
+        QCOMPARE(singletons(engineOne),
+                 std::make_tuple(static_cast<QObject*>(&one.player()), static_cast<QObject*>(&one.catalog()),
+                                 static_cast<QObject*>(&one.notices()), static_cast<QObject*>(&one.settings()),
+                                 static_cast<QObject*>(&one.bookActions())));
+        QCOMPARE(std::get<0>(singletons(engineTwo)), static_cast<QObject*>(&two.player()));
+    }
+
+    // Tearing the app down while requests and database work are under way ends cleanly, and what was
+    // played is saved before the database closes.
+    void teardownWithWorkUnderWay()
+    {
+        TestHttpServer server;
+        server.fallback([](const TestRequest&) {
+            TestResponse silent;
+            silent.hang = true;
+            return silent;
+        });
+        QTemporaryDir dir;
+        Config config = Config::underRoot(dir.path(), server.baseUrl(), server.baseUrl());
+        config.audioOutput = QStringLiteral("null");
+        {
+            AppRoot app(config);
+            auto loading = app.catalog().loadInitial();
+            auto favourites = app.databaseService().getFavorites();
+            QTRY_VERIFY(!server.requests().isEmpty());
+        }
+        AppRoot again(config);
+        QVERIFY(syncWait(again.databaseService().getFavorites()).isEmpty());
+    }
+};
+
+QTEST_MAIN(AppRootTest)
+#include "test_app_root.moc"
