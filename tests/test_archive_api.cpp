@@ -1,5 +1,6 @@
-#include "services/archive_api.h"
+#include "failure_of.h"
 #include "records/failure.h"
+#include "services/archive_api.h"
 #include "services/http_client.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"
@@ -24,17 +25,6 @@ QByteArray fixture(const QString& name)
 Json fixtureJson(const QString& name)
 {
     return Json::parse(fixture(name).toStdString());
-}
-
-// What a task threw, as the screens would show it; empty when it did not throw.
-template <class T> QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        syncWait(std::move(task), 10s);
-    } catch (...) {
-        return failureText(std::current_exception());
-    }
-    return {};
 }
 
 const QUrl archive(QStringLiteral("https://archive.org"));
@@ -71,7 +61,13 @@ class ArchiveApiTest : public QObject {
 
     QString base() const { return server->baseUrl().toString(); }
     void serveMetadata(const QByteArray& body, int status = 200);
-    QString operationFailure(const QString& operation);
+    // What one operation gave: its failure, or what came back ("(2 books)", "(cover …)"; empty for
+    // an empty list or no cover).
+    struct Outcome {
+        std::optional<Failure> failure;
+        QString result;
+    };
+    Outcome outcomeOf(const QString& operation);
 
 private slots:
     void init();
@@ -114,27 +110,25 @@ void ArchiveApiTest::serveMetadata(const QByteArray& body, int status)
     server->fallback([body, status](const TestRequest&) { return TestResponse::json(body, status); });
 }
 
-// The failure text of one operation against whatever the server answers; a list, cover or
-// book that came back anyway is reported as such.
-QString ArchiveApiTest::operationFailure(const QString& operation)
+ArchiveApiTest::Outcome ArchiveApiTest::outcomeOf(const QString& operation)
 {
     if (operation == QLatin1String("search")) {
         QList<AudiobookPtr> books;
-        QString failure = failureOf([&]() -> QCoro::Task<void> { books = co_await api->searchSpanish(1); }());
-        return failure.isEmpty() && !books.isEmpty() ? QStringLiteral("(%1 books)").arg(books.size())
-                                                     : failure;
+        auto failure = failureOf([&]() -> QCoro::Task<void> { books = co_await api->searchSpanish(1); }());
+        return {std::move(failure),
+                books.isEmpty() ? QString() : QStringLiteral("(%1 books)").arg(books.size())};
     }
     if (operation == QLatin1String("files")) {
         ChapterList chapters;
-        QString failure = failureOf(
+        auto failure = failureOf(
             [&]() -> QCoro::Task<void> { chapters = co_await api->getAudioFiles(QStringLiteral("item")); }());
-        return failure.isEmpty() && !chapters.isEmpty() ? QStringLiteral("(%1 chapters)").arg(chapters.size())
-                                                        : failure;
+        return {std::move(failure),
+                chapters.isEmpty() ? QString() : QStringLiteral("(%1 chapters)").arg(chapters.size())};
     }
     std::optional<QString> cover;
-    QString failure = failureOf(
+    auto failure = failureOf(
         [&]() -> QCoro::Task<void> { cover = co_await api->getCoverUrl(QStringLiteral("item")); }());
-    return failure.isEmpty() && cover ? QStringLiteral("(cover %1)").arg(*cover) : failure;
+    return {std::move(failure), cover ? QStringLiteral("(cover %1)").arg(*cover) : QString()};
 }
 
 void ArchiveApiTest::searchRequests_data()
@@ -239,10 +233,16 @@ void ArchiveApiTest::statusOtherThan200()
         serveMetadata(
             R"({"response":{"docs":[{"identifier":"a"}]},"files":[{"name":"a.mp3"},{"name":"c.jpg"}]})",
             status);
-        QCOMPARE(operationFailure("search"),
-                 QStringLiteral("Exception: Error en Internet Archive: %1").arg(status));
-        QCOMPARE(operationFailure("files"), QString());
-        QCOMPARE(operationFailure("cover"), QString());
+        const Outcome search = outcomeOf("search");
+        QVERIFY(search.failure);
+        QCOMPARE(search.failure->kind(), Failure::Kind::ServerStatus);
+        QCOMPARE(search.failure->message(), QStringLiteral("Error en Internet Archive: %1").arg(status));
+        QCOMPARE(search.result, QString());
+        for (const char* operation : {"files", "cover"}) {
+            const Outcome outcome = outcomeOf(operation);
+            QVERIFY(!outcome.failure);
+            QCOMPARE(outcome.result, QString());
+        }
     }
 }
 
@@ -250,41 +250,41 @@ void ArchiveApiTest::malformedAnswersFailTheWholeCall_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("detail"); // of the MalformedAnswer failure
 
-    const QString notJson = "FormatException: la respuesta no es JSON válido";
-    const QString notObject = "FormatException: la respuesta JSON no es un objeto";
-    const QString docElement = "FormatException: cada elemento de \"docs\" debe ser un objeto";
-    const QString fileElement = "FormatException: cada elemento de \"files\" debe ser un objeto";
-    const QString filesList = "FormatException: \"files\" debe ser una lista o null";
+    const QString notJson = "la respuesta no es JSON válido";
+    const QString notObject = "la respuesta JSON no es un objeto";
+    const QString docElement = "cada elemento de \"docs\" debe ser un objeto";
+    const QString fileElement = "cada elemento de \"files\" debe ser un objeto";
+    const QString filesList = "\"files\" debe ser una lista o null";
     QTest::newRow("search: HTML") << "search" << QByteArray("<html></html>") << notJson;
     QTest::newRow("search: array top level") << "search" << QByteArray("[{}]") << notObject;
-    QTest::newRow("search: response an array") << "search" << QByteArray(R"({"response":[]})")
-                                               << "FormatException: \"response\" debe ser un objeto o null";
+    QTest::newRow("search: response an array")
+        << "search" << QByteArray(R"({"response":[]})") << "\"response\" debe ser un objeto o null";
     QTest::newRow("search: docs an object") << "search" << QByteArray(R"({"response":{"docs":{"0":{}}}})")
-                                            << "FormatException: \"docs\" debe ser una lista o null";
+                                            << "\"docs\" debe ser una lista o null";
     QTest::newRow("search: doc a number")
         << "search" << QByteArray(R"({"response":{"docs":[1]}})") << docElement;
     QTest::newRow("search: good doc then null")
         << "search" << QByteArray(R"({"response":{"docs":[{"identifier":"a"},null]}})") << docElement;
     QTest::newRow("search: identifier a number")
         << "search" << QByteArray(R"({"response":{"docs":[{"identifier":5}]}})")
-        << "FormatException: \"identifier\" debe ser un texto o null";
+        << "\"identifier\" debe ser un texto o null";
     QTest::newRow("search: identifier a list")
         << "search" << QByteArray(R"({"response":{"docs":[{"identifier":["a"]}]}})")
-        << "FormatException: \"identifier\" debe ser un texto o null";
+        << "\"identifier\" debe ser un texto o null";
     QTest::newRow("search: creator list with a number")
         << "search" << QByteArray(R"({"response":{"docs":[{"creator":["A",1]}]}})")
-        << "FormatException: \"creator\" debe ser un texto, una lista de textos o null";
+        << "\"creator\" debe ser un texto, una lista de textos o null";
     QTest::newRow("search: creator an object")
         << "search" << QByteArray(R"({"response":{"docs":[{"creator":{}}]}})")
-        << "FormatException: \"creator\" debe ser un texto o null";
+        << "\"creator\" debe ser un texto o null";
     QTest::newRow("search: title list with null")
         << "search" << QByteArray(R"({"response":{"docs":[{"title":[null]}]}})")
-        << "FormatException: \"title\" debe ser un texto, una lista de textos o null";
+        << "\"title\" debe ser un texto, una lista de textos o null";
     QTest::newRow("search: language a number")
         << "search" << QByteArray(R"({"response":{"docs":[{"language":7}]}})")
-        << "FormatException: \"language\" debe ser un texto o null";
+        << "\"language\" debe ser un texto o null";
     QTest::newRow("files: not JSON") << "files" << QByteArray("{\"files\":[") << notJson;
     QTest::newRow("files: array top level") << "files" << QByteArray("[]") << notObject;
     QTest::newRow("files: keyed by name (old details form)")
@@ -293,31 +293,35 @@ void ArchiveApiTest::malformedAnswersFailTheWholeCall_data()
     QTest::newRow("files: entry a string") << "files" << QByteArray(R"({"files":["a.mp3"]})") << fileElement;
     QTest::newRow("files: name a number")
         << "files" << QByteArray(R"({"files":[{"name":5,"format":"VBR MP3"}]})")
-        << "FormatException: \"name\" debe ser un texto o null";
+        << "\"name\" debe ser un texto o null";
     QTest::newRow("files: format a list")
         << "files" << QByteArray(R"({"files":[{"name":"a.mp3","format":["MP3"]}]})")
-        << "FormatException: \"format\" debe ser un texto o null";
+        << "\"format\" debe ser un texto o null";
     QTest::newRow("files: audio without a name")
         << "files" << QByteArray(R"({"files":[{"name":null,"format":"VBR MP3"}]})")
-        << "FormatException: un archivo de audio no tiene \"name\"";
+        << "un archivo de audio no tiene \"name\"";
     QTest::newRow("files: length a number")
         << "files" << QByteArray(R"({"files":[{"name":"a.mp3","length":95}]})")
-        << "FormatException: \"length\" debe ser un texto o null";
+        << "\"length\" debe ser un texto o null";
     QTest::newRow("cover: not JSON") << "cover" << QByteArray("") << notJson;
     QTest::newRow("cover: keyed by name (old details form)")
         << "cover" << fixture("details-json-es-lazarillo_0912_librivox.json") << filesList;
     QTest::newRow("cover: entry null") << "cover" << QByteArray(R"({"files":[null]})") << fileElement;
-    QTest::newRow("cover: name a number") << "cover" << QByteArray(R"({"files":[{"name":1}]})")
-                                          << "FormatException: \"name\" debe ser un texto o null";
+    QTest::newRow("cover: name a number")
+        << "cover" << QByteArray(R"({"files":[{"name":1}]})") << "\"name\" debe ser un texto o null";
 }
 
 void ArchiveApiTest::malformedAnswersFailTheWholeCall()
 {
     QFETCH(QString, operation);
     QFETCH(QByteArray, body);
-    QFETCH(QString, failure);
+    QFETCH(QString, detail);
     serveMetadata(body);
-    QCOMPARE(operationFailure(operation), failure);
+    const Outcome outcome = outcomeOf(operation);
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->kind(), Failure::Kind::MalformedAnswer);
+    QCOMPARE(outcome.failure->detail(), detail);
+    QCOMPARE(outcome.result, QString());
 }
 
 void ArchiveApiTest::emptyAnswers()
@@ -326,13 +330,18 @@ void ArchiveApiTest::emptyAnswers()
          {QByteArray("{}"), QByteArray(R"({"response":null})"), QByteArray(R"({"response":{}})"),
           QByteArray(R"({"response":{"docs":null}})"), QByteArray(R"({"response":{"docs":[]}})")}) {
         serveMetadata(body);
-        QCOMPARE(operationFailure("search"), QString());
+        const Outcome search = outcomeOf("search");
+        QVERIFY(!search.failure);
+        QCOMPARE(search.result, QString());
     }
     for (const QByteArray& body :
          {QByteArray("{}"), QByteArray(R"({"files":null})"), QByteArray(R"({"files":[]})")}) {
         serveMetadata(body);
-        QCOMPARE(operationFailure("files"), QString());
-        QCOMPARE(operationFailure("cover"), QStringLiteral("(cover %1/services/img/item)").arg(base()));
+        const Outcome files = outcomeOf("files");
+        const Outcome cover = outcomeOf("cover");
+        QVERIFY(!files.failure && !cover.failure);
+        QCOMPARE(files.result, QString());
+        QCOMPARE(cover.result, QStringLiteral("(cover %1/services/img/item)").arg(base()));
     }
 }
 
@@ -724,12 +733,16 @@ void ArchiveApiTest::enrichFailsOnMalformedMetadata()
     record.archiveIdentifier = QStringLiteral("item");
     const AudiobookPtr book = makeAudiobook(record);
     serveMetadata("not json");
-    QCOMPARE(failureOf(api->enrichAudiobook(book)),
-             QStringLiteral("FormatException: la respuesta no es JSON válido"));
+    const std::optional<Failure> notJson = failureOf(api->enrichAudiobook(book));
+    QVERIFY(notJson);
+    QCOMPARE(notJson->kind(), Failure::Kind::MalformedAnswer);
+    QCOMPARE(notJson->detail(), QStringLiteral("la respuesta no es JSON válido"));
     // A cover step that succeeds does not hide a failing files step.
     serveMetadata(R"({"files":[{"name":"c.jpg","format":"JPEG"},{"name":"a.mp3","length":12}]})");
-    QCOMPARE(failureOf(api->enrichAudiobook(book)),
-             QStringLiteral("FormatException: \"length\" debe ser un texto o null"));
+    const std::optional<Failure> length = failureOf(api->enrichAudiobook(book));
+    QVERIFY(length);
+    QCOMPARE(length->kind(), Failure::Kind::MalformedAnswer);
+    QCOMPARE(length->detail(), QStringLiteral("\"length\" debe ser un texto o null"));
 }
 
 QTEST_GUILESS_MAIN(ArchiveApiTest)

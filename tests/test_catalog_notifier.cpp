@@ -597,6 +597,7 @@ private slots:
             return archivePage("ia-", 50);
         };
         QQmlEngine engine;
+        graph->attach(engine);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick
@@ -609,8 +610,8 @@ private slots:
                 property var recent: []
                 property bool loaded: false
                 Component.onCompleted: {
-                    Catalog.loadInitial().then(function () { loaded = true })
-                    Catalog.loadRecent().then(function (books) { recent = books })
+                    Catalog.reload().then(function () { loaded = true })
+                    Catalog.recentOrNull().then(function (books) { recent = books })
                 }
             })",
                           QUrl());

@@ -1,5 +1,6 @@
-#include "services/database_service.h"
+#include "failure_of.h"
 #include "records/failure.h"
+#include "services/database_service.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
 
@@ -12,6 +13,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -288,7 +291,8 @@ private slots:
             syncWait(db.cacheBooks({book("2"), book("bad"), book("3")}));
             QFAIL("the batch should fail");
         } catch (const Failure& failure) {
-            QVERIFY2(failure.text().contains(QStringLiteral("refused row")), qPrintable(failure.text()));
+            QCOMPARE(failure.kind(), Failure::Kind::Database);
+            QVERIFY2(failure.detail().contains(QStringLiteral("refused row")), qPrintable(failure.detail()));
         }
         QCOMPARE(idsOf(syncWait(db.getCachedBooks())), QStringList{"1"});
     }
@@ -427,23 +431,39 @@ private slots:
         }
 
         DatabaseService db(root.path());
-        auto failureOf = [](auto task) {
-            try {
-                syncWait(std::move(task));
-            } catch (const Failure& failure) {
-                return failure.text();
-            }
-            return QStringLiteral("no failure");
-        };
-        const QStringList texts = {failureOf(db.addFavorite(book("1"))),  failureOf(db.isFavorite("1")),
-                                   failureOf(db.removeFavorite("1")),     failureOf(db.getFavorites()),
-                                   failureOf(db.cacheBooks({book("1")})), failureOf(db.getCachedBooks())};
-        for (const QString& text : texts)
-            QVERIFY2(text != "no failure" && text.contains(expected), qPrintable(text));
+        const std::optional<Failure> failures[] = {
+            failureOf(db.addFavorite(book("1")), 60s),  failureOf(db.isFavorite("1"), 60s),
+            failureOf(db.removeFavorite("1"), 60s),     failureOf(db.getFavorites(), 60s),
+            failureOf(db.cacheBooks({book("1")}), 60s), failureOf(db.getCachedBooks(), 60s)};
+        for (const std::optional<Failure>& failure : failures) {
+            QVERIFY(failure);
+            QCOMPARE(failure->kind(), Failure::Kind::Database);
+            QVERIFY2(failure->detail().contains(expected), qPrintable(failure->detail()));
+        }
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), contents);
+    }
+
+    // A record waiter whose database is torn down meanwhile unwinds with a cancellation; the write
+    // itself still lands.
+    void waitersOfAClosedDatabaseAreCancelled()
+    {
+        QTemporaryDir root;
+        auto db = std::make_unique<DatabaseService>(root.path());
+        auto records = std::make_unique<RecordStore>(*db);
+        QCoro::Task<> waiting = records->saveProgress(QStringLiteral("1"), QStringLiteral("{}"));
+        records.reset();
+        db.reset();
+        const std::optional<Failure> failure = failureOf(std::move(waiting), 60s);
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), Failure::Kind::Cancelled);
+
+        DatabaseService reopened(root.path());
+        RecordStore stored(reopened);
+        QCOMPARE(syncWait(stored.progress(QStringLiteral("1"))),
+                 std::optional<QString>(QStringLiteral("{}")));
     }
 
     void failedOpenIsRetriedByTheNextOperation()

@@ -221,7 +221,7 @@ private slots:
             syncWait(notifier->downloadBook(book("9"), {chapterAt("1", f.url("/1.mp3"))}));
             QFAIL("the download should have failed");
         } catch (const Failure& failure) {
-            QVERIFY2(failure.text().contains("HTTP 404"), qPrintable(failure.text()));
+            QCOMPARE(failure.kind(), Failure::Kind::NotFound);
         }
         QVERIFY(!notifier->isDownloading("9"));
         QVERIFY(!notifier->isDownloaded("9"));

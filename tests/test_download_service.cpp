@@ -205,24 +205,27 @@ private slots:
     void failedTransferIsNotRecordedAndResumesWhereItStopped_data()
     {
         QTest::addColumn<TestResponse>("broken");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<Failure::Kind>("kind");
         QTest::addColumn<bool>("leavesPartialFile");
         QTest::addColumn<bool>("serverResumes");
         TestResponse cut = audio(bodyOf(200000, 'c'));
         cut.cutAfter = 50000;
         TestResponse hang;
         hang.hang = true;
-        QTest::newRow("status 404") << TestResponse::json("no", 404) << "HTTP 404" << false << true;
-        QTest::newRow("redirect to 500") << TestResponse::redirect("/error") << "HTTP 500" << false << true;
-        QTest::newRow("body cut off, resumed") << cut << "ClientException" << true << true;
-        QTest::newRow("body cut off, server sends it whole") << cut << "ClientException" << true << false;
-        QTest::newRow("server silent") << hang << "TimeoutException" << false << true;
+        QTest::newRow("status 404") << TestResponse::json("no", 404) << Failure::Kind::NotFound << false
+                                    << true;
+        QTest::newRow("redirect to 500")
+            << TestResponse::redirect("/error") << Failure::Kind::ServerStatus << false << true;
+        QTest::newRow("body cut off, resumed") << cut << Failure::Kind::NoConnection << true << true;
+        QTest::newRow("body cut off, server sends it whole")
+            << cut << Failure::Kind::NoConnection << true << false;
+        QTest::newRow("server silent") << hang << Failure::Kind::Timeout << false << true;
     }
 
     void failedTransferIsNotRecordedAndResumesWhereItStopped()
     {
         QFETCH(TestResponse, broken);
-        QFETCH(QString, message);
+        QFETCH(Failure::Kind, kind);
         QFETCH(bool, leavesPartialFile);
         QFETCH(bool, serverResumes);
         Fixture f;
@@ -239,9 +242,8 @@ private slots:
             syncWait(f.service->downloadBook(book, chapters));
             QFAIL("the download should have failed");
         } catch (const Failure& failure) {
-            QVERIFY2(failure.text().contains(message), qPrintable(failure.text()));
-            if (message.startsWith("HTTP"))
-                QVERIFY2(failure.text().contains("/c2.mp3"), qPrintable(failure.text()));
+            QCOMPARE(failure.kind(), kind);
+            QVERIFY2(failure.detail().contains("/c2.mp3"), qPrintable(failure.detail()));
         }
         QVERIFY(f.server.requestsTo("/c3.mp3").isEmpty());
         auto stored = f.storedEntries();
@@ -336,7 +338,7 @@ private slots:
             syncWait(f.service->downloadBook(bookWithId("8"), {chapterAt("1", f.url("/c.mp3"))}));
             QFAIL("the download should have failed");
         } catch (const Failure& failure) {
-            QVERIFY2(failure.text().startsWith("FileSystemException"), qPrintable(failure.text()));
+            QCOMPARE(failure.kind(), Failure::Kind::FileSystem);
         }
         QVERIFY(f.storedEntries().isEmpty());
     }
@@ -370,8 +372,9 @@ private slots:
                 f.service->downloadBook(bookWithId(bookId), {chapterAt(chapterId, f.url(path.toLatin1()))}));
             QFAIL("the download should have been refused");
         } catch (const Failure& failure) {
-            QVERIFY2(failure.text().startsWith("Exception: Identificador no válido"),
-                     qPrintable(failure.text()));
+            QCOMPARE(failure.kind(), Failure::Kind::Other);
+            QCOMPARE(failure.message(),
+                     QStringLiteral("Este libro no se puede descargar: su identificador no es válido."));
         }
         QVERIFY(f.server.requests().isEmpty());
         QVERIFY(!QFileInfo::exists(f.documents()));

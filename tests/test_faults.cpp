@@ -4,13 +4,14 @@
 // answer), and downloads cut at random points must end, once retried to completion, with every file
 // identical to the server's.
 
-#include "records/audiobook.h"
 #include "app/catalog_notifier.h"
 #include "app/app_root.h"
+#include "failure_of.h"
+#include "records/audiobook.h"
+#include "records/failure.h"
 #include "services/archive_api.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
-#include "records/failure.h"
 #include "services/librivox_api.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
@@ -242,10 +243,13 @@ void FaultsTest::deeplyNestedAnswerFailsCleanly()
     Config config = Config::underRoot(root.path(), server.baseUrl(), server.baseUrl());
     AppRoot graph(config);
 
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.archiveApi().getAudioFiles("item")));
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.archiveApi().searchSpanish(1)));
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.librivoxApi().searchAudiobooks(0)));
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.librivoxApi().getChapters("1")));
+    for (const std::optional<Failure>& failure : {failureOf(graph.archiveApi().getAudioFiles("item"), 60s),
+                                                  failureOf(graph.archiveApi().searchSpanish(1), 60s),
+                                                  failureOf(graph.librivoxApi().searchAudiobooks(0), 60s),
+                                                  failureOf(graph.librivoxApi().getChapters("1"), 60s)}) {
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), Failure::Kind::MalformedAnswer);
+    }
 }
 
 // Each transfer is cut at a random point, stalls, or goes through, from a fixed seed; the book is

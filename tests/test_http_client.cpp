@@ -1,3 +1,4 @@
+#include "failure_of.h"
 #include "records/failure.h"
 #include "services/http_client.h"
 #include "services/sync_wait.h"
@@ -12,17 +13,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// What a task threw, as the screens would show it; empty when it did not throw.
-template <class T> QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        syncWait(std::move(task), 10s);
-    } catch (...) {
-        return failureText(std::current_exception());
-    }
-    return {};
-}
 
 // Answers every request with a 200 whose body goes out one byte per tick, and stops sending after
 // `sendBytes` bytes (the rest of the declared length never comes).
@@ -233,17 +223,17 @@ void HttpClientTest::decodingByCharset()
         QVERIFY2(!text.isNull(), qPrintable("decoded as " + decoded));
         QCOMPARE(decoded, text);
     } catch (const Failure& failure) {
-        QVERIFY2(text.isNull(), qPrintable(failure.text()));
-        QVERIFY(failure.text().startsWith("FormatException: "));
+        QVERIFY2(text.isNull(), qPrintable(failure.detail()));
+        QCOMPARE(failure.kind(), Failure::Kind::MalformedAnswer);
     }
 }
 
 void HttpClientTest::jsonTopLevelMustBeAnObject_data()
 {
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("failure"); // empty: parsed
-    const QString notJson = "FormatException: la respuesta no es JSON válido";
-    const QString notObject = "FormatException: la respuesta JSON no es un objeto";
+    QTest::addColumn<QString>("detail"); // of the failure; empty: parsed
+    const QString notJson = "la respuesta no es JSON válido";
+    const QString notObject = "la respuesta JSON no es un objeto";
     QTest::newRow("object") << QByteArray(R"( {"a":[1,2.5,"é"]} )") << "";
     QTest::newRow("array") << QByteArray("[]") << notObject;
     QTest::newRow("string") << QByteArray(R"("x")") << notObject;
@@ -255,20 +245,20 @@ void HttpClientTest::jsonTopLevelMustBeAnObject_data()
     QTest::newRow("two objects") << QByteArray("{}{}") << notJson;
     QTest::newRow("unterminated") << QByteArray(R"({"a":)") << notJson;
     // Refused by depth before parsing, so a hostile answer cannot exhaust the stack.
-    QTest::newRow("deep nesting") << QByteArray(100000, '[')
-                                  << QString("FormatException: JSON anidado a más de 128 niveles");
+    QTest::newRow("deep nesting") << QByteArray(100000, '[') << QString("JSON anidado a más de 128 niveles");
 }
 
 void HttpClientTest::jsonTopLevelMustBeAnObject()
 {
     QFETCH(QByteArray, body);
-    QFETCH(QString, failure);
+    QFETCH(QString, detail);
     try {
         const nlohmann::json parsed = http::parseJsonObject(HttpResponse{200, body, "application/json"});
-        QVERIFY2(failure.isEmpty(), "parsed");
+        QVERIFY2(detail.isEmpty(), "parsed");
         QCOMPARE(parsed.at("a").at(2).get<std::string>(), std::string("é"));
     } catch (const Failure& thrown) {
-        QCOMPARE(thrown.text(), failure);
+        QCOMPARE(thrown.kind(), Failure::Kind::MalformedAnswer);
+        QCOMPARE(thrown.detail(), detail);
     }
 }
 
@@ -280,17 +270,19 @@ void HttpClientTest::transportFailures()
     QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
     const QUrl refused(QStringLiteral("http://127.0.0.1:%1/x").arg(closed.serverPort()));
     closed.close();
-    const QString refusedText = failureOf(client.get(refused));
-    QVERIFY2(refusedText.startsWith("ClientException: "), qPrintable(refusedText));
-    QVERIFY(refusedText.endsWith("(" + refused.toString() + ")"));
+    const std::optional<Failure> refusal = failureOf(client.get(refused));
+    QVERIFY(refusal);
+    QCOMPARE(refusal->kind(), Failure::Kind::NoConnection);
+    QVERIFY2(refusal->detail().endsWith("(" + refused.toString() + ")"), qPrintable(refusal->detail()));
 
     // The connection closes before the declared body length has arrived.
     TestHttpServer server;
     TestResponse cut = TestResponse::json(R"({"books":[{"id":"1"}]})");
     cut.cutAfter = 5;
     server.route("/cut", cut);
-    const QString cutText = failureOf(client.get(server.baseUrl().resolved(QUrl("/cut"))));
-    QVERIFY2(cutText.startsWith("ClientException: "), qPrintable(cutText));
+    const std::optional<Failure> cutOff = failureOf(client.get(server.baseUrl().resolved(QUrl("/cut"))));
+    QVERIFY(cutOff);
+    QCOMPARE(cutOff->kind(), Failure::Kind::NoConnection);
 }
 
 void HttpClientTest::inactivityTimeout()
@@ -303,13 +295,15 @@ void HttpClientTest::inactivityTimeout()
     TestResponse hang;
     hang.hang = true;
     server.route("/hang", hang);
-    const QString hangText = failureOf(client.get(server.baseUrl().resolved(QUrl("/hang"))));
-    QVERIFY2(hangText.startsWith("TimeoutException: "), qPrintable(hangText));
+    const std::optional<Failure> silence = failureOf(client.get(server.baseUrl().resolved(QUrl("/hang"))));
+    QVERIFY(silence);
+    QCOMPARE(silence->kind(), Failure::Kind::Timeout);
 
     // The headers and part of the body, then silence.
     TrickleServer stalls("{\"a\":12345}", 20, 3);
-    const QString stallText = failureOf(client.get(stalls.url()));
-    QVERIFY2(stallText.startsWith("TimeoutException: "), qPrintable(stallText));
+    const std::optional<Failure> stall = failureOf(client.get(stalls.url()));
+    QVERIFY(stall);
+    QCOMPARE(stall->kind(), Failure::Kind::Timeout);
 
     // A slow answer that keeps sending is not cut, however long it takes in all.
     TrickleServer slow("{\"a\":12345}", 100, 100);

@@ -1,3 +1,4 @@
+#include "failure_of.h"
 #include "records/failure.h"
 #include "services/http_client.h"
 #include "services/librivox_api.h"
@@ -22,17 +23,6 @@ QByteArray fixture(const QString& name)
     return file.readAll();
 }
 
-// What a task threw, as the screens would show it; empty when it did not throw.
-template <class T> QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        syncWait(std::move(task), 10s);
-    } catch (...) {
-        return failureText(std::current_exception());
-    }
-    return {};
-}
-
 // A record's storage JSON member, for comparing a mapping field by field.
 template <class Record> QByteArray field(const Record& record, const QString& key)
 {
@@ -54,7 +44,12 @@ class LibrivoxApiTest : public QObject {
 
     QCoro::Task<void> run(QString operation, QString text, int offset, QList<AudiobookPtr>* books,
                           ChapterList* chapters);
-    QString runFailure(const QString& operation);
+    // The failure of one operation, and how many books or chapters it gave.
+    struct Outcome {
+        std::optional<Failure> failure;
+        qsizetype listed = 0;
+    };
+    Outcome outcomeOf(const QString& operation);
     AudiobookPtr mapOne(const QByteArray& bookJson);
 
 private slots:
@@ -101,15 +96,12 @@ QCoro::Task<void> LibrivoxApiTest::run(QString operation, QString text, int offs
         *chapters = co_await api->getChapters(text);
 }
 
-// The failure text of one operation; a list that came back anyway is reported as such.
-QString LibrivoxApiTest::runFailure(const QString& operation)
+LibrivoxApiTest::Outcome LibrivoxApiTest::outcomeOf(const QString& operation)
 {
     QList<AudiobookPtr> books;
     ChapterList chapters;
-    const QString failure = failureOf(run(operation, QStringLiteral("x"), 0, &books, &chapters));
-    if (failure.isEmpty() && (!books.isEmpty() || !chapters.isEmpty()))
-        return QStringLiteral("(a list of %1)").arg(books.size() + chapters.size());
-    return failure;
+    std::optional<Failure> failure = failureOf(run(operation, QStringLiteral("x"), 0, &books, &chapters));
+    return {std::move(failure), books.size() + chapters.size()};
 }
 
 AudiobookPtr LibrivoxApiTest::mapOne(const QByteArray& bookJson)
@@ -177,7 +169,7 @@ void LibrivoxApiTest::requestsGoOutByteForByte()
     server->fallback([](const TestRequest&) { return TestResponse::json("{}"); });
     QList<AudiobookPtr> books;
     ChapterList chapters;
-    QCOMPARE(failureOf(run(operation, text, offset, &books, &chapters)), QString());
+    QVERIFY(!failureOf(run(operation, text, offset, &books, &chapters)));
     QCOMPARE(server->requests().size(), 1);
     QCOMPARE(server->requests().first().method, QByteArray("GET"));
     QCOMPARE(server->requests().first().target, target);
@@ -199,12 +191,12 @@ void LibrivoxApiTest::statusOtherThan200_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("failure");
-    QTest::newRow("search 503") << "search" << 503 << "Exception: Error al cargar audiolibros: 503";
-    QTest::newRow("search 201") << "search" << 201 << "Exception: Error al cargar audiolibros: 201";
-    QTest::newRow("genre 503") << "genre" << 503 << "Exception: Error al cargar por categoría: 503";
-    QTest::newRow("chapters 404") << "chapters" << 404 << "Exception: Error al cargar capítulos: 404";
-    QTest::newRow("chapters 203") << "chapters" << 203 << "Exception: Error al cargar capítulos: 203";
+    QTest::addColumn<QString>("message"); // of a ServerStatus failure; empty: no failure
+    QTest::newRow("search 503") << "search" << 503 << "Error al cargar audiolibros: 503";
+    QTest::newRow("search 201") << "search" << 201 << "Error al cargar audiolibros: 201";
+    QTest::newRow("genre 503") << "genre" << 503 << "Error al cargar por categoría: 503";
+    QTest::newRow("chapters 404") << "chapters" << 404 << "Error al cargar capítulos: 404";
+    QTest::newRow("chapters 203") << "chapters" << 203 << "Error al cargar capítulos: 203";
     // Recent books answer an error status with an empty list.
     QTest::newRow("recent 500") << "recent" << 500 << "";
     QTest::newRow("recent 202") << "recent" << 202 << "";
@@ -214,26 +206,32 @@ void LibrivoxApiTest::statusOtherThan200()
 {
     QFETCH(QString, operation);
     QFETCH(int, status);
-    QFETCH(QString, failure);
+    QFETCH(QString, message);
     // A body that would map to a book and a chapter: it must not be read.
     server->fallback([status](const TestRequest&) {
         return TestResponse::json(R"({"books":[{"id":"1"}],"sections":[{"id":"2","listen_url":"u"}]})",
                                   status);
     });
-    QCOMPARE(runFailure(operation), failure);
+    const Outcome outcome = outcomeOf(operation);
+    QCOMPARE(outcome.listed, qsizetype(0));
+    QCOMPARE(bool(outcome.failure), !message.isEmpty());
+    if (outcome.failure) {
+        QCOMPARE(outcome.failure->kind(), Failure::Kind::ServerStatus);
+        QCOMPARE(outcome.failure->message(), message);
+    }
 }
 
 void LibrivoxApiTest::malformedAnswersFailTheWholeCall_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("detail"); // of the MalformedAnswer failure
 
-    const QString notJson = "FormatException: la respuesta no es JSON válido";
-    const QString notObject = "FormatException: la respuesta JSON no es un objeto";
-    const QString notList = "FormatException: \"books\" debe ser una lista o null";
-    const QString element = "FormatException: cada elemento de \"books\" debe ser un objeto";
-    const QString badId = "FormatException: \"id\" debe ser un texto o un número entero";
+    const QString notJson = "la respuesta no es JSON válido";
+    const QString notObject = "la respuesta JSON no es un objeto";
+    const QString notList = "\"books\" debe ser una lista o null";
+    const QString element = "cada elemento de \"books\" debe ser un objeto";
+    const QString badId = "\"id\" debe ser un texto o un número entero";
     QTest::newRow("HTML page") << "search" << QByteArray("<html>Bad gateway</html>") << notJson;
     QTest::newRow("empty body") << "genre" << QByteArray() << notJson;
     QTest::newRow("cut short") << "search" << QByteArray(R"({"books":[{"id":"1"})") << notJson;
@@ -242,7 +240,7 @@ void LibrivoxApiTest::malformedAnswersFailTheWholeCall_data()
     QTest::newRow("books is a string") << "search" << QByteArray(R"({"books":"none"})") << notList;
     QTest::newRow("books keyed by number (2014-2016 form)")
         << "search" << fixture("audiobooks-es-lazarillo-3579.json")
-        << "FormatException: \"books\" es un objeto y debe ser una lista";
+        << "\"books\" es un objeto y debe ser una lista";
     QTest::newRow("element is a number") << "genre" << QByteArray(R"({"books":[1]})") << element;
     QTest::newRow("valid book then a null")
         << "search" << QByteArray(R"({"books":[{"id":"1"},null]})") << element;
@@ -250,38 +248,37 @@ void LibrivoxApiTest::malformedAnswersFailTheWholeCall_data()
     QTest::newRow("id null") << "search" << QByteArray(R"({"books":[{"id":null}]})") << badId;
     QTest::newRow("id with a fraction") << "recent" << QByteArray(R"({"books":[{"id":1.5}]})") << badId;
     QTest::newRow("title a number") << "search" << QByteArray(R"({"books":[{"id":"1","title":5}]})")
-                                    << "FormatException: \"title\" debe ser un texto o null";
+                                    << "\"title\" debe ser un texto o null";
     QTest::newRow("language an array")
         << "recent" << QByteArray(R"({"books":[{"id":"1","language":["es"]}]})")
-        << "FormatException: \"language\" debe ser un texto o null";
+        << "\"language\" debe ser un texto o null";
     QTest::newRow("authors an object") << "search" << QByteArray(R"({"books":[{"id":"1","authors":{}}]})")
-                                       << "FormatException: \"authors\" debe ser una lista o null";
+                                       << "\"authors\" debe ser una lista o null";
     QTest::newRow("author a string") << "search" << QByteArray(R"({"books":[{"id":"1","authors":["Ana"]}]})")
-                                     << "FormatException: cada elemento de \"authors\" debe ser un objeto";
+                                     << "cada elemento de \"authors\" debe ser un objeto";
     QTest::newRow("first_name a number")
         << "search" << QByteArray(R"({"books":[{"id":"1","authors":[{"first_name":7}]}]})")
-        << "FormatException: \"first_name\" debe ser un texto o null";
+        << "\"first_name\" debe ser un texto o null";
     QTest::newRow("last_name a list")
         << "search"
         << QByteArray(R"({"books":[{"id":"1","authors":[{"first_name":"A","last_name":["B"]}]}]})")
-        << "FormatException: \"last_name\" debe ser un texto o null";
+        << "\"last_name\" debe ser un texto o null";
     QTest::newRow("genre name a number")
         << "search" << QByteArray(R"({"books":[{"id":"1","genres":[{"name":3}]}]})")
-        << "FormatException: \"name\" debe ser un texto o null";
+        << "\"name\" debe ser un texto o null";
     QTest::newRow("coverart_jpg a number")
         << "search" << QByteArray(R"({"books":[{"id":"1","coverart_jpg":1}]})")
-        << "FormatException: \"coverart_jpg\" debe ser un texto o null";
+        << "\"coverart_jpg\" debe ser un texto o null";
     QTest::newRow("url_iarchive an object")
         << "search" << QByteArray(R"({"books":[{"id":"1","url_iarchive":{}}]})")
-        << "FormatException: \"url_iarchive\" debe ser un texto o null";
+        << "\"url_iarchive\" debe ser un texto o null";
     QTest::newRow("sections an object") << "chapters" << QByteArray(R"({"sections":{"0":{"id":"1"}}})")
-                                        << "FormatException: \"sections\" debe ser una lista o null";
-    QTest::newRow("section is a string")
-        << "chapters" << QByteArray(R"({"sections":["1"]})")
-        << "FormatException: cada elemento de \"sections\" debe ser un objeto";
+                                        << "\"sections\" debe ser una lista o null";
+    QTest::newRow("section is a string") << "chapters" << QByteArray(R"({"sections":["1"]})")
+                                         << "cada elemento de \"sections\" debe ser un objeto";
     QTest::newRow("listen_url a number")
         << "chapters" << QByteArray(R"({"sections":[{"id":"1","listen_url":5}]})")
-        << "FormatException: \"listen_url\" debe ser un texto o null";
+        << "\"listen_url\" debe ser un texto o null";
     QTest::newRow("section without id")
         << "chapters" << QByteArray(R"({"sections":[{"listen_url":"u"}]})") << badId;
 }
@@ -290,9 +287,13 @@ void LibrivoxApiTest::malformedAnswersFailTheWholeCall()
 {
     QFETCH(QString, operation);
     QFETCH(QByteArray, body);
-    QFETCH(QString, failure);
+    QFETCH(QString, detail);
     server->fallback([body](const TestRequest&) { return TestResponse::json(body); });
-    QCOMPARE(runFailure(operation), failure);
+    const Outcome outcome = outcomeOf(operation);
+    QCOMPARE(outcome.listed, qsizetype(0));
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->kind(), Failure::Kind::MalformedAnswer);
+    QCOMPARE(outcome.failure->detail(), detail);
 }
 
 void LibrivoxApiTest::bodyIsDecodedByItsCharset()
@@ -308,7 +309,9 @@ void LibrivoxApiTest::bodyIsDecodedByItsCharset()
     const auto books = syncWait(api->searchAudiobooks(0, QStringLiteral("latin")), 10s);
     QCOMPARE(books.size(), 1);
     QCOMPARE(books.first()->title, QStringLiteral("Critón"));
-    QVERIFY(failureOf(api->searchAudiobooks(0, QStringLiteral("utf"))).startsWith("FormatException:"));
+    const std::optional<Failure> invalidUtf8 = failureOf(api->searchAudiobooks(0, QStringLiteral("utf")));
+    QVERIFY(invalidUtf8);
+    QCOMPARE(invalidUtf8->kind(), Failure::Kind::MalformedAnswer);
 }
 
 void LibrivoxApiTest::emptyAnswers_data()
@@ -327,7 +330,9 @@ void LibrivoxApiTest::emptyAnswers()
     QFETCH(QString, operation);
     QFETCH(QByteArray, body);
     server->fallback([body](const TestRequest&) { return TestResponse::json(body); });
-    QCOMPARE(runFailure(operation), QString());
+    const Outcome outcome = outcomeOf(operation);
+    QVERIFY(!outcome.failure);
+    QCOMPARE(outcome.listed, qsizetype(0));
 }
 
 void LibrivoxApiTest::bookMapping_data()
@@ -632,9 +637,16 @@ void LibrivoxApiTest::transportFailuresReachTheCaller()
     const QUrl unreachable(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
     closed.close();
     LibrivoxApi offline(http, unreachable);
-    QVERIFY(failureOf(offline.searchAudiobooks(0)).startsWith("ClientException: "));
-    QVERIFY(failureOf(offline.getRecent()).startsWith("ClientException: "));
-    QVERIFY(failureOf(offline.getChapters(QStringLiteral("1"))).startsWith("ClientException: "));
+    // Worded for the catalogue, with the refused address kept for the log.
+    for (std::optional<Failure> failure :
+         {failureOf(offline.searchAudiobooks(0)), failureOf(offline.getRecent()),
+          failureOf(offline.getChapters(QStringLiteral("1")))}) {
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), Failure::Kind::NoConnection);
+        QCOMPARE(failure->message(),
+                 QStringLiteral("No se pudo conectar con el catálogo. Comprueba tu conexión."));
+        QVERIFY2(failure->detail().contains(unreachable.authority()), qPrintable(failure->detail()));
+    }
 }
 
 QTEST_GUILESS_MAIN(LibrivoxApiTest)

@@ -1,3 +1,4 @@
+#include "failure_of.h"
 #include "records/json_fields.h"
 #include "services/database_service.h"
 #include "services/local_library_service.h"
@@ -346,10 +347,11 @@ private slots:
         Fixture f;
         syncWait(f.records->replaceScan({{"x", book, chapters}}));
         const bool bookDamaged = chapters == "[]";
-        if (bookDamaged)
-            QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.withProfile().getScannedBooks()));
-        else
-            QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.withProfile().getChaptersForBook("x")));
+        const std::optional<Failure> failure = bookDamaged
+                                                   ? failureOf(f.withProfile().getScannedBooks())
+                                                   : failureOf(f.withProfile().getChaptersForBook("x"));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), Failure::Kind::MalformedAnswer);
     }
 
     void rootThatCannotBeListedIsPassedOverUnlessNoneCan()
@@ -369,8 +371,8 @@ private slots:
             syncWait(g.withProfile().scanDevice());
             QFAIL("the scan should have failed");
         } catch (const Failure& failure) {
-            QVERIFY2(failure.text().startsWith("FileSystemException") && failure.text().contains("Music"),
-                     qPrintable(failure.text()));
+            QCOMPARE(failure.kind(), Failure::Kind::FileSystem);
+            QVERIFY2(failure.detail().contains("Music"), qPrintable(failure.detail()));
         }
         QCOMPARE(g.stored(), previous);
     }

@@ -1,12 +1,13 @@
 // The libmpv engine and the playback service on it, playing short generated WAV clips from files and
 // from a loopback HTTP server, without a sound device (ao=null).
-#include "generated_audio.h"
-#include "records/playback_progress.h"
-#include "app/player.h"
 #include "app/app_root.h"
+#include "app/player.h"
+#include "failure_of.h"
+#include "generated_audio.h"
+#include "records/failure.h"
+#include "records/playback_progress.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
-#include "records/failure.h"
 #include "services/mpv_audio_engine.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
@@ -225,8 +226,8 @@ private slots:
             QFAIL("the load should have failed");
         } catch (const Failure& failure) {
             const QString shown = address.isLocalFile() ? address.toLocalFile() : address.toString();
-            QVERIFY2(failure.text().contains(shown), qPrintable(failure.text()));
-            QVERIFY2(failure.text().startsWith("No se pudo cargar el audio"), qPrintable(failure.text()));
+            QCOMPARE(failure.kind(), Failure::Kind::Playback);
+            QVERIFY2(failure.detail().contains(shown), qPrintable(failure.detail()));
         }
         QCOMPARE(engine.duration(), std::nullopt);
 
@@ -244,7 +245,9 @@ private slots:
         MpvAudioEngine engine(QStringLiteral("null"));
         auto slowLoad = engine.setSource(server.baseUrl().resolved(QUrl("/lento.wav")));
         syncWait(engine.setSource(QUrl::fromLocalFile(path)));
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(std::move(slowLoad)));
+        const std::optional<Failure> overtaken = failureOf(std::move(slowLoad));
+        QVERIFY(overtaken);
+        QCOMPARE(overtaken->kind(), Failure::Kind::Cancelled);
         QTest::qWait(500);
         QVERIFY(qAbs(seconds(*engine.duration()) - 0.8) < 0.05);
     }
@@ -253,7 +256,9 @@ private slots:
     {
         MpvAudioEngine engine(QStringLiteral("null"));
         engine.release();
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(engine.setSource(QUrl("file:///x.wav"))));
+        const std::optional<Failure> refusal = failureOf(engine.setSource(QUrl("file:///x.wav")));
+        QVERIFY(refusal);
+        QCOMPARE(refusal->kind(), Failure::Kind::Playback);
         syncWait(engine.play());
         engine.pause();
         engine.seek(1s);

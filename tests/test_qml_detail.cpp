@@ -428,28 +428,40 @@ private slots:
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 
-    void failedChapterLookupShowsItsText()
+    // A failed chapter lookup shows its message with "Reintentar"; "Reproducir" and the download
+    // button ask again, and their failure is a notice; "Reintentar" then shows the chapters.
+    void failedChapterLookupShowsItsTextAndRetries()
     {
         Library library;
         library.chaptersStatus = 500;
         QmlTestApp app(library.server.baseUrl());
         QVERIFY2(app.load(tablet), qPrintable(app.errorText()));
         openBook(app, makeBook());
-        const QString expected = QStringLiteral("Error: Exception: Error al cargar capítulos: 500");
+        const QString expected = QStringLiteral("Error al cargar capítulos: 500");
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("chapterError")); }));
         QCOMPARE(textOf(app.find("chapterError")), expected);
         QVERIFY(QmlTestApp::isShown(app.find("panelError")));
         QCOMPARE(textOf(app.find("panelError")), expected);
         QVERIFY(!QmlTestApp::isShown(app.find("panelHeading")));
 
-        // "Reproducir" and the download button wait for the failed lookup and stop without a word.
         app.click(app.find("playButton"));
+        QVERIFY(QmlTestApp::waitFor([&] { return app.app().notices().count() == 1; }));
         app.click(app.find("downloadButton"));
-        QTest::qWait(300);
+        QVERIFY(QmlTestApp::waitFor([&] { return app.app().notices().count() == 2; }));
+        QCOMPARE(library.server.requestsTo("/api/feed/audiotracks").size(), 3);
         QCOMPARE(depth(app), 2);
         QVERIFY(!app.app().audioPlayerService().hasBook());
-        QVERIFY(!QmlTestApp::isShown(app.find("snackBar")));
         QVERIFY(!app.app().downloads().isDownloading("4401"));
+        QQuickItem* notice = app.find("noticeBar", true);
+        QVERIFY(notice);
+        QCOMPARE(textOf(QmlTestApp::findIn(notice, "snackBarText")), expected);
+        QCOMPARE(textOf(QmlTestApp::findIn(notice, "snackBarAction")), QStringLiteral("Reintentar"));
+
+        library.chaptersStatus = 200;
+        library.addChapters("4401", {30, 40});
+        app.click(app.find("chapterErrorRetry", true));
+        QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("panelHeading")); }));
+        QVERIFY(!QmlTestApp::isShown(app.find("chapterError")));
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 

@@ -73,10 +73,14 @@ struct Screen {
             titles << textOf(QmlTestApp::findIn(row, QStringLiteral("rowTitle")));
         return titles;
     }
-    QString notice() const
+    QString notice() const { return barText("snackbar"); }
+    // The shell's notice of a failure.
+    QString failureNotice() const { return barText("noticeBar"); }
+    QString barText(const char* name) const
     {
-        QQuickItem* bar = find("snackbar");
-        return bar ? textOf(QmlTestApp::findIn(bar, QStringLiteral("snackBarText"))) : QString();
+        QQuickItem* bar = find(name);
+        return bar && QmlTestApp::isShown(bar) ? textOf(QmlTestApp::findIn(bar, QStringLiteral("snackBarText")))
+                                               : QString();
     }
 
     // Drags a row from near its trailing edge towards its leading edge by most of its width.
@@ -222,7 +226,7 @@ private slots:
         QCOMPARE(screen.screenWarnings(), QString());
     }
 
-    // A failed scan shows its own text and leaves the list as it was.
+    // A failed scan is a notice offering to try again, and leaves the list as it was.
     void failedScan()
     {
         Screen screen;
@@ -238,9 +242,11 @@ private slots:
         }
         scanFrom(screen, "scanAction");
 
-        const QString error = screen.downloads().state().scanError.value_or(QString());
-        QVERIFY2(error.startsWith("FileSystemException: "), qPrintable(error));
-        QTRY_COMPARE(screen.notice(), error);
+        QTRY_VERIFY(screen.downloads().state().scanError);
+        const QString error = *screen.downloads().state().scanError;
+        QCOMPARE(error, QStringLiteral("No se pudo leer la carpeta de audiolibros."));
+        QTRY_COMPARE(screen.failureNotice(), error);
+        QVERIFY(QmlTestApp::isShown(screen.find("snackBarAction")));
         QCOMPARE(screen.rowTitles(), QStringList{"Platero"});
         QCOMPARE(textOf(screen.find("countLine")), QStringLiteral("1 del dispositivo · 0 descargados"));
         QCOMPARE(screen.screenWarnings(), QString());

@@ -217,7 +217,7 @@ private slots:
         QTRY_VERIFY(settled(*app) && app->evaluate("Catalog.state.hasError").toBool());
         QVERIFY(shown(*app, "resultsMessage"));
         QCOMPARE(text(*app, "resultsMessage"), app->evaluate("Catalog.state.error").toString());
-        QVERIFY(text(*app, "resultsMessage").startsWith(QStringLiteral("Exception: ")));
+        QCOMPARE(text(*app, "resultsMessage"), QStringLiteral("Error en Internet Archive: 503"));
     }
 
     void scrollingNearTheEndLoadsTheNextPageOnce()

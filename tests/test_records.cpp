@@ -1,9 +1,9 @@
-#include "records/audiobook.h"
 #include "app/book.h"
+#include "records/audiobook.h"
 #include "records/book_category.h"
 #include "records/chapter.h"
-#include "records/json_fields.h"
 #include "records/failure.h"
+#include "records/json_fields.h"
 
 #include <QTest>
 
@@ -32,6 +32,9 @@ private slots:
     void categoryTable();
     void categoryById_data();
     void categoryById();
+    void failureKinds_data();
+    void failureKinds();
+    void otherThrownThingsAsFailures();
 };
 
 namespace {
@@ -160,8 +163,8 @@ void RecordsTest::readingBooks()
     try {
         read = Audiobook::fromJsonText(QString::fromUtf8(stored));
     } catch (const Failure& failure) {
-        QVERIFY2(expected.isEmpty(), qPrintable(failure.text()));
-        QVERIFY(failure.text().startsWith("FormatException: "));
+        QVERIFY2(expected.isEmpty(), qPrintable(failure.detail()));
+        QCOMPARE(failure.kind(), Failure::Kind::MalformedAnswer);
         return;
     }
     QVERIFY2(!expected.isEmpty(), qPrintable("read as " + read->toJsonText()));
@@ -223,7 +226,8 @@ void RecordsTest::readingChapters()
         QVERIFY2(!expected.isEmpty(), "read");
         QCOMPARE(json_fields::compactText(read.toJson()).toUtf8(), expected);
     } catch (const Failure& failure) {
-        QVERIFY2(expected.isEmpty(), qPrintable(failure.text()));
+        QVERIFY2(expected.isEmpty(), qPrintable(failure.detail()));
+        QCOMPARE(failure.kind(), Failure::Kind::MalformedAnswer);
     }
 }
 
@@ -448,6 +452,53 @@ void RecordsTest::categoryById()
         QCOMPARE(category.id, QStringLiteral("all"));
         QVERIFY(!category.librivoxGenre && !category.archiveSubject);
     }
+}
+
+namespace {
+const QList<QPair<const char*, Failure::Kind>> failureKindList{
+    {"no connection", Failure::Kind::NoConnection}, {"timeout", Failure::Kind::Timeout},
+    {"server status", Failure::Kind::ServerStatus}, {"malformed answer", Failure::Kind::MalformedAnswer},
+    {"file system", Failure::Kind::FileSystem},     {"not found", Failure::Kind::NotFound},
+    {"database", Failure::Kind::Database},          {"playback", Failure::Kind::Playback},
+    {"cancelled", Failure::Kind::Cancelled},        {"other", Failure::Kind::Other}};
+}
+
+void RecordsTest::failureKinds_data()
+{
+    QTest::addColumn<Failure::Kind>("kind");
+    for (const auto& [name, kind] : failureKindList)
+        QTest::newRow(name) << kind;
+}
+
+// What the user reads: a Spanish sentence of its own for each kind, none of the words of the
+// exception names it replaced; thrown and caught, a failure keeps all it carries.
+void RecordsTest::failureKinds()
+{
+    QFETCH(Failure::Kind, kind);
+    const Failure failure = Failure::of(kind, QStringLiteral("GET http://127.0.0.1/x: Connection refused"));
+    const QString message = failure.message();
+    QVERIFY(message.endsWith(u'.'));
+    for (const char* word : {"Exception", "Error:", "Timeout", "HTTP", "failed", "refused"})
+        QVERIFY2(!message.contains(QLatin1String(word), Qt::CaseInsensitive), qPrintable(message));
+    for (const auto& [name, other] : failureKindList)
+        if (other != kind)
+            QVERIFY2(Failure::usualMessage(other) != message, qPrintable(message));
+
+    const Failure caught = Failure::from(std::make_exception_ptr(failure));
+    QCOMPARE(caught.kind(), kind);
+    QCOMPARE(caught.message(), message);
+    QCOMPARE(caught.detail(), failure.detail());
+}
+
+void RecordsTest::otherThrownThingsAsFailures()
+{
+    const Failure fromStd = Failure::from(std::make_exception_ptr(std::runtime_error("bad_alloc somewhere")));
+    QCOMPARE(fromStd.kind(), Failure::Kind::Other);
+    QCOMPARE(fromStd.message(), QStringLiteral("Algo salió mal."));
+    QCOMPARE(fromStd.detail(), QStringLiteral("bad_alloc somewhere"));
+    const Failure fromAnything = Failure::from(std::make_exception_ptr(42));
+    QCOMPARE(fromAnything.kind(), Failure::Kind::Other);
+    QCOMPARE(fromAnything.message(), QStringLiteral("Algo salió mal."));
 }
 
 QTEST_GUILESS_MAIN(RecordsTest)

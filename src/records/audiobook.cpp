@@ -54,7 +54,8 @@ AudiobookPtr Audiobook::fromJson(const nlohmann::json& object)
     book.rssUrl = optionalString(object, "rssUrl");
     if (const Json* genres = member(object, "genres"); genres && !genres->is_null()) {
         if (!genres->is_array())
-            throw Failure(QStringLiteral("FormatException: \"genres\" debe ser una lista o null"));
+            throw Failure::of(Failure::Kind::MalformedAnswer,
+                              QStringLiteral("\"genres\" debe ser una lista o null"));
         for (const Json& genre : *genres)
             book.genres.append(textForm(genre));
     }

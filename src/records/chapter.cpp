@@ -39,7 +39,8 @@ nlohmann::ordered_json chaptersToJson(const ChapterList& chapters)
 ChapterList chaptersFromJson(const nlohmann::json& array)
 {
     if (!array.is_array())
-        throw Failure(QStringLiteral("FormatException: se esperaba una lista de capítulos"));
+        throw Failure::of(Failure::Kind::MalformedAnswer,
+                          QStringLiteral("se esperaba una lista de capítulos"));
     ChapterList chapters;
     for (const auto& element : array)
         chapters.append(Chapter::fromJson(element));

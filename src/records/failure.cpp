@@ -1,20 +1,42 @@
 #include "records/failure.h"
 
-Failure::Failure(QString text)
-    : m_text(std::move(text))
-    , m_utf8(m_text.toUtf8())
-{}
-
 Failure::Failure(Kind kind, QString message, QString detail)
     : m_kind(kind)
-    , m_text(std::move(message))
+    , m_message(std::move(message))
     , m_detail(std::move(detail))
-    , m_utf8(m_text.toUtf8())
+    , m_utf8((m_detail.isEmpty() ? m_message : m_message + QStringLiteral(" (") + m_detail + u')').toUtf8())
 {}
 
-Failure Failure::exception(const QString& message)
+Failure Failure::of(Kind kind, QString detail)
 {
-    return Failure(QStringLiteral("Exception: ") + message);
+    return Failure(kind, usualMessage(kind), std::move(detail));
+}
+
+QString Failure::usualMessage(Kind kind)
+{
+    switch (kind) {
+    case Kind::NoConnection:
+        return QStringLiteral("No se pudo conectar con el servidor. Comprueba tu conexión.");
+    case Kind::Timeout:
+        return QStringLiteral("El servidor tardó demasiado en responder.");
+    case Kind::ServerStatus:
+        return QStringLiteral("El servidor respondió con un error.");
+    case Kind::MalformedAnswer:
+        return QStringLiteral("Los datos no se pudieron leer: no tienen el formato esperado.");
+    case Kind::FileSystem:
+        return QStringLiteral("No se pudo guardar en el disco.");
+    case Kind::NotFound:
+        return QStringLiteral("No se encontró lo que se buscaba.");
+    case Kind::Database:
+        return QStringLiteral("No se pudieron leer o guardar los datos de la biblioteca.");
+    case Kind::Playback:
+        return QStringLiteral("No se pudo reproducir el audio.");
+    case Kind::Cancelled:
+        return QStringLiteral("La operación se interrumpió.");
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("Algo salió mal.");
 }
 
 Failure Failure::from(const std::exception_ptr& error)
@@ -24,21 +46,8 @@ Failure Failure::from(const std::exception_ptr& error)
     } catch (const Failure& failure) {
         return failure;
     } catch (const std::exception& other) {
-        return Failure(Kind::Other, QStringLiteral("Algo salió mal."), QString::fromUtf8(other.what()));
+        return of(Kind::Other, QString::fromUtf8(other.what()));
     } catch (...) {
-        return Failure(Kind::Other, QStringLiteral("Algo salió mal."));
-    }
-}
-
-QString failureText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& failure) {
-        return failure.text();
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Error desconocido");
+        return of(Kind::Other, {});
     }
 }

@@ -7,8 +7,9 @@ namespace json_fields {
 namespace {
 Failure wrongKind(const char* key, const char* expected)
 {
-    return Failure(QStringLiteral("FormatException: \"%1\" debe ser %2")
-                       .arg(QString::fromUtf8(key), QString::fromUtf8(expected)));
+    return Failure::of(
+        Failure::Kind::MalformedAnswer,
+        QStringLiteral("\"%1\" debe ser %2").arg(QString::fromUtf8(key), QString::fromUtf8(expected)));
 }
 } // namespace
 
@@ -26,7 +27,7 @@ std::string toStd(const QString& text)
 const Json* member(const Json& object, const char* key)
 {
     if (!object.is_object())
-        throw Failure(QStringLiteral("FormatException: se esperaba un objeto JSON"));
+        throw Failure::of(Failure::Kind::MalformedAnswer, QStringLiteral("se esperaba un objeto JSON"));
     const auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
 }
@@ -112,8 +113,8 @@ Json parseText(std::string_view utf8)
             inString = true;
         } else if (c == '[' || c == '{') {
             if (++depth > maxNesting)
-                throw Failure(
-                    QStringLiteral("FormatException: JSON anidado a más de %1 niveles").arg(maxNesting));
+                throw Failure::of(Failure::Kind::MalformedAnswer,
+                                  QStringLiteral("JSON anidado a más de %1 niveles").arg(maxNesting));
         } else if (c == ']' || c == '}') {
             --depth;
         }
@@ -125,9 +126,9 @@ Json parseObject(const QString& text)
 {
     Json parsed = parseText(toStd(text));
     if (parsed.is_discarded())
-        throw Failure(QStringLiteral("FormatException: JSON no válido"));
+        throw Failure::of(Failure::Kind::MalformedAnswer, QStringLiteral("JSON no válido"));
     if (!parsed.is_object())
-        throw Failure(QStringLiteral("FormatException: se esperaba un objeto JSON"));
+        throw Failure::of(Failure::Kind::MalformedAnswer, QStringLiteral("se esperaba un objeto JSON"));
     return parsed;
 }
 

@@ -1,8 +1,8 @@
 #include "services/archive_api.h"
 
+#include "records/failure.h"
 #include "records/json_fields.h"
 #include "services/catalog_answer.h"
-#include "records/failure.h"
 #include "services/http_client.h"
 
 #include <QRegularExpression>
@@ -15,6 +15,8 @@ using catalog_answer::requireObject;
 
 namespace {
 
+const QString archive = QStringLiteral("Internet Archive");
+
 // A search field that is a text, null, missing, or (for items with several values) a list of texts.
 std::optional<QStringList> textOrTexts(const Json& document, const char* key)
 {
@@ -26,9 +28,9 @@ std::optional<QStringList> textOrTexts(const Json& document, const char* key)
     QStringList texts;
     for (const Json& element : *value) {
         if (!element.is_string())
-            throw Failure(
-                QStringLiteral("FormatException: \"%1\" debe ser un texto, una lista de textos o null")
-                    .arg(QString::fromUtf8(key)));
+            throw Failure::of(Failure::Kind::MalformedAnswer,
+                              QStringLiteral("\"%1\" debe ser un texto, una lista de textos o null")
+                                  .arg(QString::fromUtf8(key)));
         texts.append(toQString(element.get_ref<const std::string&>()));
     }
     if (texts.isEmpty())
@@ -60,7 +62,8 @@ struct FileEntry {
 QList<FileEntry> fileEntries(const Json& files)
 {
     if (!files.is_array())
-        throw Failure(QStringLiteral("FormatException: \"files\" debe ser una lista o null"));
+        throw Failure::of(Failure::Kind::MalformedAnswer,
+                          QStringLiteral("\"files\" debe ser una lista o null"));
     QList<FileEntry> entries;
     for (const Json& element : files) {
         const Json& object = requireObject(element, "files");
@@ -143,7 +146,8 @@ QList<AudiobookPtr> docsOf(const HttpResponse& response)
     if (!inner || inner->is_null())
         return books;
     if (!inner->is_object())
-        throw Failure(QStringLiteral("FormatException: \"response\" debe ser un objeto o null"));
+        throw Failure::of(Failure::Kind::MalformedAnswer,
+                          QStringLiteral("\"response\" debe ser un objeto o null"));
     if (const Json* docs = optionalArray(*inner, "docs"))
         for (const Json& element : *docs)
             books.append(audiobookFromArchiveJson(requireObject(element, "docs")));
@@ -210,7 +214,8 @@ ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString&
         if (!passes || isBundle(entry))
             continue;
         if (!entry.named)
-            throw Failure(QStringLiteral("FormatException: un archivo de audio no tiene \"name\""));
+            throw Failure::of(Failure::Kind::MalformedAnswer,
+                              QStringLiteral("un archivo de audio no tiene \"name\""));
         (isMp3(entry) ? mp3s : m4bs).append(entry);
     }
 
@@ -288,9 +293,10 @@ QCoro::Task<QList<AudiobookPtr>> ArchiveApi::searchSpanish(int page, std::option
 
     const QUrl url =
         http::encodedUrl(catalog_answer::baseText(m_baseUrl) + "/advancedsearch.php?" + http::query(query));
-    const HttpResponse response = co_await m_http.get(url);
+    const HttpResponse response = co_await catalog_answer::get(m_http, url, archive);
     if (response.status != 200)
-        throw Failure::exception(QStringLiteral("Error en Internet Archive: %1").arg(response.status));
+        throw catalog_answer::statusFailure(
+            QStringLiteral("Error en Internet Archive: %1").arg(response.status), url);
     co_return docsOf(response);
 }
 
@@ -298,7 +304,7 @@ QCoro::Task<std::optional<ArchiveItem>> ArchiveApi::getItem(QString identifier)
 {
     const QUrl url = http::encodedUrl(catalog_answer::baseText(m_baseUrl) + "/metadata/" +
                                       catalog_answer::pathText(identifier));
-    const HttpResponse response = co_await m_http.get(url);
+    const HttpResponse response = co_await catalog_answer::get(m_http, url, archive);
     if (response.status != 200)
         co_return std::nullopt;
     const Json answer = http::parseJsonObject(response);

@@ -84,6 +84,11 @@ void AudioPlayerService::sourceFailed(const QString& detail, Position reached)
     m_chapterLoaded = false;
     m_resumeAt = reached;
     store(reached);
+    reloadOrReport(detail);
+}
+
+void AudioPlayerService::reloadOrReport(const QString& detail)
+{
     if (m_reloads < reloadAttempts) {
         ++m_reloads;
         reload(m_loadGeneration);
@@ -103,7 +108,7 @@ QCoro::Task<> AudioPlayerService::reload(quint64 generation)
     } catch (const Failure& failure) {
         // A load that fails counts as another failure of the source, unless the user moved on.
         if (self && generation + 1 == m_loadGeneration && m_resumeAt)
-            sourceFailed(failure.detail(), *m_resumeAt);
+            reloadOrReport(failure.detail());
     }
 }
 
@@ -128,10 +133,12 @@ QCoro::Task<> AudioPlayerService::loadChapter(qint64 index, std::optional<Positi
     if (index < 0 || index >= m_chapters.size())
         co_return;
     const quint64 generation = ++m_loadGeneration;
-    if (index != m_currentIndex || !m_resumeAt)
+    // A load elsewhere than where a failed source stopped starts afresh.
+    if (!m_resumeAt || index != m_currentIndex || startPosition != m_resumeAt) {
+        m_resumeAt.reset();
         m_reloads = 0;
+    }
     m_chapterLoaded = false;
-    m_resumeAt.reset();
     setCurrentIndex(index);
     const Chapter& chapter = m_chapters.at(index);
     const QUrl address = playback::sourceAddress(chapter.localPath.value_or(chapter.audioUrl));
@@ -141,6 +148,7 @@ QCoro::Task<> AudioPlayerService::loadChapter(qint64 index, std::optional<Positi
         co_return; // a later load took over
 
     m_chapterLoaded = true;
+    m_resumeAt.reset();
     m_player->setVolume(m_currentVolume);
     if (startPosition)
         m_player->seek(*startPosition);

@@ -127,6 +127,8 @@ signals:
 private:
     void advance();
     void sourceFailed(const QString& detail, Position reached);
+    // Loads the failed source again, or reports it once it has failed too often.
+    void reloadOrReport(const QString& detail);
     QCoro::Task<> reload(quint64 generation);
     void saveProgress();
     void store(Position position);

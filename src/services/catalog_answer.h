@@ -1,12 +1,23 @@
 #pragma once
 
+#include "records/failure.h"
+#include "services/http_client.h"
+
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
-// Reading helpers shared by the two catalogue clients.
+// Fetching and reading helpers shared by the two catalogue clients.
 namespace catalog_answer {
+
+// GET through `http`; a connection that fails is worded for the catalogue it was to, named by
+// `server` as in "No se pudo conectar con el catálogo".
+QCoro::Task<HttpResponse> get(HttpClient& http, QUrl url, QString server);
+
+// A status other than 200, with the client's own message ("Error al cargar capítulos: 503").
+Failure statusFailure(const QString& message, const QUrl& url);
 
 // The base address as encoded URL text without a trailing "/", ready for a path to be appended.
 QByteArray baseText(const QUrl& baseUrl);

@@ -154,19 +154,19 @@ struct DatabaseService::Worker {
     bool isOpen = false;
     // After a failed open: the jobs posted up to then share that failure instead of opening again.
     std::optional<quint64> failedUpTo;
-    QString failedText;
+    std::optional<Failure> openFailure;
 
     QSqlDatabase& database(quint64 ticket)
     {
         if (isOpen)
             return db;
         if (failedUpTo && ticket <= *failedUpTo)
-            throw Failure(failedText);
+            throw *openFailure;
         try {
             open();
         } catch (const Failure& failure) {
             failedUpTo = posted.load();
-            failedText = failure.text();
+            openFailure = failure;
             throw;
         }
         failedUpTo.reset();
@@ -192,7 +192,7 @@ struct DatabaseService::Worker {
         }
         if (problem) {
             QSqlDatabase::removeDatabase(connectionName);
-            throw Failure(*problem);
+            throw Failure::of(Failure::Kind::Database, *problem);
         }
         isOpen = true;
     }
@@ -284,7 +284,7 @@ QCoro::Task<> DatabaseService::finished(QFuture<void> job) const
     // Past teardown the waiter unwinds instead of carrying on with a database that is gone; the
     // services waiting on it guard their own lifetime (services/lifetime.h).
     if (!*alive)
-        throw Failure::exception(QStringLiteral("la base de datos se cerró"));
+        throw Failure::of(Failure::Kind::Cancelled, QStringLiteral("la base de datos se cerró"));
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -35,8 +35,9 @@ public:
 
     // Runs `job` on the database thread with the open connection, after every job queued before it.
     QFuture<void> execute(std::function<void(QSqlDatabase&)> job);
-    // Waits for a job queued by execute. A job that ends after the service was destroyed never resumes
-    // its waiter: the objects waiting on the database went before it, at teardown.
+    // Waits for a job queued by execute. A job that ends after the service was destroyed fails its
+    // waiter as Cancelled instead of handing back: the objects waiting on the database went before it,
+    // at teardown.
     QCoro::Task<> finished(QFuture<void> job) const;
     // The same for a job that gives a value.
     template <class T> QCoro::Task<T> query(std::function<T(QSqlDatabase&)> job)

@@ -1,8 +1,8 @@
 #include "services/download_service.h"
 
+#include "records/failure.h"
 #include "records/json_fields.h"
 #include "services/background.h"
-#include "records/failure.h"
 #include "services/http_client.h"
 
 #include <QDir>
@@ -39,11 +39,11 @@ public:
     void finish()
     {
         if (!ensureOpen())
-            throw Failure(QStringLiteral("FileSystemException: %1").arg(errorString()));
+            throw Failure::of(Failure::Kind::FileSystem, errorString());
         m_file.close();
         if (m_file.error() != QFileDevice::NoError)
-            throw Failure(
-                QStringLiteral("FileSystemException: %1 (%2)").arg(m_file.errorString(), m_file.fileName()));
+            throw Failure::of(Failure::Kind::FileSystem,
+                              QStringLiteral("%1 (%2)").arg(m_file.errorString(), m_file.fileName()));
     }
 
 protected:
@@ -78,14 +78,16 @@ private:
 
 Failure unsafeId(const QString& id)
 {
-    return Failure::exception(
-        QStringLiteral("Identificador no válido para guardar en disco: \"%1\"").arg(id));
+    return Failure(Failure::Kind::Other,
+                   QStringLiteral("Este libro no se puede descargar: su identificador no es válido."),
+                   QStringLiteral("identificador no válido para guardar en disco: \"%1\"").arg(id));
 }
 
 void makeFolder(const QString& path)
 {
     if (!QDir().mkpath(path))
-        throw Failure(QStringLiteral("FileSystemException: no se pudo crear la carpeta %1").arg(path));
+        throw Failure::of(Failure::Kind::FileSystem,
+                          QStringLiteral("no se pudo crear la carpeta %1").arg(path));
 }
 
 // Puts a complete file in place, replacing an older copy in one step on every platform.
@@ -95,8 +97,8 @@ void moveIntoPlace(const QString& from, const QString& to)
     std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
                             std::filesystem::path(to.toStdU16String()), error);
     if (error)
-        throw Failure(
-            QStringLiteral("FileSystemException: %1 (%2)").arg(QString::fromLocal8Bit(error.message()), to));
+        throw Failure::of(Failure::Kind::FileSystem,
+                          QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(error.message()), to));
 }
 
 AudiobookPtr bookFrom(const StoredDownloadedBook& stored)
@@ -328,8 +330,15 @@ QCoro::Task<> DownloadService::_downloadWithHttp(QUrl url, QString destination,
         offset = 0;
         status = co_await http.download(url, sink, reportBytes);
     }
+    if (status == 404 || status == 410)
+        throw Failure(Failure::Kind::NotFound,
+                      QStringLiteral("El archivo de audio ya no está en el servidor."),
+                      QStringLiteral("HTTP %1, %2").arg(status).arg(url.toString()));
     if (status != 200 && status != 206)
-        throw Failure(QStringLiteral("HttpException: HTTP %1, uri = %2").arg(status).arg(url.toString()));
+        throw Failure(
+            Failure::Kind::ServerStatus,
+            QStringLiteral("La descarga falló: el servidor respondió con un error (%1).").arg(status),
+            url.toString());
     sink.finish();
     moveIntoPlace(partial, destination);
 }
@@ -404,7 +413,7 @@ QCoro::Task<std::optional<ChapterList>> DownloadService::getStoredChapters(QStri
     const nlohmann::json parsed =
         json_fields::parseText(std::string_view(utf8.constData(), size_t(utf8.size())));
     if (parsed.is_discarded())
-        throw Failure(QStringLiteral("FormatException: JSON no válido"));
+        throw Failure::of(Failure::Kind::MalformedAnswer, QStringLiteral("JSON no válido"));
     co_return chaptersFromJson(parsed);
 }
 
@@ -471,5 +480,6 @@ QCoro::Task<> DownloadService::deleteBookDownloads(QString bookId)
             ++at;
         restored->books.insert(at, *book);
     }
-    throw Failure(QStringLiteral("FileSystemException: no se pudo borrar la carpeta %1").arg(bookFolder));
+    throw Failure(Failure::Kind::FileSystem, QStringLiteral("No se pudo borrar la descarga del disco."),
+                  QStringLiteral("no se pudo borrar la carpeta %1").arg(bookFolder));
 }

@@ -1,7 +1,7 @@
 #include "services/http_client.h"
 
-#include "records/json_fields.h"
 #include "records/failure.h"
+#include "records/json_fields.h"
 
 #include <QCoroNetworkReply>
 #include <QIODevice>
@@ -57,11 +57,17 @@ void throwTransportFailure(const QNetworkReply& reply, const InactivityWatchdog&
                            std::chrono::milliseconds timeout)
 {
     if (watchdog.fired())
-        throw Failure(QStringLiteral("TimeoutException: sin datos del servidor durante %1 s (%2)")
-                          .arg(timeout.count() / 1000.0)
-                          .arg(reply.url().toString()));
-    throw Failure(
-        QStringLiteral("ClientException: %1 (%2)").arg(reply.errorString(), reply.url().toString()));
+        throw Failure::of(Failure::Kind::Timeout, QStringLiteral("sin datos del servidor durante %1 s (%2)")
+                                                      .arg(timeout.count() / 1000.0)
+                                                      .arg(reply.url().toString()));
+    throw Failure::of(Failure::Kind::NoConnection,
+                      QStringLiteral("%1 (%2)").arg(reply.errorString(), reply.url().toString()));
+}
+
+Failure unreadableAnswer(QString detail)
+{
+    return Failure(Failure::Kind::MalformedAnswer,
+                   QStringLiteral("La respuesta del servidor no se pudo leer."), std::move(detail));
 }
 
 // The first byte a 206 answer carries, from "Content-Range: bytes <first>-<last>/<length>"; -1 when
@@ -154,23 +160,25 @@ QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<v
     co_await qCoro(reply.get()).waitForFinished();
 
     if (!writeError.isEmpty())
-        throw Failure(QStringLiteral("FileSystemException: %1").arg(writeError));
+        throw Failure::of(Failure::Kind::FileSystem, writeError);
     const int status = statusOf(*reply);
     if (reply->error() != QNetworkReply::NoError && (!isHttpStatusError(reply->error()) || status == 0))
         throwTransportFailure(*reply, watchdog, m_inactivityTimeout);
     if (status == 206 && !bodyWanted())
-        throw Failure(QStringLiteral("ClientException: el servidor envió otra parte del archivo (%1)")
-                          .arg(reply->url().toString()));
+        throw unreadableAnswer(
+            QStringLiteral("el servidor envió otra parte del archivo (%1)").arg(reply->url().toString()));
     if (bodyWanted()) {
         const QByteArray rest = reply->readAll();
         if (!rest.isEmpty() && !take(rest))
-            throw Failure(QStringLiteral("FileSystemException: %1").arg(writeError));
+            throw Failure::of(Failure::Kind::FileSystem, writeError);
         // A connection closed early can end a reply without an error; an uncompressed body
         // shorter than its declared length is a cut-off transfer, not a complete one.
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid() && !reply->hasRawHeader("Content-Encoding") &&
             written != declared.toLongLong())
-            throw Failure(QStringLiteral("ClientException: la conexión se cerró tras %1 de %2 bytes (%3)")
+            throw Failure(Failure::Kind::NoConnection,
+                          QStringLiteral("La conexión se cortó antes de terminar. Comprueba tu conexión."),
+                          QStringLiteral("la conexión se cerró tras %1 de %2 bytes (%3)")
                               .arg(written)
                               .arg(declared.toLongLong())
                               .arg(reply->url().toString()));
@@ -245,12 +253,11 @@ QString decodeBody(const HttpResponse& response)
 
     QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
     if (!decoder.isValid())
-        throw Failure(QStringLiteral("FormatException: juego de caracteres desconocido: %1")
-                          .arg(QString::fromLatin1(charset)));
+        throw unreadableAnswer(
+            QStringLiteral("juego de caracteres desconocido: %1").arg(QString::fromLatin1(charset)));
     QString text = decoder.decode(response.body);
     if (decoder.hasError())
-        throw Failure(
-            QStringLiteral("FormatException: texto no válido en %1").arg(QString::fromLatin1(charset)));
+        throw unreadableAnswer(QStringLiteral("texto no válido en %1").arg(QString::fromLatin1(charset)));
     return text;
 }
 
@@ -259,9 +266,9 @@ nlohmann::json parseJsonObject(const HttpResponse& response)
     const QByteArray utf8 = decodeBody(response).toUtf8();
     nlohmann::json parsed = json_fields::parseText(std::string_view(utf8.constData(), size_t(utf8.size())));
     if (parsed.is_discarded())
-        throw Failure(QStringLiteral("FormatException: la respuesta no es JSON válido"));
+        throw unreadableAnswer(QStringLiteral("la respuesta no es JSON válido"));
     if (!parsed.is_object())
-        throw Failure(QStringLiteral("FormatException: la respuesta JSON no es un objeto"));
+        throw unreadableAnswer(QStringLiteral("la respuesta JSON no es un objeto"));
     return parsed;
 }
 

@@ -1,8 +1,8 @@
 #include "services/librivox_api.h"
 
+#include "records/failure.h"
 #include "records/json_fields.h"
 #include "services/catalog_answer.h"
-#include "records/failure.h"
 #include "services/http_client.h"
 
 #include <QDateTime>
@@ -16,6 +16,7 @@ using catalog_answer::requireObject;
 namespace {
 
 constexpr qint64 recentWindowSecs = 7776000; // 90 days
+const QString catalogue = QStringLiteral("el catálogo");
 
 QueryItems listQuery(int offset)
 {
@@ -31,7 +32,8 @@ QString idText(const Json& object)
 {
     const Json* value = member(object, "id");
     if (!value || !(value->is_string() || value->is_number_integer()))
-        throw Failure(QStringLiteral("FormatException: \"id\" debe ser un texto o un número entero"));
+        throw Failure::of(Failure::Kind::MalformedAnswer,
+                          QStringLiteral("\"id\" debe ser un texto o un número entero"));
     return textForm(*value);
 }
 
@@ -92,7 +94,8 @@ QList<AudiobookPtr> booksOf(const HttpResponse& response)
     QList<AudiobookPtr> books;
     const Json* list = member(answer, "books");
     if (list && list->is_object())
-        throw Failure(QStringLiteral("FormatException: \"books\" es un objeto y debe ser una lista"));
+        throw Failure::of(Failure::Kind::MalformedAnswer,
+                          QStringLiteral("\"books\" es un objeto y debe ser una lista"));
     if ((list = optionalArray(answer, "books")))
         for (const Json& element : *list)
             books.append(audiobookFromLibrivoxJson(requireObject(element, "books")));
@@ -163,18 +166,22 @@ QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchAudiobooks(int offset, std::
     QByteArray path = "/api/feed/audiobooks/title/%5Eall";
     if (searchText && !searchText->isEmpty())
         path = "/api/feed/audiobooks/title/%5E" + http::uriComponent(*searchText);
-    const HttpResponse response = co_await m_http.get(urlFor(path, http::query(listQuery(offset))));
+    const QUrl url = urlFor(path, http::query(listQuery(offset)));
+    const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue);
     if (response.status != 200)
-        throw Failure::exception(QStringLiteral("Error al cargar audiolibros: %1").arg(response.status));
+        throw catalog_answer::statusFailure(
+            QStringLiteral("Error al cargar audiolibros: %1").arg(response.status), url);
     co_return booksOf(response);
 }
 
 QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchByGenre(QString genre, int offset)
 {
     const QByteArray path = "/api/feed/audiobooks/genre/" + http::uriComponent(genre);
-    const HttpResponse response = co_await m_http.get(urlFor(path, http::query(listQuery(offset))));
+    const QUrl url = urlFor(path, http::query(listQuery(offset)));
+    const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue);
     if (response.status != 200)
-        throw Failure::exception(QStringLiteral("Error al cargar por categoría: %1").arg(response.status));
+        throw catalog_answer::statusFailure(
+            QStringLiteral("Error al cargar por categoría: %1").arg(response.status), url);
     co_return booksOf(response);
 }
 
@@ -186,7 +193,8 @@ QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::getRecent()
                            {QStringLiteral("extended"), QStringLiteral("1")},
                            {QStringLiteral("coverart"), QStringLiteral("1")},
                            {QStringLiteral("limit"), QStringLiteral("10")}};
-    const HttpResponse response = co_await m_http.get(urlFor("/api/feed/audiobooks", http::query(query)));
+    const HttpResponse response =
+        co_await catalog_answer::get(m_http, urlFor("/api/feed/audiobooks", http::query(query)), catalogue);
     if (response.status != 200)
         co_return QList<AudiobookPtr>();
     co_return booksOf(response);
@@ -196,9 +204,11 @@ QCoro::Task<ChapterList> LibrivoxApi::getChapters(QString bookId)
 {
     const QueryItems query{{QStringLiteral("project_id"), bookId},
                            {QStringLiteral("format"), QStringLiteral("json")}};
-    const HttpResponse response = co_await m_http.get(urlFor("/api/feed/audiotracks", http::query(query)));
+    const QUrl url = urlFor("/api/feed/audiotracks", http::query(query));
+    const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue);
     if (response.status != 200)
-        throw Failure::exception(QStringLiteral("Error al cargar capítulos: %1").arg(response.status));
+        throw catalog_answer::statusFailure(
+            QStringLiteral("Error al cargar capítulos: %1").arg(response.status), url);
 
     const Json answer = http::parseJsonObject(response);
     ChapterList chapters;

@@ -18,7 +18,9 @@ inline Lifetime makeLifetime()
 // back a value, so the awaiting code never touches the destroyed owner.
 template <class T> QCoro::Task<T> unlessDestroyed(std::weak_ptr<const bool> lifetime, QCoro::Task<T> step)
 {
-    const auto gone = [] { return Failure::exception(QStringLiteral("el servicio se cerró")); };
+    const auto gone = [] {
+        return Failure::of(Failure::Kind::Cancelled, QStringLiteral("el servicio se cerró"));
+    };
     if constexpr (std::is_void_v<T>) {
         co_await std::move(step);
         if (lifetime.expired())

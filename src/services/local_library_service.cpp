@@ -1,8 +1,8 @@
 #include "services/local_library_service.h"
 
+#include "records/failure.h"
 #include "records/json_fields.h"
 #include "services/download_service.h"
-#include "records/failure.h"
 #include "services/record_store.h"
 
 #include <QCollator>
@@ -45,8 +45,8 @@ qsizetype extensionStart(QStringView name)
 
 Failure listingError(const QString& folder, const QString& reason)
 {
-    return Failure(
-        QStringLiteral("FileSystemException: no se pudo listar la carpeta %1: %2").arg(folder, reason));
+    return Failure(Failure::Kind::FileSystem, QStringLiteral("No se pudo leer la carpeta de audiolibros."),
+                   QStringLiteral("no se pudo listar la carpeta %1: %2").arg(folder, reason));
 }
 
 // Names as a reader orders them: numbers by value ("Capítulo 2" before "Capítulo 10"), capitals
@@ -477,7 +477,7 @@ ChapterList LocalLibraryService::scannedChaptersFromText(const QString& text)
     const nlohmann::json parsed =
         json_fields::parseText(std::string_view(utf8.constData(), size_t(utf8.size())));
     if (parsed.is_discarded())
-        throw Failure(QStringLiteral("FormatException: JSON no válido"));
+        throw Failure::of(Failure::Kind::MalformedAnswer, QStringLiteral("JSON no válido"));
     return chaptersFromJson(parsed);
 }
 

@@ -46,6 +46,17 @@ std::int64_t entryIdOf(const mpv_node& result)
     return -1;
 }
 
+Failure engineMissing()
+{
+    return Failure(Failure::Kind::Playback, QStringLiteral("El motor de audio no está disponible."));
+}
+
+Failure loadFailure(const QString& address, const QString& reason)
+{
+    return Failure(Failure::Kind::Playback, QStringLiteral("No se pudo cargar el audio."),
+                   QStringLiteral("%1: %2").arg(address, reason));
+}
+
 } // namespace
 
 MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, const QMap<QString, QString>& outputOptions,
@@ -131,7 +142,7 @@ void MpvAudioEngine::wakeUp(void* context)
 QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
 {
     if (!start())
-        throw Failure(QStringLiteral("El motor de audio no está disponible"));
+        throw engineMissing();
     // libmpv reads local files by path; other addresses go as they are.
     const QString address = source.isLocalFile() ? source.toLocalFile() : source.toString(QUrl::FullyEncoded);
     const QByteArray addressUtf8 = address.toUtf8();
@@ -159,20 +170,21 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
     }
     if (status < 0 || m_entry < 0) {
         m_load = Load::failed;
-        throw Failure(
-            QStringLiteral("No se pudo cargar el audio %1: %2")
-                .arg(address, QString::fromUtf8(mpv_error_string(status < 0 ? status : MPV_ERROR_GENERIC))));
+        throw loadFailure(address,
+                          QString::fromUtf8(mpv_error_string(status < 0 ? status : MPV_ERROR_GENERIC)));
     }
 
     while (m_mpv && generation == m_sourceGeneration && m_load == Load::loading)
         co_await nextChange();
 
     if (!m_mpv)
-        throw Failure(QStringLiteral("El motor de audio no está disponible"));
+        throw engineMissing();
     if (generation != m_sourceGeneration)
-        throw Failure(QStringLiteral("La carga de %1 se interrumpió: otra fuente la sustituyó").arg(address));
+        throw Failure::of(
+            Failure::Kind::Cancelled,
+            QStringLiteral("la carga de %1 se interrumpió: otra fuente la sustituyó").arg(address));
     if (m_load != Load::loaded)
-        throw Failure(QStringLiteral("No se pudo cargar el audio %1: %2").arg(address, m_loadError));
+        throw loadFailure(address, m_loadError);
 }
 
 QCoro::Task<> MpvAudioEngine::play()

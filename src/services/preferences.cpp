@@ -137,6 +137,7 @@ void Preferences::flush()
 {
     m_settings.sync();
     if (m_settings.status() != QSettings::NoError)
-        throw Failure(QStringLiteral("FileSystemException: no se pudieron guardar las preferencias en %1")
-                          .arg(m_settings.fileName()));
+        throw Failure(
+            Failure::Kind::FileSystem, QStringLiteral("No se pudieron guardar las preferencias."),
+            QStringLiteral("no se pudieron guardar las preferencias en %1").arg(m_settings.fileName()));
 }

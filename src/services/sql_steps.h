@@ -13,7 +13,7 @@ namespace sql {
 
 [[noreturn]] inline void fail(const QSqlError& error)
 {
-    throw Failure(error.text());
+    throw Failure::of(Failure::Kind::Database, error.text());
 }
 
 inline QSqlQuery prepared(const QSqlDatabase& db, const QString& text)
