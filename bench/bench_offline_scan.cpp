@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     });
     qsizetype grouped = 0;
     const double listing = medianMs(runs, [&] {
-        const auto groups = syncWait(LocalLibraryService::_groupAudioFiles(root));
+        const auto groups = syncWait(LocalLibraryService::groupAudioFiles(root));
         grouped = groups.size();
     });
     qsizetype books = 0;
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
 
     std::printf("tree: %d files in %lld folders\n", files, static_cast<long long>(grouped));
     std::printf("find ROOT -type f:                     %8.2f ms\n", find);
-    std::printf("listing and grouping (_groupAudioFiles): %8.2f ms  (%.2fx find)\n", listing, listing / find);
+    std::printf("listing and grouping (groupAudioFiles): %8.2f ms  (%.2fx find)\n", listing, listing / find);
     std::printf("whole scanDevice (records + stored rows): %8.2f ms  (%.2fx find), %lld books\n", scan,
                 scan / find, static_cast<long long>(books));
     return 0;

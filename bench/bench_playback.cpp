@@ -63,7 +63,6 @@ Figures playWithService(const QString& file, const QString& preferencesPath, int
     RecordStore records(database);
     AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
                                records);
-    service.init();
     Figures figures;
     qint64 lastShown = 0;
     QObject::connect(&service, &AudioPlayerService::positionChanged, [&] {

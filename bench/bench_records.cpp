@@ -8,6 +8,7 @@
 #include "records/json_fields.h"
 #include "records/playback_progress.h"
 #include "app/download_notifier.h"
+#include "app/notices.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/local_library_service.h"
@@ -159,8 +160,10 @@ int main(int argc, char** argv)
     QNetworkAccessManager network;
     DownloadService downloads(records, network, documents);
     LocalLibraryService library(records, documents, QProcessEnvironment(), {});
-    DownloadNotifier notifier(downloads, library);
+    Notices notices(nullptr);
+    DownloadNotifier notifier(downloads, library, notices);
     QSignalSpy changes(&notifier, &DownloadNotifier::stateChanged);
+    notifier.load();
     changes.wait(30000);
     std::vector<double> reloadCpu;
     std::vector<double> reloadStall;

@@ -6,8 +6,7 @@
 //
 // Everything runs offscreen with the software renderer, against the in-process fixture server.
 #include "fixture_server.h"
-#include "app/config.h"
-#include "app/service_graph.h"
+#include "app/app_root.h"
 #include "services/audio_service.h"
 #include "app/cover_network_factory.h"
 
@@ -82,9 +81,10 @@ bool waitForFrame(QQuickWindow* window, int limitMs = 10000)
 struct AppUnderTest {
     explicit AppUnderTest(const QUrl& serverUrl)
         : config(Config::underRoot(root.path(), serverUrl, serverUrl))
-        , graph(withNullAudio(config))
+        , app(withNullAudio(config))
         , covers(config.cacheDir)
     {
+        app.attach(engine);
         engine.setNetworkAccessManagerFactory(&covers);
         engine.addImportPath(QStringLiteral("qrc:/"));
     }
@@ -106,7 +106,7 @@ struct AppUnderTest {
 
     QTemporaryDir root;
     Config config;
-    ServiceGraph graph;
+    AppRoot app;
     CoverNetworkFactory covers;
     QQmlApplicationEngine engine;
 };
@@ -135,25 +135,16 @@ ApplicationWindow {
     return 0;
 }
 
-// What the first frame's slots cost on their own: the playback service (with its audio engine),
-// the catalogue and the favourites holders.
+// What building the app costs on its own, before any screen.
 int runProbe()
 {
     QTemporaryDir root;
     Config config = Config::underRoot(root.path(), QUrl(), QUrl());
     config.audioOutput = QStringLiteral("null");
-    ServiceGraph graph(config);
     QElapsedTimer clock;
     clock.start();
-    graph.audioPlayerService();
-    const double playback = clock.nsecsElapsed() / 1e6;
-    clock.restart();
-    graph.catalog();
-    const double catalog = clock.nsecsElapsed() / 1e6;
-    clock.restart();
-    graph.favorites();
-    const double favorites = clock.nsecsElapsed() / 1e6;
-    std::printf("playback_ms %.1f catalog_ms %.1f favorites_ms %.1f\n", playback, catalog, favorites);
+    AppRoot app(config);
+    std::printf("app_ms %.1f\n", clock.nsecsElapsed() / 1e6);
     return 0;
 }
 
@@ -205,7 +196,7 @@ int runScroll()
     while (evaluate(window, "Catalog.books.count").toInt() < 1000) {
         if (!QTest::qWaitFor(loaded, 10000) || !evaluate(window, "Catalog.state.hasMore").toBool())
             break;
-        evaluate(window, QStringLiteral("Catalog.loadMore()"));
+        evaluate(window, QStringLiteral("Catalog.fetchMore()"));
         QTest::qWait(1);
     }
     const int books = evaluate(window, "Catalog.books.count").toInt();

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (parsed->is_string())
         fuzz::attempt([&] {
             const QString text = json_fields::toQString(parsed->get<std::string>());
-            ArchiveApi::_cleanFileName(text);
-            if (const std::optional<qint64> seconds = ArchiveApi::_lengthSeconds(text))
+            ArchiveApi::cleanFileName(text);
+            if (const std::optional<qint64> seconds = ArchiveApi::lengthSeconds(text))
                 fuzz::require(*seconds >= 0, "no negative length");
         });
     return 0;

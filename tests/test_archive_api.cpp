@@ -517,7 +517,7 @@ void ArchiveApiTest::cleanFileName()
 {
     QFETCH(QString, name);
     QFETCH(QString, title);
-    QCOMPARE(ArchiveApi::_cleanFileName(name), title);
+    QCOMPARE(ArchiveApi::cleanFileName(name), title);
 }
 
 void ArchiveApiTest::lengthSeconds_data()
@@ -550,7 +550,7 @@ void ArchiveApiTest::lengthSeconds()
 {
     QFETCH(QString, length);
     QFETCH(qint64, seconds);
-    const auto parsed = ArchiveApi::_lengthSeconds(length);
+    const auto parsed = ArchiveApi::lengthSeconds(length);
     QCOMPARE(parsed.value_or(-1), seconds);
 }
 

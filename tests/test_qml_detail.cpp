@@ -588,8 +588,7 @@ private slots:
         library.addChapters("4401", {30});
         QmlTestApp app(library.server.baseUrl());
         QVERIFY2(app.load(phone), qPrintable(app.errorText()));
-        QQuickItem* favourites = app.find("favoritesSection");
-        QVERIFY(!favourites->isVisible());
+        QVERIFY(!QmlTestApp::isShown(app.find("favoritesSection")));
         const AudiobookPtr book = makeBook();
 
         auto heartIcon = [&] {
@@ -605,7 +604,8 @@ private slots:
             const QString expected = favourite ? "favorite.svg" : "favorite_border.svg";
             QVERIFY(QmlTestApp::waitFor([&] { return heartIcon() == expected; }));
             back(app);
-            QVERIFY(QmlTestApp::waitFor([&] { return favourites->isVisible() == favourite; }));
+            QVERIFY(QmlTestApp::waitFor(
+                [&] { return QmlTestApp::isShown(app.find("favoritesSection")) == favourite; }));
             openBook(app, book);
             QVERIFY(QmlTestApp::waitFor([&] { return heartIcon() == expected; }));
         }

@@ -191,21 +191,18 @@ private slots:
         QFETCH(QSize, size);
         QmlTestApp app(m_server.baseUrl());
         QVERIFY(app.load(size));
-        QQmlComponent miniPlayer(&app.engine());
-        miniPlayer.setData("import QtQuick\nRectangle { objectName: \"testMiniPlayer\"; implicitHeight: 64 }",
-                           QUrl());
-        shell(app)->setProperty("miniPlayer", QVariant::fromValue(&miniPlayer));
-
         // No book: no mini player, and the phone's bottom area is the navigation bar alone.
-        QVERIFY(!app.find("testMiniPlayer"));
+        QVERIFY(!app.find("miniPlayer"));
         QQuickItem* screens = app.find(size.width() < 600 ? "phoneScreens" : "tabletScreen");
         const qreal screenHeight = screens->height();
         if (size.width() < 600)
             QCOMPARE(screenHeight, size.height() - app.find("navigationBar")->height());
 
         syncWait(app.app().audioPlayerService().loadBook(sampleBook(), {}, 0));
-        QTRY_VERIFY(QmlTestApp::isShown(app.find("testMiniPlayer")));
-        QTRY_COMPARE(screens->height(), screenHeight - 64);
+        QTRY_VERIFY(QmlTestApp::isShown(app.find("miniPlayer")));
+        QTRY_VERIFY(app.find("miniPlayer")->height() > 0);
+        const qreal miniPlayerHeight = app.find("miniPlayer")->height();
+        QTRY_COMPARE(screens->height(), screenHeight - miniPlayerHeight);
     }
 
     void pagesOpenAboveTheShellAndGoBack()

@@ -23,14 +23,14 @@ ApplicationWindow {
 
     // Pushes the book's detail screen above the shell.
     function openBook(book) {
-        navigation.push(bookPage, {
+        navigation.push(Qt.resolvedUrl("pages/BookDetailPage.qml"), {
                             "book": book
                         })
     }
 
     // Pushes the full player screen above the shell.
     function openPlayer() {
-        navigation.push(playerPage)
+        navigation.push(Qt.resolvedUrl("pages/PlayerPage.qml"))
     }
 
     // Closes the page on top, back to the one it was opened from.
@@ -52,33 +52,27 @@ ApplicationWindow {
         onActivated: app.back()
     }
 
-    // The latest failure of an operation nobody waited for, on whichever page is shown.
-    SnackBar {
+    // The latest failure of an operation nobody waited for, on whichever page is shown. Built with the
+    // first notice, so that it costs the first frame nothing.
+    Loader {
         id: noticeBar
-        objectName: "noticeBar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        duration: 6000
-        onActionTriggered: Notices.retryLatest()
+        active: false
+        source: Qt.resolvedUrl("widgets/SnackBar.qml")
+        onLoaded: {
+            item.objectName = "noticeBar"
+            item.duration = 6000
+            item.actionTriggered.connect(Notices.retryLatest)
+        }
     }
 
     Connections {
         target: Notices
         function onReported() {
-            noticeBar.show(Notices.latestMessage, Notices.latestRetryable ? "Reintentar" : "")
+            noticeBar.active = true
+            noticeBar.item.show(Notices.latestMessage, Notices.latestRetryable ? "Reintentar" : "")
         }
-    }
-
-    Component {
-        id: bookPage
-
-        BookDetailPage {}
-    }
-
-    Component {
-        id: playerPage
-
-        PlayerPage {}
     }
 }

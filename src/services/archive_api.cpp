@@ -170,7 +170,7 @@ AudiobookPtr audiobookFromArchiveJson(const nlohmann::json& document)
     return makeAudiobook(std::move(book));
 }
 
-QString ArchiveApi::_cleanFileName(const QString& name)
+QString ArchiveApi::cleanFileName(const QString& name)
 {
     static const QRegularExpression extension(QStringLiteral("\\.(mp3|m4b)\\z"),
                                               QRegularExpression::CaseInsensitiveOption);
@@ -183,7 +183,7 @@ QString ArchiveApi::_cleanFileName(const QString& name)
     return title;
 }
 
-std::optional<qint64> ArchiveApi::_lengthSeconds(const QString& length)
+std::optional<qint64> ArchiveApi::lengthSeconds(const QString& length)
 {
     static const QRegularExpression seconds(QStringLiteral("^([0-9]+)(?:\\.[0-9]+)?\\z"));
     static const QRegularExpression clock(QStringLiteral("^(?:([0-9]+):)?([0-9]+):([0-5][0-9])\\z"));
@@ -232,10 +232,10 @@ ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString&
         const FileEntry& entry = kept[i];
         Chapter chapter;
         chapter.id = identifier + QLatin1Char('-') + QString::number(i);
-        chapter.title = ownTitle(*entry.object).value_or(ArchiveApi::_cleanFileName(entry.name));
+        chapter.title = ownTitle(*entry.object).value_or(ArchiveApi::cleanFileName(entry.name));
         chapter.audioUrl = fileUrl(baseUrl, identifier, entry.name);
         if (const auto length = optionalString(*entry.object, "length"))
-            chapter.durationSecs = ArchiveApi::_lengthSeconds(*length);
+            chapter.durationSecs = ArchiveApi::lengthSeconds(*length);
         chapter.sectionNumber = i + 1;
         chapters.append(std::move(chapter));
     }

@@ -35,10 +35,10 @@ public:
     QString itemImageUrl(const QString& identifier) const;
 
     // A file name as a chapter title: extension and rendition marker dropped, "_" and "-" as spaces.
-    static QString _cleanFileName(const QString& name);
+    static QString cleanFileName(const QString& name);
     // A file's "length" in whole seconds: "1319", "1319.7", "71:37" or "1:11:37"; anything else gives
     // nothing.
-    static std::optional<qint64> _lengthSeconds(const QString& length);
+    static std::optional<qint64> lengthSeconds(const QString& length);
 
 private:
     HttpClient& m_http;

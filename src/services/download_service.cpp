@@ -134,7 +134,7 @@ DownloadService::DownloadService(RecordStore& records, QNetworkAccessManager& ne
     , m_inactivityTimeout(inactivityTimeout)
 {}
 
-QString DownloadService::_downloadDir() const
+QString DownloadService::downloadDir() const
 {
     const QString root = rootFor(m_documentsDir);
     makeFolder(root);
@@ -183,7 +183,7 @@ QString DownloadService::folderFor(const Records& records, const QString& bookId
         taken.insert(other.value().toCaseFolded());
     // A folder on disk that no record names may be this book's own, left by a failed first chapter.
     for (const QString& entry :
-         QDir(_downloadDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+         QDir(downloadDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (entry != bookId)
             taken.insert(entry.toCaseFolded());
     }
@@ -261,7 +261,7 @@ QCoro::Task<> DownloadService::downloadChapter(AudiobookPtr book, Chapter chapte
     const bool newBook = !findBook(known->books, book->id);
     if (newBook)
         m_newFolders.insert(book->id, folder);
-    const QDir bookFolder(QDir(_downloadDir()).filePath(folder));
+    const QDir bookFolder(QDir(downloadDir()).filePath(folder));
     makeFolder(bookFolder.path());
     const QString path = bookFolder.filePath(fileName);
 
@@ -272,7 +272,7 @@ QCoro::Task<> DownloadService::downloadChapter(AudiobookPtr book, Chapter chapte
     const std::weak_ptr<const bool> alive = m_lifetime;
     try {
         co_await unlessDestroyed(m_lifetime,
-                                 _downloadWithHttp(QUrl(chapter.audioUrl), path, std::move(onBytes)));
+                                 downloadWithHttp(QUrl(chapter.audioUrl), path, std::move(onBytes)));
         // The book's record and the chapter's go in together: a recorded chapter always belongs to a
         // listed book.
         co_await unlessDestroyed(m_lifetime, m_records.recordChapter(stored, file));
@@ -304,7 +304,7 @@ QCoro::Task<> DownloadService::downloadChapter(AudiobookPtr book, Chapter chapte
     current->files[book->id].insert(chapter.id, file.file);
 }
 
-QCoro::Task<> DownloadService::_downloadWithHttp(QUrl url, QString destination,
+QCoro::Task<> DownloadService::downloadWithHttp(QUrl url, QString destination,
                                                  std::function<void(qint64)> onBytes)
 {
     HttpClient http(m_network, m_inactivityTimeout);
@@ -419,7 +419,7 @@ QCoro::Task<std::optional<ChapterList>> DownloadService::getStoredChapters(QStri
 
 QCoro::Task<qint64> DownloadService::getDownloadSize()
 {
-    const QString root = _downloadDir();
+    const QString root = downloadDir();
     // Named before the co_await: GCC 12 destroys a lambda temporary inside a co_await expression twice.
     std::function<qint64()> count = [root] {
         qint64 total = 0;
@@ -437,7 +437,7 @@ QCoro::Task<qint64> DownloadService::getDownloadSize()
 QCoro::Task<> DownloadService::deleteBookDownloads(QString bookId)
 {
     const Records* known = co_await records();
-    const QString root = _downloadDir();
+    const QString root = downloadDir();
     // An id that cannot name a folder never had one: its records go, no folder is touched. A book
     // without a record of its folder had the one named by its id, unless another book owns that.
     QString folder;

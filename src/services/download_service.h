@@ -61,7 +61,7 @@ public:
     QCoro::Task<> deleteBookDownloads(QString bookId);
 
     // The download root, created when missing.
-    QString _downloadDir() const;
+    QString downloadDir() const;
     // The file a chapter is written to: its id followed by the extension of its address.
     static QString chapterFileName(const Chapter& chapter);
     // The extension of an address's last path segment, dot included ("" when there is none).
@@ -85,7 +85,7 @@ private:
     };
 
     QCoro::Task<Records*> records();
-    QCoro::Task<> _downloadWithHttp(QUrl url, QString destination, std::function<void(qint64)> onBytes);
+    QCoro::Task<> downloadWithHttp(QUrl url, QString destination, std::function<void(qint64)> onBytes);
     // The folder below the root for a book: its recorded one, else its id, unless that differs only
     // in letter case from another book's folder (file systems that ignore case would merge them).
     QString folderFor(const Records& records, const QString& bookId) const;

@@ -349,7 +349,7 @@ QCoro::Task<bool> LocalLibraryService::requestPermissions()
     co_return true;
 }
 
-QStringList LocalLibraryService::_scanRoots() const
+QStringList LocalLibraryService::scanRoots() const
 {
     QStringList roots;
     const QString profile = m_environment.value(QStringLiteral("USERPROFILE"));
@@ -365,7 +365,7 @@ QStringList LocalLibraryService::_scanRoots() const
     return roots;
 }
 
-QCoro::Task<LocalLibraryService::FolderGroups> LocalLibraryService::_groupAudioFiles(QString root,
+QCoro::Task<LocalLibraryService::FolderGroups> LocalLibraryService::groupAudioFiles(QString root,
                                                                                      QString leftOut)
 {
     auto promise = std::make_shared<QPromise<FolderGroups>>();
@@ -388,7 +388,7 @@ QCoro::Task<LocalLibraryService::FolderGroups> LocalLibraryService::_groupAudioF
 
 QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
 {
-    const QStringList roots = _scanRoots();
+    const QStringList roots = scanRoots();
 
     // Folder path → files; a folder reached again from a later root takes the later list. The app's
     // own downloads are listed as downloaded books already, so their folder is left out. A root that
@@ -400,7 +400,7 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
     for (const QString& root : roots) {
         FolderGroups groups;
         try {
-            groups = co_await _groupAudioFiles(root, downloadRoot());
+            groups = co_await groupAudioFiles(root, downloadRoot());
             anyRead = true;
         } catch (const Failure& failure) {
             if (!unreadable)
@@ -455,11 +455,11 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
         books.append(makeAudiobook(std::move(book)));
     }
 
-    co_await _saveScannedBooks(books, chaptersById);
+    co_await saveScannedBooks(books, chaptersById);
     co_return books;
 }
 
-QCoro::Task<> LocalLibraryService::_saveScannedBooks(QList<AudiobookPtr> books,
+QCoro::Task<> LocalLibraryService::saveScannedBooks(QList<AudiobookPtr> books,
                                                      QList<QPair<QString, ChapterList>> chapters)
 {
     QList<ScannedBookRow> rows;

@@ -42,11 +42,11 @@ public:
     QCoro::Task<ChapterList> getChaptersForBook(QString bookId);
 
     // The user's folders to scan that exist, in order. The app's own download root is not one of them.
-    QStringList _scanRoots() const;
+    QStringList scanRoots() const;
     // Lists `root` recursively on a worker thread, without following links and without entering the
     // folder `leftOut` (however it is reached). Subfolders that cannot be read are passed over; fails
     // when the root itself cannot be listed.
-    static QCoro::Task<FolderGroups> _groupAudioFiles(QString root, QString leftOut = {});
+    static QCoro::Task<FolderGroups> groupAudioFiles(QString root, QString leftOut = {});
 
     // "local_" and the 64-bit FNV-1a hash of the path's UTF-8 bytes, in decimal.
     static QString folderBookId(const QString& folderPath);
@@ -57,7 +57,7 @@ public:
 
 private:
     // Replaces the stored result in one transaction; `chapters` follows `books`, one entry each.
-    QCoro::Task<> _saveScannedBooks(QList<AudiobookPtr> books, QList<QPair<QString, ChapterList>> chapters);
+    QCoro::Task<> saveScannedBooks(QList<AudiobookPtr> books, QList<QPair<QString, ChapterList>> chapters);
     QString downloadRoot() const;
 
     RecordStore& m_records;

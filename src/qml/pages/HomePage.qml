@@ -115,44 +115,58 @@ Page {
             id: sections
             width: scroller.width
 
-            Column {
-                objectName: "continueSection"
+            // Built only when shown, so the first frame holds what is on screen.
+            Loader {
                 width: parent.width
-                visible: Player.hasBook
+                active: Player.hasBook
+                visible: active
+                sourceComponent: Component {
+                    Column {
+                        objectName: "continueSection"
+                        width: parent.width
 
-                SectionHeader {
-                    width: parent.width
-                    title: "Continuar escuchando"
-                }
+                        SectionHeader {
+                            width: parent.width
+                            title: "Continuar escuchando"
+                        }
 
-                BookCard {
-                    objectName: "continueCard"
-                    width: parent.width
-                    compact: true
-                    book: Player.currentBook
-                    onTapped: page._continueListening()
+                        BookCard {
+                            objectName: "continueCard"
+                            width: parent.width
+                            compact: true
+                            book: Player.currentBook
+                            onTapped: page._continueListening()
+                        }
+                    }
                 }
             }
 
-            Column {
-                objectName: "favoritesSection"
+            // Built only when shown.
+            Loader {
                 width: parent.width
-                visible: Favorites.books.count > 0
+                active: Favorites.books.count > 0
+                visible: active
+                sourceComponent: Component {
+                    Column {
+                        objectName: "favoritesSection"
+                        width: parent.width
 
-                SectionHeader {
-                    objectName: "favoritesHeader"
-                    width: parent.width
-                    title: "Favoritos"
-                    hasAction: true
-                    // There is no screen listing every favourite yet.
-                    onActionTriggered: {}
-                }
+                        SectionHeader {
+                            objectName: "favoritesHeader"
+                            width: parent.width
+                            title: "Favoritos"
+                            hasAction: true
+                            // There is no screen listing every favourite yet.
+                            onActionTriggered: {}
+                        }
 
-                BookRow {
-                    objectName: "favoritesRow"
-                    width: parent.width
-                    model: Favorites.books
-                    onBookTapped: book => page._openBook(book)
+                        BookRow {
+                            objectName: "favoritesRow"
+                            width: parent.width
+                            model: Favorites.books
+                            onBookTapped: book => page._openBook(book)
+                        }
+                    }
                 }
             }
 
@@ -194,29 +208,43 @@ Page {
                 }
             }
 
-            BookRow {
-                objectName: "popularRow"
+            // Built only when shown.
+            Loader {
                 width: parent.width
-                visible: Catalog.books.count > 0
-                model: page.popularBooks
-                onBookTapped: book => page._openBook(book)
+                active: Catalog.books.count > 0
+                visible: active
+                sourceComponent: Component {
+                    BookRow {
+                        objectName: "popularRow"
+                        width: parent.width
+                        model: page.popularBooks
+                        onBookTapped: book => page._openBook(book)
+                    }
+                }
             }
 
-            Column {
-                objectName: "recentSection"
+            // Built only when shown.
+            Loader {
                 width: parent.width
-                visible: !page.recentLoading && page.recentBooks.length > 0
+                active: !page.recentLoading && page.recentBooks.length > 0
+                visible: active
+                sourceComponent: Component {
+                    Column {
+                        objectName: "recentSection"
+                        width: parent.width
 
-                SectionHeader {
-                    width: parent.width
-                    title: "Recientes"
-                }
+                        SectionHeader {
+                            width: parent.width
+                            title: "Recientes"
+                        }
 
-                BookRow {
-                    objectName: "recentRow"
-                    width: parent.width
-                    model: page.recentBooks
-                    onBookTapped: book => page._openBook(book)
+                        BookRow {
+                            objectName: "recentRow"
+                            width: parent.width
+                            model: page.recentBooks
+                            onBookTapped: book => page._openBook(book)
+                        }
+                    }
                 }
             }
         }

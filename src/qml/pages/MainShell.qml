@@ -16,12 +16,6 @@ Item {
     property int currentIndex: 0
     readonly property bool tabletLayout: Math.min(width, height) >= AppTheme.tabletBreakpoint
     readonly property bool hasBook: Player.hasBook
-    // The mini player, placed below the screens while a book is loaded.
-    property Component miniPlayer: Component {
-        MiniPlayer {
-            onTap: shell.openPlayer()
-        }
-    }
 
     readonly property var destinations: [
         {
@@ -45,7 +39,9 @@ Item {
             "selectedIcon": "settings"
         }
     ]
-    readonly property list<Component> screens: [homeScreen, exploreScreen, downloadsScreen, settingsScreen]
+    // By address rather than as components, so a screen's types are only read when it is built.
+    readonly property list<url> screens: [Qt.resolvedUrl("HomePage.qml"), Qt.resolvedUrl("ExplorePage.qml"),
+        Qt.resolvedUrl("DownloadsPage.qml"), Qt.resolvedUrl("SettingsPage.qml")]
 
     // Set once the window has taken its starting size, so a window that starts wide never builds the
     // narrow layout first (and its screens' start-up work with it).
@@ -81,37 +77,21 @@ Item {
         objectName: "layoutLoader"
         anchors.fill: parent
         active: shell._sized && shell.width > 0 && shell.height > 0
-        sourceComponent: shell.tabletLayout ? tabletLayout : phoneLayout
+        // The wide layout by address, so that a phone never reads its types.
+        sourceComponent: shell.tabletLayout ? null : phoneLayout
+        source: shell.tabletLayout ? Qt.resolvedUrl("TabletLayout.qml") : ""
     }
 
-    Component {
-        id: homeScreen
-        HomePage {}
-    }
+    property Component miniPlayerSlot: Component {
 
-    Component {
-        id: exploreScreen
-        ExplorePage {}
-    }
-
-    Component {
-        id: downloadsScreen
-        DownloadsPage {}
-    }
-
-    Component {
-        id: settingsScreen
-        SettingsPage {}
-    }
-
-    Component {
-        id: miniPlayerSlot
-
+        // The mini player, placed below the screens while a book is loaded; by address, so that its
+        // types are only read once a book is.
         Loader {
             objectName: "miniPlayerSlot"
-            active: shell.hasBook && shell.miniPlayer !== null
+            active: shell.hasBook
             visible: active
-            sourceComponent: shell.miniPlayer
+            source: Qt.resolvedUrl("../widgets/MiniPlayer.qml")
+            onLoaded: item.tap.connect(shell.openPlayer)
         }
     }
 
@@ -138,7 +118,7 @@ Item {
                         required property int index
                         active: index === shell.currentIndex || shell.firstFrameShown
                         asynchronous: index !== shell.currentIndex
-                        sourceComponent: shell.screens[index]
+                        source: shell.screens[index]
                     }
                 }
             }
@@ -158,45 +138,4 @@ Item {
         }
     }
 
-    Component {
-        id: tabletLayout
-
-        RowLayout {
-            objectName: "tabletLayout"
-            spacing: 0
-
-            NavigationRail {
-                objectName: "navigationRail"
-                Layout.fillHeight: true
-                destinations: shell.destinations
-                currentIndex: shell.currentIndex
-                onDestinationChosen: index => shell.select(index)
-            }
-
-            Rectangle {
-                objectName: "railDivider"
-                Layout.fillHeight: true
-                implicitWidth: 1
-                color: AppTheme.divider
-            }
-
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                spacing: 0
-
-                Loader {
-                    objectName: "tabletScreen"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    sourceComponent: shell.screens[shell.currentIndex]
-                }
-
-                Loader {
-                    Layout.fillWidth: true
-                    sourceComponent: miniPlayerSlot
-                }
-            }
-        }
-    }
 }
