@@ -3,12 +3,12 @@
 // deleting a downloaded book of 100 chapters (end to end and the longest UI-thread stall), and a
 // reload of the downloads state (UI-thread CPU time and the longest stall). UI-thread time is the
 // main thread's own CPU clock, so time spent waiting for the database thread does not count.
+#include "app/download_notifier.h"
+#include "app/notices.h"
 #include "records/audiobook.h"
 #include "records/chapter.h"
 #include "records/json_fields.h"
 #include "records/playback_progress.h"
-#include "app/download_notifier.h"
-#include "app/notices.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/local_library_service.h"

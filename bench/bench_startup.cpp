@@ -5,10 +5,10 @@
 //   bench_startup scroll         scroll the explore list of 1,000 books with covers
 //
 // Everything runs offscreen with the software renderer, against the in-process fixture server.
-#include "fixture_server.h"
 #include "app/app_root.h"
-#include "services/audio_service.h"
 #include "app/cover_network_factory.h"
+#include "fixture_server.h"
+#include "services/audio_service.h"
 
 #include <QCoroQml>
 #include <QElapsedTimer>

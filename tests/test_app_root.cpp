@@ -112,14 +112,15 @@ private slots:
                 qWarning("%s", qPrintable(component.errorString()));
             return !object ? std::tuple<QObject*, QObject*, QObject*, QObject*, QObject*>()
                            : std::make_tuple(object->property("player").value<QObject*>(),
-                                   object->property("catalog").value<QObject*>(),
-                                   object->property("notices").value<QObject*>(),
-                                   object->property("settings").value<QObject*>(),
-                                   object->property("actions").value<QObject*>());
+                                             object->property("catalog").value<QObject*>(),
+                                             object->property("notices").value<QObject*>(),
+                                             object->property("settings").value<QObject*>(),
+                                             object->property("actions").value<QObject*>());
         };
         QCOMPARE(singletons(engineOne),
                  std::make_tuple(static_cast<QObject*>(&one.player()), static_cast<QObject*>(&one.catalog()),
-                                 static_cast<QObject*>(&one.notices()), static_cast<QObject*>(&one.settings()),
+                                 static_cast<QObject*>(&one.notices()),
+                                 static_cast<QObject*>(&one.settings()),
                                  static_cast<QObject*>(&one.bookActions())));
         QCOMPARE(std::get<0>(singletons(engineTwo)), static_cast<QObject*>(&two.player()));
     }

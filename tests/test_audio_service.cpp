@@ -1,12 +1,12 @@
 // The playback service and the player against a scripted engine, where positions and
 // load outcomes are exact; the real engine is exercised in test_mpv_engine.
 #include "app/chapter_list_model.h"
-#include "records/playback_progress.h"
 #include "app/notices.h"
 #include "app/player.h"
+#include "records/failure.h"
+#include "records/playback_progress.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
-#include "records/failure.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
@@ -43,7 +43,8 @@ public:
         m_loaded = false;
         m_position = Position(0);
         if (failingSources.contains(source.toString()))
-            throw Failure(Failure::Kind::Playback, QStringLiteral("No se pudo cargar el audio ") + source.toString());
+            throw Failure(Failure::Kind::Playback,
+                          QStringLiteral("No se pudo cargar el audio ") + source.toString());
         m_loaded = true;
     }
     QCoro::Task<> play() override
@@ -774,7 +775,8 @@ private slots:
         rig.engine->calls.clear();
         notices.retryLatest();
         QTRY_VERIFY(player.playing());
-        QCOMPARE(rig.engine->calls, QStringList({"source " + audioUrl(1), "volume 1", "seek 42000ms", "play"}));
+        QCOMPARE(rig.engine->calls,
+                 QStringList({"source " + audioUrl(1), "volume 1", "seek 42000ms", "play"}));
     }
 
     // The position 0 a broken source reports is never saved over the position it had reached.

@@ -1,5 +1,5 @@
-#include "app/book_lookups.h"
 #include "app/app_root.h"
+#include "app/book_lookups.h"
 #include "services/download_service.h"
 #include "services/local_library_service.h"
 #include "services/sync_wait.h"
@@ -109,11 +109,11 @@ private slots:
             << "platero" << librivox << 404 << QByteArray() << 200 << sections << -1 << 2;
         QTest::newRow("no identifier")
             << "" << librivox << 200 << itemWithAudio << 200 << sections << -1 << 1;
-        QTest::newRow("malformed item fails at once") << "platero" << librivox << 200 << QByteArray("{")
-                                                      << 200 << QStringList() << int(Failure::Kind::MalformedAnswer) << 1;
-        QTest::newRow("LibriVox status fails")
-            << "" << librivox << 200 << QByteArray() << 500 << QStringList()
-            << int(Failure::Kind::ServerStatus) << 1;
+        QTest::newRow("malformed item fails at once")
+            << "platero" << librivox << 200 << QByteArray("{") << 200 << QStringList()
+            << int(Failure::Kind::MalformedAnswer) << 1;
+        QTest::newRow("LibriVox status fails") << "" << librivox << 200 << QByteArray() << 500
+                                               << QStringList() << int(Failure::Kind::ServerStatus) << 1;
         QTest::newRow("known only on this device") << "platero" << AudiobookSource::downloaded << 200
                                                    << itemWithAudio << 200 << QStringList() << -1 << 0;
     }
@@ -292,7 +292,9 @@ private slots:
         Fixture f;
         f.server.route("/metadata/platero", TestResponse::json(itemWithAudio));
         BookLookups& lookups = f.graph->lookups();
-        const auto enrich = [&](const AudiobookPtr& book) { return syncWait(lookups.enriched(book)->wait()); };
+        const auto enrich = [&](const AudiobookPtr& book) {
+            return syncWait(lookups.enriched(book)->wait());
+        };
 
         const AudiobookPtr withCover = catalogueBook("1", QStringLiteral("platero"), QString());
         QVERIFY(enrich(withCover) == withCover);

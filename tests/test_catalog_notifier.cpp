@@ -1,5 +1,5 @@
-#include "app/catalog_notifier.h"
 #include "app/app_root.h"
+#include "app/catalog_notifier.h"
 #include "services/archive_api.h"
 #include "services/database_service.h"
 #include "services/librivox_api.h"
@@ -145,8 +145,8 @@ private slots:
             return failing(404);
         };
         server->fallback([this](const TestRequest& request) { return answer(request); });
-        graph = std::make_unique<AppRoot>(
-            Config::underRoot(root->path(), server->baseUrl(), server->baseUrl()));
+        graph =
+            std::make_unique<AppRoot>(Config::underRoot(root->path(), server->baseUrl(), server->baseUrl()));
     }
 
     void cleanup()

@@ -1,9 +1,9 @@
-#include "app/download_notifier.h"
 #include "app/app_root.h"
+#include "app/download_notifier.h"
 #include "app/notices.h"
+#include "records/failure.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
-#include "records/failure.h"
 #include "services/local_library_service.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
@@ -322,8 +322,10 @@ private slots:
         QVERIFY(!root->property("downloading").toBool());
         QCOMPARE(root->property("size").toDouble(), 2048.0);
         QCOMPARE(root->property("offline").toInt(), 1);
-        const ChapterList local = syncWait(app.downloadService().applyLocalPaths("33", {chapterAt("1", QUrl("x"))}));
-        QCOMPARE(local.value(0).localPath, std::optional<QString>(dir.filePath("documents/downloads/33/1.mp3")));
+        const ChapterList local =
+            syncWait(app.downloadService().applyLocalPaths("33", {chapterAt("1", QUrl("x"))}));
+        QCOMPARE(local.value(0).localPath,
+                 std::optional<QString>(dir.filePath("documents/downloads/33/1.mp3")));
 
         // The scan does not list the downloaded folder again as a device book.
         QMetaObject::invokeMethod(root.get(), "scan");

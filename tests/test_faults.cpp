@@ -4,8 +4,8 @@
 // answer), and downloads cut at random points must end, once retried to completion, with every file
 // identical to the server's.
 
-#include "app/catalog_notifier.h"
 #include "app/app_root.h"
+#include "app/catalog_notifier.h"
 #include "failure_of.h"
 #include "records/audiobook.h"
 #include "records/failure.h"

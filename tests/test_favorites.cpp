@@ -1,6 +1,6 @@
+#include "app/app_root.h"
 #include "app/book_lookups.h"
 #include "app/favorites_notifier.h"
-#include "app/app_root.h"
 #include "services/database_service.h"
 #include "services/sync_wait.h"
 #include "test_fixtures.h"

@@ -386,8 +386,8 @@ private slots:
                                    records);
         QSignalSpy failures(&service, &AudioPlayerService::playbackFailed);
         service.setSpeed(4.0);
-        syncWait(service.loadBook(someBook("77"),
-                                  {chapterAt("1", server.baseUrl().resolved(QUrl("/largo.wav")).toString())}, 0));
+        syncWait(service.loadBook(
+            someBook("77"), {chapterAt("1", server.baseUrl().resolved(QUrl("/largo.wav")).toString())}, 0));
         syncWait(service.play());
 
         if (cutEveryTime) {

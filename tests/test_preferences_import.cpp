@@ -2,15 +2,15 @@
 // database on first start: the records read back through the services as before, and the file keeps
 // only the settings, for good.
 
-#include "generated_audio.h"
-#include "records/playback_progress.h"
+#include "app/app_root.h"
 #include "app/download_notifier.h"
 #include "app/player.h"
-#include "app/app_root.h"
+#include "generated_audio.h"
+#include "records/failure.h"
+#include "records/playback_progress.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
-#include "records/failure.h"
 #include "services/local_library_service.h"
 #include "services/preferences.h"
 #include "services/preferences_import.h"
@@ -162,7 +162,8 @@ private slots:
         QTemporaryDir root;
         Config config = Config::underRoot(root.path(), server.baseUrl(), server.baseUrl());
         config.audioOutput = QStringLiteral("null");
-        QFile::copy(QStringLiteral(QUILLORA_FIXTURES_DIR "/preferences/older-version.ini"), config.preferencesPath);
+        QFile::copy(QStringLiteral(QUILLORA_FIXTURES_DIR "/preferences/older-version.ini"),
+                    config.preferencesPath);
         QFile::setPermissions(config.preferencesPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         Audiobook record;
         record.id = QStringLiteral("tono");
@@ -182,7 +183,8 @@ private slots:
             QTRY_VERIFY(graph.audioPlayerService().positionMs() > 200);
             graph.audioPlayerService().pause();
         }
-        QCOMPARE(Preferences(config.preferencesPath).keys(), QStringList({"playback_volume", "volume_boost"}));
+        QCOMPARE(Preferences(config.preferencesPath).keys(),
+                 QStringList({"playback_volume", "volume_boost"}));
 
         AppRoot again(config);
         const std::optional<QString> saved = syncWait(again.records().progress(book->id));

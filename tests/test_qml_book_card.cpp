@@ -1,6 +1,6 @@
 #include "app/book.h"
-#include "qml_test_app.h"
 #include "app/cover_network_factory.h"
+#include "qml_test_app.h"
 #include "test_http_server.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
-#include "app/download_notifier.h"
 #include "app/app_root.h"
+#include "app/download_notifier.h"
 #include "qml_test_app.h"
 #include "services/preferences.h"
 #include "services/sync_wait.h"
@@ -79,8 +79,9 @@ struct Screen {
     QString barText(const char* name) const
     {
         QQuickItem* bar = find(name);
-        return bar && QmlTestApp::isShown(bar) ? textOf(QmlTestApp::findIn(bar, QStringLiteral("snackBarText")))
-                                               : QString();
+        return bar && QmlTestApp::isShown(bar)
+                   ? textOf(QmlTestApp::findIn(bar, QStringLiteral("snackBarText")))
+                   : QString();
     }
 
     // Drags a row from near its trailing edge towards its leading edge by most of its width.

@@ -1,5 +1,5 @@
-#include "records/audiobook.h"
 #include "qml_test_app.h"
+#include "records/audiobook.h"
 #include "services/audio_service.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"

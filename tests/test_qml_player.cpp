@@ -1,7 +1,7 @@
-#include "generated_audio.h"
 #include "app/book.h"
 #include "app/chapter_list_model.h"
 #include "app/player.h"
+#include "generated_audio.h"
 #include "qml_test_app.h"
 #include "services/audio_service.h"
 #include "services/sync_wait.h"
@@ -125,7 +125,7 @@ private:
     static void play(QmlTestApp& app, const AudiobookPtr& record, const ChapterList& chapters, int start = -1)
     {
         syncWait(app.app().player().playBook(record, chapters,
-                                               start >= 0 ? std::optional<int>(start) : std::nullopt),
+                                             start >= 0 ? std::optional<int>(start) : std::nullopt),
                  std::chrono::seconds(20));
     }
 

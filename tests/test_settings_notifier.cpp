@@ -1,10 +1,10 @@
 // The audio settings holder, and the playback singletons as QML sees them.
-#include "app/player.h"
 #include "app/app_root.h"
 #include "app/notices.h"
+#include "app/player.h"
 #include "app/settings_notifier.h"
-#include "services/audio_service.h"
 #include "records/failure.h"
+#include "services/audio_service.h"
 #include "services/preferences.h"
 #include "services/sync_wait.h"
 

@@ -37,7 +37,8 @@ QCoro::Task<BookActions::Outcome> BookActions::playBook(AudiobookPtr book)
     co_return Outcome::Played;
 }
 
-QCoro::Task<BookActions::Outcome> BookActions::playBookChapter(AudiobookPtr book, ChapterList shown, int index)
+QCoro::Task<BookActions::Outcome> BookActions::playBookChapter(AudiobookPtr book, ChapterList shown,
+                                                               int index)
 {
     if (!book)
         co_return Outcome::Failed;
@@ -82,10 +83,9 @@ QCoro::QmlTask BookActions::play(const Book& book)
 QCoro::QmlTask BookActions::playChapter(const Book& book, ChapterListModel* shown, int index)
 {
     const ChapterList chapters = shown ? shown->chapters() : ChapterList();
-    return reporting(playBookChapter(book.record(), chapters, index),
-                     [this, book, chapters, index] {
-                         reporting(playBookChapter(book.record(), chapters, index), {});
-                     });
+    return reporting(playBookChapter(book.record(), chapters, index), [this, book, chapters, index] {
+        reporting(playBookChapter(book.record(), chapters, index), {});
+    });
 }
 
 QCoro::QmlTask BookActions::download(const Book& book)

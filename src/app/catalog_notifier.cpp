@@ -2,9 +2,9 @@
 
 #include "app/app_root.h"
 #include "app/notices.h"
+#include "records/failure.h"
 #include "services/archive_api.h"
 #include "services/database_service.h"
-#include "records/failure.h"
 #include "services/librivox_api.h"
 #include "services/logging.h"
 
@@ -64,8 +64,8 @@ QCoro::Task<> CatalogNotifier::cacheBooks(QList<AudiobookPtr> books)
         co_await m_database.cacheBooks(std::move(books));
     } catch (...) {
         // A cache that cannot be written only costs the offline fallback.
-        qCWarning(lcCatalog).noquote() << "could not cache a page:"
-                                       << Failure::from(std::current_exception()).detail();
+        qCWarning(lcCatalog).noquote()
+            << "could not cache a page:" << Failure::from(std::current_exception()).detail();
     }
 }
 
@@ -76,14 +76,14 @@ QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::cachedBooks()
         cached = co_await m_database.getCachedBooks();
     } catch (...) {
         // A cache that cannot be read counts as empty.
-        qCWarning(lcCatalog).noquote() << "could not read the cache:"
-                                       << Failure::from(std::current_exception()).detail();
+        qCWarning(lcCatalog).noquote()
+            << "could not read the cache:" << Failure::from(std::current_exception()).detail();
     }
     co_return cached;
 }
 
 QList<AudiobookPtr> CatalogNotifier::dedupe(const QList<AudiobookPtr>& shown,
-                                             const QList<AudiobookPtr>& fresh)
+                                            const QList<AudiobookPtr>& fresh)
 {
     QSet<QString> shownIds;
     shownIds.reserve(shown.size());

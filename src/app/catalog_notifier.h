@@ -90,14 +90,8 @@ private:
     QCoro::Task<> cacheBooks(QList<AudiobookPtr> books);
     QCoro::Task<QList<AudiobookPtr>> cachedBooks();
     // Begins a new generation of first-page loads and gives its number.
-    quint64 startGeneration()
-    {
-        return ++m_generation;
-    }
-    bool isCurrent(quint64 generation) const
-    {
-        return generation == m_generation;
-    }
+    quint64 startGeneration() { return ++m_generation; }
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
     void setState(CatalogState state);
 
     LibrivoxApi& m_librivox;

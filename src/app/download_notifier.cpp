@@ -2,8 +2,8 @@
 
 #include "app/app_root.h"
 #include "app/notices.h"
-#include "services/download_service.h"
 #include "records/failure.h"
+#include "services/download_service.h"
 #include "services/local_library_service.h"
 #include "services/logging.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/book.h"
 #include "app/book_list_model.h"
-#include "records/chapter.h"
 #include "app/chapter_list_model.h"
 #include "app/download_state.h"
+#include "records/chapter.h"
 
 #include <QCoroQmlTask>
 #include <QCoroTask>

@@ -122,8 +122,8 @@ private:
 
     // Started without waiting; the outcome keeps its own result. The held outcomes are reached
     // weakly, as the lookup may be gone when the computation ends.
-    static QCoro::Task<> run(QCoro::Task<Value> computing, Keep keep, Key key, std::shared_ptr<Outcome> outcome,
-                             std::weak_ptr<Outcomes> held)
+    static QCoro::Task<> run(QCoro::Task<Value> computing, Keep keep, Key key,
+                             std::shared_ptr<Outcome> outcome, std::weak_ptr<Outcomes> held)
     {
         try {
             Value value = co_await std::move(computing);

@@ -63,7 +63,8 @@ public:
     // Loads `chapters` of `book` and plays. A chosen chapter starts from its beginning; without one
     // the book resumes at its saved chapter and position, or starts at the first chapter when nothing
     // is saved.
-    QCoro::Task<> playBook(AudiobookPtr book, ChapterList chapters, std::optional<int> startChapter = std::nullopt);
+    QCoro::Task<> playBook(AudiobookPtr book, ChapterList chapters,
+                           std::optional<int> startChapter = std::nullopt);
 
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();

@@ -53,8 +53,10 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Pref
     connect(m_player.get(), &AudioEngine::durationChanged, this, &AudioPlayerService::durationChanged);
     connect(m_player.get(), &AudioEngine::speedChanged, this, &AudioPlayerService::speedChanged);
     // Queued, so the engine has finished its own event first.
-    connect(m_player.get(), &AudioEngine::completed, this, &AudioPlayerService::advance, Qt::QueuedConnection);
-    connect(m_player.get(), &AudioEngine::failed, this, &AudioPlayerService::sourceFailed, Qt::QueuedConnection);
+    connect(m_player.get(), &AudioEngine::completed, this, &AudioPlayerService::advance,
+            Qt::QueuedConnection);
+    connect(m_player.get(), &AudioEngine::failed, this, &AudioPlayerService::sourceFailed,
+            Qt::QueuedConnection);
     m_player->setVolume(m_currentVolume);
 }
 
@@ -97,7 +99,8 @@ void AudioPlayerService::reloadOrReport(const QString& detail)
     m_reloads = 0;
     m_player->pause();
     emit playbackFailed(Failure(Failure::Kind::Playback,
-                                QStringLiteral("Se interrumpió la reproducción. Comprueba tu conexión."), detail));
+                                QStringLiteral("Se interrumpió la reproducción. Comprueba tu conexión."),
+                                detail));
 }
 
 QCoro::Task<> AudioPlayerService::reload(quint64 generation)

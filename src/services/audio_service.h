@@ -18,7 +18,6 @@
 class Preferences;
 class RecordStore;
 
-
 namespace playback {
 inline constexpr const char* volumeKey = "playback_volume";
 inline constexpr const char* volumeBoostKey = "volume_boost";

@@ -305,7 +305,7 @@ QCoro::Task<> DownloadService::downloadChapter(AudiobookPtr book, Chapter chapte
 }
 
 QCoro::Task<> DownloadService::downloadWithHttp(QUrl url, QString destination,
-                                                 std::function<void(qint64)> onBytes)
+                                                std::function<void(qint64)> onBytes)
 {
     HttpClient http(m_network, m_inactivityTimeout);
     makeFolder(QFileInfo(destination).absolutePath());

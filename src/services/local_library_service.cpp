@@ -366,7 +366,7 @@ QStringList LocalLibraryService::scanRoots() const
 }
 
 QCoro::Task<LocalLibraryService::FolderGroups> LocalLibraryService::groupAudioFiles(QString root,
-                                                                                     QString leftOut)
+                                                                                    QString leftOut)
 {
     auto promise = std::make_shared<QPromise<FolderGroups>>();
     QFuture<FolderGroups> future = promise->future();
@@ -460,7 +460,7 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
 }
 
 QCoro::Task<> LocalLibraryService::saveScannedBooks(QList<AudiobookPtr> books,
-                                                     QList<QPair<QString, ChapterList>> chapters)
+                                                    QList<QPair<QString, ChapterList>> chapters)
 {
     QList<ScannedBookRow> rows;
     rows.reserve(books.size());

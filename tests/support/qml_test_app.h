@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/config.h"
 #include "app/app_root.h"
+#include "app/config.h"
 
 #include <QList>
 #include <QPointF>

@@ -17,11 +17,11 @@
 
 #include "records/audiobook.h"
 #include "records/chapter.h"
+#include "records/failure.h"
 #include "services/audio_engine.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
-#include "records/failure.h"
 #include "services/local_library_service.h"
 #include "services/preferences.h"
 #include "services/record_store.h"

@@ -2,11 +2,11 @@
 // the app's catalogue addresses pointing at an in-process fixture server.
 //
 // Usage: screenshots [output folder] [scene name ...]
-#include "fixture_server.h"
-#include "app/config.h"
 #include "app/app_root.h"
-#include "scenes.h"
+#include "app/config.h"
 #include "app/cover_network_factory.h"
+#include "fixture_server.h"
+#include "scenes.h"
 
 #include <QCoroQml>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "scenes.h"
 
-#include "records/audiobook.h"
+#include "app/app_root.h"
 #include "app/book.h"
 #include "app/download_notifier.h"
-#include "app/app_root.h"
 #include "app/settings_notifier.h"
+#include "records/audiobook.h"
 #include "services/archive_api.h"
 #include "services/audio_service.h"
 #include "services/librivox_api.h"
@@ -196,8 +196,7 @@ std::vector<Scene> allScenes()
              const AudiobookPtr book = found.value(2);
              if (!book)
                  return;
-             const ChapterList chapters =
-                 syncWait(app.archiveApi().getAudioFiles(*book->archiveIdentifier));
+             const ChapterList chapters = syncWait(app.archiveApi().getAudioFiles(*book->archiveIdentifier));
              pictureWhen(
                  scene,
                  [id = book->id](const DownloadNotifier& downloads) {
