@@ -172,7 +172,8 @@ QCoro::Task<> AudioPlayerService::playNext()
 
 QCoro::Task<> AudioPlayerService::play()
 {
-    if (!m_chapterLoaded && m_resumeAt && m_currentBook)
+    // A chapter that failed to load, or whose source failed, is loaded again first.
+    if (!m_chapterLoaded && m_currentBook && !m_chapters.isEmpty())
         co_await loadChapter(m_currentIndex, m_resumeAt);
     co_await m_player->play();
 }

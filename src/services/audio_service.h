@@ -70,8 +70,8 @@ public:
     QCoro::Task<> loadChapter(qint64 index, std::optional<Position> startPosition = std::nullopt);
     // The next chapter, played; nothing at the last chapter.
     QCoro::Task<> playNext();
-    // Completes as soon as playback has started. A chapter whose source failed is loaded again first,
-    // at the position it had reached.
+    // Completes as soon as playback has started. A chapter that failed to load is loaded again first;
+    // one whose source failed while playing, at the position it had reached.
     QCoro::Task<> play();
     QCoro::Task<> togglePlayPause();
     QCoro::Task<> playChapter(int index);

@@ -1,0 +1,90 @@
+// The shell's notice of a failure nobody waited for, and its "Reintentar".
+#include "qml_test_app.h"
+#include "records/audiobook.h"
+#include "services/database_service.h"
+#include "services/sync_wait.h"
+#include "test_http_server.h"
+
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
+
+namespace {
+
+QList<AudiobookPtr> cachedBooks(int count)
+{
+    QList<AudiobookPtr> books;
+    for (int i = 0; i < count; ++i) {
+        Audiobook book;
+        book.id = QStringLiteral("guardado-%1").arg(i);
+        book.title = QStringLiteral("Guardado %1").arg(i);
+        books << makeAudiobook(book);
+    }
+    return books;
+}
+
+} // namespace
+
+class NoticesScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The catalogue answers 503 at start: home shows the books kept from an earlier run, and the
+    // notice says what failed in Spanish with "Reintentar", which asks the catalogue again.
+    void catalogueFailureIsANoticeThatRetries()
+    {
+        TestHttpServer server;
+        FakeCatalogue catalogue(server);
+        catalogue.listingStatus = 503;
+        QmlTestApp app(server.baseUrl());
+        syncWait(app.app().databaseService().cacheBooks(cachedBooks(5)));
+        QVERIFY2(app.load(), qPrintable(app.errorText()));
+
+        QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("noticeBar")); }));
+        QQuickItem* notice = app.find("noticeBar");
+        QCOMPARE(QmlTestApp::findIn(notice, "snackBarText")->property("text").toString(),
+                 QStringLiteral("Error en Internet Archive: 503"));
+        QQuickItem* retry = QmlTestApp::findIn(notice, "snackBarAction", true);
+        QVERIFY(retry);
+        QCOMPARE(retry->property("text").toString(), QStringLiteral("Reintentar"));
+        QCOMPARE(app.evaluate("Catalog.books.count").toInt(), 5);
+        const int asked = catalogue.listingRequests();
+
+        catalogue.listingStatus = 200;
+        app.click(retry);
+        QVERIFY(QmlTestApp::waitFor([&] { return catalogue.listingRequests() == asked + 1; }));
+        QVERIFY(QmlTestApp::waitFor([&] { return app.evaluate("Catalog.books.count").toInt() == 50; }));
+        QVERIFY(!QmlTestApp::isShown(notice));
+        QCOMPARE(app.app().notices().count(), 0);
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+    }
+
+    // Playing a book whose audio cannot be loaded is a notice too; the player does not claim to play.
+    void playbackFailureIsANotice()
+    {
+        TestHttpServer server;
+        FakeCatalogue catalogue(server);
+        QmlTestApp app(server.baseUrl());
+        QVERIFY2(app.load(), qPrintable(app.errorText()));
+        Audiobook fields;
+        fields.id = QStringLiteral("sin-audio");
+        fields.title = QStringLiteral("Sin audio");
+        Chapter chapter;
+        chapter.id = QStringLiteral("1");
+        chapter.title = QStringLiteral("Uno");
+        chapter.audioUrl = server.baseUrl().toString() + QStringLiteral("/no-existe.mp3");
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(app.app().audioPlayerService().loadBook(
+                                              makeAudiobook(fields), {chapter}, 0),
+                                          std::chrono::seconds(20)));
+
+        app.evaluate(QStringLiteral("Player.play()"));
+        QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("noticeBar")); }, 20000));
+        QVERIFY(!app.evaluate("Player.playing").toBool());
+        QCOMPARE(QmlTestApp::findIn(app.find("noticeBar"), "snackBarText")->property("text").toString(),
+                 QStringLiteral("No se pudo cargar el audio."));
+    }
+};
+
+QTEST_MAIN(NoticesScreenTest)
+#include "test_qml_notices.moc"
