@@ -20,6 +20,7 @@ void prepareProcess()
     if (prepared)
         return;
     prepared = true;
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The software renderer draws the same on every machine, with or without a GPU.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

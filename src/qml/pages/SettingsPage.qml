@@ -225,7 +225,7 @@ Page {
                 objectName: "aboutRow"
                 width: parent.width
                 title: "Quillora"
-                subtitle: "v1.0.0 — Audiolibros gratuitos de dominio público"
+                subtitle: "v" + Qt.application.version + " — Audiolibros gratuitos de dominio público"
                 leading: Component {
                     AppIcon {
                         icon: "info_outline"
