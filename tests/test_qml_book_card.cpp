@@ -216,10 +216,14 @@ private slots:
         TestHttpServer server;
         QmlTestApp app(server.baseUrl());
         showBook(app, bookWith(QStringLiteral("Galdós"), std::nullopt));
-        QTest::qWait(100);
-        QCOMPARE(server.requests().size(), 0);
-        for (const char* variant : {"full", "compact"})
+        for (const char* variant : {"full", "compact"}) {
+            // An image with an address starts loading the moment it has it; this one never will.
+            QQuickItem* image = QmlTestApp::findIn(app.find(variant), "coverImage");
+            QCOMPARE(image->property("source").toUrl(), QUrl());
+            QCOMPARE(image->property("status").toInt(), 0); // Image.Null
             QVERIFY(QmlTestApp::isShown(QmlTestApp::findIn(app.find(variant), "coverPlaceholder")));
+        }
+        QCOMPARE(server.requests().size(), 0);
     }
 
     void archiveBookWithoutCoverShowsTheItemImage()
@@ -276,9 +280,9 @@ private slots:
                 return QByteArray();
             const QByteArray body = reply->readAll();
             // The cache entry is committed once the reply has wound down.
+            QSignalSpy gone(reply, &QObject::destroyed);
             reply->deleteLater();
-            QTest::qWait(20);
-            return body;
+            return gone.wait(5000) ? body : QByteArray();
         };
         const QByteArray first = fetch();
         const QByteArray second = fetch();

@@ -1,4 +1,5 @@
 #include "app/book.h"
+#include "app/book_lookups.h"
 #include "app/download_notifier.h"
 #include "app/favorites_notifier.h"
 #include "generated_audio.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QQmlProperty>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 #include <QtQml/qqmlextensionplugin.h>
@@ -306,7 +308,10 @@ private slots:
         QQuickItem* placeholder = QmlTestApp::findIn(cover, "artworkPlaceholder");
         QVERIFY(QmlTestApp::waitFor(
             [&] { return imageShown ? QmlTestApp::isShown(image) : QmlTestApp::isShown(placeholder); }));
-        QTest::qWait(100);
+        // What is shown stays once the enrichment has ended, whichever way it ended.
+        auto* enrichment = detail(app)->findChild<EnrichedBook*>();
+        QVERIFY(enrichment);
+        QVERIFY(QmlTestApp::waitFor([&] { return !enrichment->loading(); }));
         QCOMPARE(QmlTestApp::isShown(image), imageShown);
         QCOMPARE(QmlTestApp::isShown(placeholder), !imageShown);
 
@@ -490,15 +495,18 @@ private slots:
         openBook(app, makeBook());
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("detailChapters")); }));
 
+        // "Descargar" shows nothing and starts nothing; "Reproducir", pressed after it, says why. The
+        // download ends first (it waits for no more than playing does), so one notice in all is the
+        // play's.
+        QQuickItem* notice = QmlTestApp::findIn(app.find("snackBar"), QStringLiteral("snackBarText"));
+        QSignalSpy notices(notice, SIGNAL(textChanged(QString)));
         app.click(app.find("downloadButton"));
-        QTest::qWait(200);
-        QVERIFY(!QmlTestApp::isShown(app.find("snackBar")));
         QVERIFY(!app.app().downloads().isDownloading("4401"));
-
         app.click(app.find("playButton"));
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("snackBar")); }));
-        QCOMPARE(textOf(QmlTestApp::findIn(app.find("snackBar"), QStringLiteral("snackBarText"))),
-                 QStringLiteral("No hay capítulos disponibles"));
+        QCOMPARE(notices.count(), 1);
+        QVERIFY(!app.app().downloads().isDownloading("4401"));
+        QCOMPARE(textOf(notice), QStringLiteral("No hay capítulos disponibles"));
         QCOMPARE(app.find("snackBar")->property("duration").toInt(), 4000);
         QCOMPARE(depth(app), 2);
         QVERIFY(!app.app().audioPlayerService().hasBook());
@@ -558,8 +566,10 @@ private slots:
         openBook(app, makeBook());
         app.click(app.find("playButton"));
         back(app);
-        QVERIFY(QmlTestApp::waitFor([&] { return app.app().audioPlayerService().playing(); }, 10000));
-        QTest::qWait(100);
+        // The action ends once playback has started; by the time the position moves, it has.
+        QVERIFY(
+            QmlTestApp::waitFor([&] { return app.app().audioPlayerService().positionMs() > 500; }, 10000));
+        QVERIFY(app.app().audioPlayerService().playing());
         QCOMPARE(depth(app), 1);
         // The shell shows the mini player for it; a tap on it opens the player, Escape closes it.
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("miniPlayer")); }));

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <memory>
@@ -89,6 +90,13 @@ struct Screen {
     {
         const QPointF from = row->mapToScene(QPointF(row->width() - 20, row->height() / 2));
         app->drag(from, QPointF(-row->width() * 0.8, 0), 16);
+    }
+    // Swipes `row` left and counts the steps its swipe moved by: none when the row cannot be swiped.
+    int swipeMoves(QQuickItem* row)
+    {
+        QSignalSpy moved(row->property("swipe").value<QObject*>(), SIGNAL(positionChanged()));
+        swipeLeft(row);
+        return int(moved.count());
     }
     static double swipePosition(QQuickItem* row)
     {
@@ -278,8 +286,7 @@ private slots:
         // The device row does not move, and the drag is not a tap either.
         QQuickItem* deviceRow = screen.row("Platero");
         QVERIFY(deviceRow);
-        screen.swipeLeft(deviceRow);
-        QTest::qWait(300);
+        QCOMPARE(screen.swipeMoves(deviceRow), 0);
         QCOMPARE(Screen::swipePosition(deviceRow), 0.0);
         QVERIFY(!screen.app->find("dialogText", true));
         QVERIFY(!screen.app->find("bookPage"));
@@ -319,7 +326,7 @@ private slots:
         swipeAndAsk();
         screen.app->click(screen.app->find("dialogConfirm", true));
         QTRY_COMPARE(screen.rowTitles(), QStringList{"Platero"});
-        QVERIFY(!QFileInfo::exists(folder));
+        QTRY_VERIFY(!QFileInfo::exists(folder));
         DownloadService& records = screen.app->app().downloadService();
         QCOMPARE(syncWait(records.getDownloadedBookIds()), QStringList());
         QVERIFY(!syncWait(records.isChapterDownloaded("marianela", "c1")));
@@ -372,8 +379,7 @@ private slots:
                      QStringLiteral("Descargando: 1 de 2 capítulos"));
         QVERIFY(QmlTestApp::isShown(QmlTestApp::findIn(row, "rowProgress")));
         // A running download cannot be swiped away.
-        screen.swipeLeft(row);
-        QTest::qWait(300);
+        QCOMPARE(screen.swipeMoves(row), 0);
         QCOMPARE(Screen::swipePosition(row), 0.0);
 
         syncWait(std::move(*running));

@@ -50,6 +50,14 @@ private:
                app.evaluate("Catalog.state.currentPage").toInt() >= 1;
     }
 
+    // Whether a page is loading, once what the screen deferred has run: a load marks the state the
+    // moment it starts.
+    static bool loading(QmlTestApp& app)
+    {
+        QmlTestApp::deliverQueued();
+        return app.evaluate("Catalog.state.isLoading || Catalog.state.isLoadingMore").toBool();
+    }
+
     static bool shown(QmlTestApp& app, const char* name) { return QmlTestApp::isShown(app.find(name)); }
     static QString text(QmlTestApp& app, const char* name)
     {
@@ -81,13 +89,15 @@ private slots:
         QCOMPARE(app->find("searchField")->property("placeholderText").toString(),
                  QStringLiteral("Buscar audiolibros..."));
         QVERIFY(!shown(*app, "clearSearchButton"));
+        const int made = app->requestsMade();
         app->click(app->find("searchField", true));
         app->type(QStringLiteral("Pérez Galdós "));
-        QTest::qWait(50);
-        QCOMPARE(m_catalogue->listingRequests(), 0);
+        QVERIFY(!loading(*app));
+        QCOMPARE(app->requestsMade(), made);
         QVERIFY(shown(*app, "clearSearchButton"));
 
         QTest::keyClick(app->window(), Qt::Key_Return);
+        QCOMPARE(app->requestsMade(), made + 1);
         QTRY_COMPARE(m_catalogue->listingRequests(), 1);
         // The text goes out exactly as typed, trailing space included.
         QCOMPARE(app->evaluate("Catalog.state.searchQuery").toString(), QStringLiteral("Pérez Galdós "));
@@ -150,9 +160,11 @@ private slots:
 
         // Bring the chip into view; the strip scrolls sideways.
         QMetaObject::invokeMethod(strip, "positionViewAtIndex", Q_ARG(int, 4), Q_ARG(int, 0));
-        QTest::qWait(20);
-        QQuickItem* history = app->find("categoryChip_history", true);
-        QVERIFY(history);
+        QQuickItem* history = nullptr;
+        QTRY_VERIFY(
+            (history = app->find("categoryChip_history", true)) &&
+            QRectF(0, 0, strip->width(), strip->height())
+                .contains(history->mapToItem(strip, QPointF(history->width() / 2, history->height() / 2))));
         QCOMPARE(history->property("text").toString(), QStringLiteral("Historia"));
         app->click(history);
         QTRY_COMPARE(m_catalogue->listingRequests(), 1);
@@ -160,8 +172,10 @@ private slots:
         QVERIFY(!app->find("categoryChip_all", true)->property("selected").toBool());
         QTRY_VERIFY(settled(*app));
 
+        const int made = app->requestsMade();
         app->click(history);
-        QTest::qWait(100);
+        QVERIFY(!loading(*app));
+        QCOMPARE(app->requestsMade(), made);
         QCOMPARE(m_catalogue->listingRequests(), 1);
         QVERIFY(history->property("selected").toBool());
     }
@@ -229,9 +243,10 @@ private slots:
         QCOMPARE(m_catalogue->listingRequests(), 0);
 
         // Far from the end: nothing.
+        const int made = app->requestsMade();
         list->setProperty("contentY", 400.0);
-        QTest::qWait(50);
-        QCOMPARE(m_catalogue->listingRequests(), 0);
+        QVERIFY(!loading(*app));
+        QCOMPARE(app->requestsMade(), made);
 
         // Within 300 of the end: the next page, and only once while it loads.
         m_catalogue->hangListings = true;
@@ -240,7 +255,8 @@ private slots:
         QTRY_COMPARE(m_catalogue->listingRequests(), 1);
         list->setProperty("contentY", end - 100);
         list->setProperty("contentY", end);
-        QTest::qWait(100);
+        QVERIFY(loading(*app));
+        QCOMPARE(app->requestsMade(), made + 1);
         QCOMPARE(m_catalogue->listingRequests(), 1);
         QVERIFY(archiveExpression(m_catalogue->listings().first()) == spanishOnlyExpression);
         QVERIFY(m_catalogue->listings().first().query.contains("page=2"));
@@ -260,7 +276,9 @@ private slots:
         QTRY_VERIFY(!shown(*app, "trailingSpinner"));
         QCOMPARE(app->evaluate("Catalog.state.hasMore").toBool(), false);
         const int requests = m_catalogue->listingRequests();
-        QTest::qWait(100);
+        const int made = app->requestsMade();
+        QVERIFY(!loading(*app));
+        QCOMPARE(app->requestsMade(), made);
         QCOMPARE(m_catalogue->listingRequests(), requests);
     }
 

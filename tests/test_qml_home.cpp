@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <memory>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
 
@@ -39,9 +40,19 @@ private:
     static bool startedUp(QmlTestApp& app)
     {
         const bool phone = app.find("phoneLayout") != nullptr;
-        return (!phone || app.find("explorePage")) && catalogueSettled(app) &&
+        return (!phone || exploreBuilt(app)) && catalogueSettled(app) &&
                app.evaluate("Catalog.books.count").toInt() > 0;
     }
+
+    // On the phone layout, whether the explore screen is built: its loader is ready once the screen
+    // is complete, and with it the check for a first page it defers.
+    static bool exploreBuilt(QmlTestApp& app)
+    {
+        QQuickItem* explore = app.find("explorePage");
+        return explore && explore->parentItem()->property("status").toInt() == 1; // Loader.Ready
+    }
+
+    static constexpr const char* recentPath = "/api/feed/audiobooks";
 
     static int rowCount(QmlTestApp& app, const char* row) { return app.find(row)->property("count").toInt(); }
 
@@ -81,11 +92,14 @@ private slots:
         m_catalogue->hangListings = slowListing;
         auto app = start(size);
         const bool phone = size.width() < 600;
-        QTRY_VERIFY(m_catalogue->recentRequests() == 1 && (!phone || app->find("explorePage")));
+        QTRY_VERIFY(m_catalogue->recentRequests() == 1 && (!phone || exploreBuilt(*app)));
         if (!slowListing)
             QTRY_VERIFY(startedUp(*app));
-        QTest::qWait(200);
-        QCOMPARE(m_catalogue->listingRequests(), 1);
+        // Every screen's start-up work has run: one request each for the first page and the recent
+        // books, both of which the server has.
+        QmlTestApp::deliverQueued();
+        QCOMPARE(app->requestsMade(), 2);
+        QTRY_COMPARE(m_catalogue->listingRequests(), 1);
         QCOMPARE(m_catalogue->recentRequests(), 1);
     }
 
@@ -94,8 +108,9 @@ private slots:
         m_catalogue->hangListings = true;
         m_catalogue->recentCount = 0;
         auto app = start();
-        QTRY_VERIFY(m_catalogue->recentRequests() == 1);
-        QTest::qWait(50);
+        // The (empty) recent books have arrived; the catalogue's first page never does.
+        QTRY_COMPARE(app->answeredTo(recentPath), 1);
+        QmlTestApp::deliverQueued();
         QCOMPARE(QmlTestApp::findIn(app->find("homePage"), "toolbarTitle")->property("text").toString(),
                  QStringLiteral("Quillora"));
         QVERIFY(shown(*app, "popularHeader"));
@@ -173,8 +188,8 @@ private slots:
         QVERIFY(QmlTestApp::findIn(card, "compactCard"));
         QTRY_VERIFY(app->find("continueSection")->y() < app->find("popularHeader")->y());
 
-        // A tap right as the section appears can be lost in the offscreen window; a person sees it first.
-        QTest::qWait(200);
+        // The card's parts are sized when the window next draws; a tap before could miss the card.
+        app->waitForFrame();
         app->click(card);
         QTRY_VERIFY(app->evaluate("Player.expanded").toBool());
         QTRY_VERIFY(shown(*app, "playerPage"));
@@ -203,9 +218,10 @@ private slots:
         m_catalogue->recentMalformed = malformed;
         auto app = start();
         QTRY_VERIFY(shown(*app, "popularRow"));
-        QTRY_COMPARE(m_catalogue->recentRequests(), 1);
-        QTest::qWait(50);
-        QTRY_COMPARE(shown(*app, "recentSection"), sectionShown);
+        QTRY_COMPARE(app->answeredTo(recentPath), 1);
+        QmlTestApp::deliverQueued();
+        QCOMPARE(m_catalogue->recentRequests(), 1);
+        QCOMPARE(shown(*app, "recentSection"), sectionShown);
         if (sectionShown) {
             QCOMPARE(rowCount(*app, "recentRow"), count);
             QCOMPARE(firstTitleIn(*app, "recentRow"), QStringLiteral("Reciente 1"));
@@ -251,11 +267,12 @@ private slots:
         QQuickItem* list = app->find("homeList");
         app->drag(list->mapToScene(QPointF(list->width() / 2, 40)), QPointF(0, 300));
         QTRY_COMPARE(m_catalogue->recentRequests(), 2);
-        QTest::qWait(100);
+        // The refresh ends once the failed answer is taken in.
+        QTRY_COMPARE(app->answeredTo(recentPath), 2);
+        QmlTestApp::deliverQueued();
+        QVERIFY(!app->find("homeRefresh")->property("refreshing").toBool());
         QVERIFY(shown(*app, "recentSection"));
         QCOMPARE(rowCount(*app, "recentRow"), 3);
-        QVERIFY(QTest::qWaitFor([&] { return !app->find("homeRefresh")->property("refreshing").toBool(); },
-                                1000));
     }
 
     void comingBackReloadsOnlyOnTablets_data()
@@ -273,13 +290,18 @@ private slots:
         auto app = start(size);
         QTRY_VERIFY(shown(*app, "recentSection"));
         QTRY_VERIFY(startedUp(*app));
-        QTest::qWait(50);
+        QmlTestApp::deliverQueued();
+        const int made = app->requestsMade();
         const int listings = m_catalogue->listingRequests();
         const int recents = m_catalogue->recentRequests();
-        for (int index : {1, 0}) {
-            app->click(app->find(QStringLiteral("navigationItem%1").arg(index), true));
-            QTest::qWait(50);
+        for (const auto& [item, screen] :
+             {std::pair("navigationItem1", "explorePage"), std::pair("navigationItem0", "homePage")}) {
+            app->click(app->find(item, true));
+            QTRY_VERIFY(shown(*app, screen));
         }
+        // Home's reload is deferred until it is built.
+        QmlTestApp::deliverQueued();
+        QCOMPARE(app->requestsMade(), made + 2 * reloads);
         QTRY_COMPARE(m_catalogue->recentRequests(), recents + reloads);
         QTRY_COMPARE(m_catalogue->listingRequests(), listings + reloads);
         QTRY_VERIFY(shown(*app, "recentSection"));

@@ -136,6 +136,7 @@ private:
     {
         qint64 last = -1;
         for (int i = 0; i < 100; ++i) {
+            // Stillness takes time to see: the engine tells no "seek landed" apart from a position.
             QTest::qWait(50);
             const qint64 now = positionMs(app);
             if (now == last)
@@ -263,7 +264,8 @@ private slots:
         QQuickItem* list = app.find("list");
         list->setProperty("chapters", QVariant::fromValue(&model));
         list->setProperty("currentIndex", -1);
-        QTest::qWait(20);
+        // The rows place their texts when the window next draws.
+        app.waitForFrame();
 
         const QList<QQuickItem*> rows = rowsOf(app, "list");
         QCOMPARE(rows.size(), 3);
@@ -442,7 +444,9 @@ private slots:
             app.click(app.find("sleepTimerButton"));
             QQuickItem* entry = nullptr;
             QVERIFY(QmlTestApp::waitFor([&] { return (entry = app.find(option, true)) != nullptr; }));
-            QTest::qWait(300); // the menu's opening transition
+            // The menu takes taps once its opening transition is over.
+            QObject* menu = entry->property("menu").value<QObject*>();
+            QVERIFY(QmlTestApp::waitFor([&] { return menu->property("opened").toBool(); }));
             app.click(entry);
         };
 
@@ -552,9 +556,12 @@ private slots:
         AudioPlayerService& service = app.app().audioPlayerService();
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("miniPlayer")); }));
 
-        // On the shell, Space pauses the book.
+        // On the shell, Space pauses the book. Paused mid-chapter, a move by Left would show.
         QTest::keyClick(app.window(), Qt::Key_Space);
         QVERIFY(QmlTestApp::waitFor([&] { return !service.playing(); }));
+        service.seek(std::chrono::seconds(30));
+        const qint64 before = settledPosition(app);
+        QVERIFY2(std::abs(before - 30000) < 1000, qPrintable(QString::number(before)));
 
         // In the search field, Space and the arrows are the field's.
         app.find("mainShell")->setProperty("currentIndex", 1);
@@ -564,8 +571,7 @@ private slots:
         QVERIFY(field->hasActiveFocus());
         app.type("la vida");
         QTest::keyClick(app.window(), Qt::Key_Left);
-        const qint64 before = positionMs(app);
-        QTest::qWait(200);
+        // The shortcuts act as their key arrives (a seek shows in the position at once).
         QCOMPARE(field->property("text").toString(), QStringLiteral("la vida"));
         QCOMPARE(field->property("cursorPosition").toInt(), 6);
         QVERIFY(!service.playing());

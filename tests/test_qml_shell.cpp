@@ -4,6 +4,7 @@
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -135,7 +136,8 @@ private slots:
         QTRY_COMPARE(app.findAll("explorePage").size(), kept ? 1 : 0);
 
         choose(app, 1);
-        QQuickItem* explore = app.find("explorePage", true);
+        // Guarded: a rebuilt screen may be made where the one it replaces was.
+        const QPointer<QQuickItem> explore = app.find("explorePage", true);
         QQuickItem* field = app.find("searchField", true);
         app.click(field);
         app.type(QStringLiteral("Galdós"));
@@ -144,7 +146,7 @@ private slots:
         choose(app, 0);
         choose(app, 1);
         QQuickItem* again = app.find("explorePage", true);
-        QCOMPARE(again == explore, kept);
+        QCOMPARE(explore && again == explore, kept);
         QCOMPARE(app.find("searchField", true)->property("text").toString(),
                  kept ? QStringLiteral("Galdós") : QString());
     }

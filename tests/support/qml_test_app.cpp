@@ -3,6 +3,10 @@
 #include "app/cover_network_factory.h"
 #include "test_http_server.h"
 
+#include <QChildEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QUrlQuery>
 
 #include <QCoroQml>
@@ -27,6 +31,41 @@ void prepareProcess()
     QCoro::Qml::registerTypes();
 }
 
+} // namespace
+
+// Watches a network manager: every object it adopts while it is being made, kept to be told apart
+// later (a reply is not yet one when it is adopted), and the address of every answer taken in.
+class RequestWatch : public QObject {
+public:
+    explicit RequestWatch(QNetworkAccessManager& network)
+    {
+        network.installEventFilter(this);
+        connect(&network, &QNetworkAccessManager::finished, this,
+                [this](QNetworkReply* reply) { answered << reply->request().url(); });
+    }
+
+    int made() const
+    {
+        // A child gone since is a reply that ended: the manager keeps its other children.
+        int count = 0;
+        for (const QPointer<QObject>& child : adopted)
+            count += !child || qobject_cast<QNetworkReply*>(child) ? 1 : 0;
+        return count;
+    }
+
+    QList<QPointer<QObject>> adopted;
+    QList<QUrl> answered;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            adopted << static_cast<QChildEvent*>(event)->child();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+namespace {
 void collect(QQuickItem* item, const QString& name, bool visibleOnly, QList<QQuickItem*>& found)
 {
     if (visibleOnly && !item->isVisible())
@@ -46,6 +85,7 @@ QmlTestApp::QmlTestApp(const QUrl& serverUrl, const std::function<void(Config&)>
     if (adjust)
         adjust(config);
     m_app = std::make_unique<AppRoot>(config);
+    m_requests = std::make_unique<RequestWatch>(m_app->network());
     m_coverFactory = std::make_unique<CoverNetworkFactory>(config.cacheDir);
 }
 
@@ -53,6 +93,7 @@ QmlTestApp::~QmlTestApp()
 {
     // The window and every QML object go before the app whose objects they show.
     m_engine.reset();
+    m_requests.reset();
     m_app.reset();
 }
 
@@ -217,6 +258,27 @@ void QmlTestApp::type(const QString& text, bool enter)
 bool QmlTestApp::waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+void QmlTestApp::deliverQueued()
+{
+    // Each round delivers what the round before queued: a Qt.callLater inside a Qt.callLater, or a
+    // coroutine resumed after an answer (each wait resumes through a queued call) that awaits again.
+    for (int round = 0; round < 10; ++round)
+        QCoreApplication::sendPostedEvents();
+}
+
+int QmlTestApp::requestsMade() const
+{
+    return m_requests->made();
+}
+
+int QmlTestApp::answeredTo(const QByteArray& path) const
+{
+    int count = 0;
+    for (const QUrl& url : m_requests->answered)
+        count += url.path().toUtf8() == path ? 1 : 0;
+    return count;
 }
 
 namespace {

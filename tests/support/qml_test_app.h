@@ -20,6 +20,7 @@ struct TestRequest;
 struct TestResponse;
 class QQuickWindow;
 class CoverNetworkFactory;
+class RequestWatch;
 
 // The whole UI for a screen test: an app whose catalogue addresses are `serverUrl`
 // (folders in a temporary directory), the Material style, the cover image factory, and
@@ -83,6 +84,17 @@ public:
 
     // Processes events until `condition` holds or `timeoutMs` passes.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+    // Delivers what is already queued (Qt.callLater calls, queued signals) and what that delivery
+    // queues in turn, a few rounds deep, without waiting for timers or the network.
+    static void deliverQueued();
+
+    // Requests the app has made on its own network manager (catalogue, item metadata, downloads;
+    // covers and audio streams go elsewhere). A request counts the moment the app makes it, before
+    // the server sees it, so a check right after an action tells whether the action asked for one.
+    int requestsMade() const;
+    // Requests to `path` on that manager whose answers have arrived. What awaits an answer resumes
+    // through queued calls: once the count shows, deliverQueued() lets it run to its end.
+    int answeredTo(const QByteArray& path) const;
 
 private:
     void makeEngine();
@@ -90,6 +102,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<AppRoot> m_app;
+    std::unique_ptr<RequestWatch> m_requests;
     std::unique_ptr<CoverNetworkFactory> m_coverFactory;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow* m_window = nullptr;
