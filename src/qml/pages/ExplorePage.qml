@@ -257,6 +257,9 @@ Page {
                     readonly property bool shown: Catalog.state.hasMore || Catalog.state.isLoadingMore
                     height: shown ? trailingSpinner.implicitHeight + 48 : 0
                     visible: shown
+                    // Placed or sized after the list changed: look again whether it is in view.
+                    onHeightChanged: Qt.callLater(page._checkTrailingItem)
+                    onYChanged: Qt.callLater(page._checkTrailingItem)
 
                     BusyIndicator {
                         id: trailingSpinner
