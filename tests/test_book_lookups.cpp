@@ -64,19 +64,19 @@ QUrl deadAddress()
 struct Fixture {
     QTemporaryDir dir;
     TestHttpServer server;
-    std::unique_ptr<AppRoot> graph;
+    std::unique_ptr<AppRoot> app;
 
     explicit Fixture(bool online = true) { start(online); }
 
-    // A graph over the same folders and preferences; offline, both catalogues are unreachable.
+    // An app over the same folders and preferences; offline, both catalogues are unreachable.
     void start(bool online)
     {
-        graph.reset();
+        app.reset();
         const QUrl base = online ? server.baseUrl() : deadAddress();
         Config config = Config::underRoot(dir.path(), base, base);
         config.httpInactivityTimeout = std::chrono::milliseconds(2000);
         config.environment.insert("USERPROFILE", dir.filePath("profile"));
-        graph = std::make_unique<AppRoot>(config);
+        app = std::make_unique<AppRoot>(config);
     }
 };
 
@@ -136,7 +136,7 @@ private slots:
             catalogueBook("77", archiveId.isEmpty() ? std::nullopt : std::optional<QString>(archiveId),
                           std::nullopt, source);
 
-        BookLookups& lookups = f.graph->lookups();
+        BookLookups& lookups = f.app->lookups();
         try {
             const ChapterList chapters = syncWait(lookups.waitForChapters(book));
             QVERIFY2(failureKind < 0, "the lookup should have failed");
@@ -164,7 +164,7 @@ private slots:
         Fixture f;
         f.server.route("/api/feed/audiotracks", TestResponse::json("", 503));
         const AudiobookPtr book = catalogueBook("5");
-        BookLookups& lookups = f.graph->lookups();
+        BookLookups& lookups = f.app->lookups();
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(lookups.waitForChapters(book)));
         f.server.route("/api/feed/audiotracks", TestResponse::json(librivoxSections));
         QCOMPARE(titlesOf(syncWait(lookups.waitForChapters(book))), QStringList({"Uno", "Dos"}));
@@ -184,7 +184,7 @@ private slots:
         const AudiobookPtr book = catalogueBook("3", QStringLiteral("platero"));
 
         // Both started before the answer arrives: they wait for the same request.
-        BookLookups& lookups = f.graph->lookups();
+        BookLookups& lookups = f.app->lookups();
         auto enriching = lookups.enriched(book);
         auto listing = lookups.chapters(book);
         const AudiobookPtr enriched = syncWait(enriching->wait());
@@ -214,16 +214,16 @@ private slots:
         f.server.route("/metadata/platero", TestResponse::json(body, status));
         f.server.route("/api/feed/audiotracks", TestResponse::json(librivoxSections));
         try {
-            syncWait(f.graph->lookups().waitForChapters(catalogueBook("3", QStringLiteral("platero"))));
+            syncWait(f.app->lookups().waitForChapters(catalogueBook("3", QStringLiteral("platero"))));
         } catch (const Failure&) {
         }
         QCOMPARE(f.server.requestsTo("/metadata/platero").size(), 1);
 
         f.server.route("/metadata/platero", TestResponse::json(itemWithAudio));
         const ChapterList chapters =
-            syncWait(f.graph->lookups().waitForChapters(catalogueBook("4", QStringLiteral("platero"))));
+            syncWait(f.app->lookups().waitForChapters(catalogueBook("4", QStringLiteral("platero"))));
         QCOMPARE(titlesOf(chapters), QStringList({"cap 01", "cap 02"}));
-        syncWait(f.graph->lookups().waitForChapters(catalogueBook("5", QStringLiteral("platero"))));
+        syncWait(f.app->lookups().waitForChapters(catalogueBook("5", QStringLiteral("platero"))));
         QCOMPARE(f.server.requestsTo("/metadata/platero").size(), 2);
     }
 
@@ -236,9 +236,9 @@ private slots:
             QFile file(folder + "/" + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        const auto books = syncWait(f.graph->localLibraryService().scanDevice());
+        const auto books = syncWait(f.app->localLibraryService().scanDevice());
         QCOMPARE(books.size(), 1);
-        const ChapterList chapters = syncWait(f.graph->lookups().waitForChapters(books[0]));
+        const ChapterList chapters = syncWait(f.app->lookups().waitForChapters(books[0]));
         QCOMPARE(titlesOf(chapters), QStringList({"a", "b"}));
         QCOMPARE(chapters[0].localPath, std::optional<QString>(folder + "/a.mp3"));
         QVERIFY(f.server.requests().isEmpty());
@@ -262,25 +262,25 @@ private slots:
         }
         const AudiobookPtr book = catalogueBook("901", QStringLiteral("platero"));
         // The second chapter fails: the book is still recorded with its first chapter on disk.
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.graph->downloadService().downloadBook(book, chapters)));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.app->downloadService().downloadBook(book, chapters)));
 
         // A later run without a network.
         f.start(false);
-        const AudiobookPtr stored = syncWait(f.graph->downloadService().getBookMetadata("901"));
-        const ChapterList offline = syncWait(f.graph->lookups().waitForChapters(stored));
+        const AudiobookPtr stored = syncWait(f.app->downloadService().getBookMetadata("901"));
+        const ChapterList offline = syncWait(f.app->lookups().waitForChapters(stored));
         QCOMPARE(titlesOf(offline), titlesOf(chapters));
         QCOMPARE(offline[1].audioUrl, chapters[1].audioUrl);
-        const ChapterList playable = syncWait(f.graph->downloadService().applyLocalPaths("901", offline));
+        const ChapterList playable = syncWait(f.app->downloadService().applyLocalPaths("901", offline));
         QCOMPARE(playable[0].localPath,
                  std::optional<QString>(f.dir.filePath("documents/downloads/901/1.mp3")));
         QCOMPARE(playable[1].localPath, std::nullopt);
 
         // A book that was never downloaded, or has been deleted, still needs the network.
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.graph->lookups().waitForChapters(catalogueBook("902"))));
-        syncWait(f.graph->downloadService().deleteBookDownloads("901"));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.app->lookups().waitForChapters(catalogueBook("902"))));
+        syncWait(f.app->downloadService().deleteBookDownloads("901"));
         f.start(false);
         try {
-            syncWait(f.graph->lookups().waitForChapters(catalogueBook("901", QStringLiteral("platero"))));
+            syncWait(f.app->lookups().waitForChapters(catalogueBook("901", QStringLiteral("platero"))));
             QFAIL("the lookup should have failed");
         } catch (const Failure& failure) {
             QCOMPARE(failure.kind(), Failure::Kind::NoConnection);
@@ -291,7 +291,7 @@ private slots:
     {
         Fixture f;
         f.server.route("/metadata/platero", TestResponse::json(itemWithAudio));
-        BookLookups& lookups = f.graph->lookups();
+        BookLookups& lookups = f.app->lookups();
         const auto enrich = [&](const AudiobookPtr& book) {
             return syncWait(lookups.enriched(book)->wait());
         };
@@ -320,7 +320,7 @@ private slots:
         f.server.route("/api/feed/audiotracks", TestResponse::json("", 500));
         QCoro::Qml::registerTypes();
         QQmlEngine engine;
-        f.graph->attach(engine);
+        f.app->attach(engine);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQml

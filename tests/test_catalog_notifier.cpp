@@ -110,13 +110,13 @@ class CatalogNotifierTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> root;
     std::unique_ptr<TestHttpServer> server;
-    std::unique_ptr<AppRoot> graph;
+    std::unique_ptr<AppRoot> app;
     // Answers every request; tests replace it. By default: full pages everywhere, LibriVox ids
     // counting from the offset, Internet Archive ids naming the page.
     TestHttpServer::Handler answer;
 
-    CatalogNotifier& catalog() { return graph->catalog(); }
-    QString cachePath() { return graph->databaseService().filePath(); }
+    CatalogNotifier& catalog() { return app->catalog(); }
+    QString cachePath() { return app->databaseService().filePath(); }
 
     // Lets operations that were started without waiting settle.
     void waitUntilIdle()
@@ -145,23 +145,23 @@ private slots:
             return failing(404);
         };
         server->fallback([this](const TestRequest& request) { return answer(request); });
-        graph =
+        app =
             std::make_unique<AppRoot>(Config::underRoot(root->path(), server->baseUrl(), server->baseUrl()));
     }
 
     void cleanup()
     {
-        graph.reset();
+        app.reset();
         server.reset();
         root.reset();
     }
 
     void holderUsesTheAppsServicesAndStartsIdle()
     {
-        CatalogNotifier& first = graph->catalog();
-        QCOMPARE(&first.librivoxApi(), &graph->librivoxApi());
-        QCOMPARE(&first.archiveApi(), &graph->archiveApi());
-        QCOMPARE(&first.databaseService(), &graph->databaseService());
+        CatalogNotifier& first = app->catalog();
+        QCOMPARE(&first.librivoxApi(), &app->librivoxApi());
+        QCOMPARE(&first.archiveApi(), &app->archiveApi());
+        QCOMPARE(&first.databaseService(), &app->databaseService());
 
         const CatalogState& state = first.state();
         QVERIFY(state.books().isEmpty());
@@ -358,7 +358,7 @@ private slots:
         QFETCH(int, books);
         QFETCH(QString, error);
         if (cache != "empty")
-            syncWait(graph->databaseService().cacheBooks(someBooks("history-", 30)));
+            syncWait(app->databaseService().cacheBooks(someBooks("history-", 30)));
         if (cache == "damaged") {
             {
                 QSqlDatabase db =
@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(state.errorText(), error);
         QCOMPARE(state.hasError(), !error.isEmpty());
         // Shown in place of the list when there is nothing to show; over cached books, as a notice.
-        QCOMPARE(graph->notices().count(), books > 0 ? 1 : 0);
+        QCOMPARE(app->notices().count(), books > 0 ? 1 : 0);
 
         // No further page follows a fallback.
         server->clearRequests();
@@ -390,7 +390,7 @@ private slots:
 
     void failedSearchShowsItsErrorWithoutFallback()
     {
-        syncWait(graph->databaseService().cacheBooks(someBooks("c", 5)));
+        syncWait(app->databaseService().cacheBooks(someBooks("c", 5)));
         useLibrivox();
         answer = [](const TestRequest&) { return failing(500); };
         syncWait(catalog().search(QStringLiteral(" cervantes ")));
@@ -441,12 +441,12 @@ private slots:
         QCOMPARE(state.currentPage(), 2);
         syncWait(catalog().loadMore());
         QCOMPARE(server->requests().size(), 3);
-        QCOMPARE(graph->notices().count(), 1);
-        QVERIFY(graph->notices().latestRetryable());
+        QCOMPARE(app->notices().count(), 1);
+        QVERIFY(app->notices().latestRetryable());
         answer = [](const TestRequest& request) {
             return archivePage("ia-p" + queryValue(request, "page").toUtf8() + "-", 50);
         };
-        graph->notices().retryLatest();
+        app->notices().retryLatest();
         QTRY_COMPARE(catalog().state().books().size(), 150);
         QCOMPARE(queryValue(server->requests().last(), "page"), QStringLiteral("3"));
     }
@@ -474,7 +474,7 @@ private slots:
     {
         QFETCH(QString, change);
         useLibrivox();
-        syncWait(graph->databaseService().cacheBooks(someBooks("old-", 3)));
+        syncWait(app->databaseService().cacheBooks(someBooks("old-", 3)));
         // The first answer of each pair is slow, the second fast; both are distinguishable.
         answer = [change](const TestRequest& request) {
             const bool slowOne = request.path.endsWith("genre/History") ||
@@ -504,7 +504,7 @@ private slots:
 
         // The slow answer arrives later: it is cached (unless it failed) but changes nothing.
         QSignalSpy changes(&catalog(), &CatalogNotifier::stateChanged);
-        QSignalSpy answered(&graph->network(), &QNetworkAccessManager::finished);
+        QSignalSpy answered(&app->network(), &QNetworkAccessManager::finished);
         if (change == "failure")
             QTRY_COMPARE(answered.size(), 1);
         else
@@ -543,11 +543,11 @@ private slots:
         QCOMPARE(catalog().state().currentPage(), 2);
     }
 
-    void graphGoingAwayWhileAPageIsBeingCachedIsSafe()
+    void appGoingAwayWhileAPageIsBeingCachedIsSafe()
     {
         // The cache file exists; a connection of the test's own then holds its write lock, so the
         // page that arrives waits in the cache write.
-        syncWait(graph->databaseService().getCachedBooks());
+        syncWait(app->databaseService().getCachedBooks());
         const QString path = cachePath();
         QSqlDatabase blocker =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("blocker"));
@@ -555,19 +555,19 @@ private slots:
         QVERIFY(blocker.open());
         QVERIFY(QSqlQuery(QStringLiteral("BEGIN EXCLUSIVE"), blocker).isActive());
 
-        QSignalSpy answered(&graph->network(), &QNetworkAccessManager::finished);
+        QSignalSpy answered(&app->network(), &QNetworkAccessManager::finished);
         catalog().loadInitial();
         QTRY_COMPARE(answered.size(), 1);
         // The reply reaches the notifier one queued event later.
         QTest::qWait(20);
         QVERIFY(catalog().state().isLoading());
 
-        // The write completes while the graph goes away; its result is delivered afterwards.
+        // The write completes while the app goes away; its result is delivered afterwards.
         QVERIFY(QSqlQuery(QStringLiteral("ROLLBACK"), blocker).isActive());
         blocker.close();
         blocker = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("blocker"));
-        graph.reset();
+        app.reset();
         QTest::qWait(50);
         QVERIFY(cachedIds(path).contains(QStringLiteral("ia-p1-0")));
     }
@@ -585,7 +585,7 @@ private slots:
         QCOMPARE(recent.first().id(), QStringLiteral("new-0"));
         QCOMPARE(queryValue(server->requests().first(), "limit"), QStringLiteral("10"));
         QCOMPARE(changes.size(), 0);
-        QVERIFY(syncWait(graph->databaseService().getCachedBooks()).isEmpty());
+        QVERIFY(syncWait(app->databaseService().getCachedBooks()).isEmpty());
     }
 
     void qmlSeesTheCatalogue()
@@ -597,7 +597,7 @@ private slots:
             return archivePage("ia-", 50);
         };
         QQmlEngine engine;
-        graph->attach(engine);
+        app->attach(engine);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick

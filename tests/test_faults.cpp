@@ -172,26 +172,26 @@ void FaultsTest::answerFaults()
     QTemporaryDir root;
     Config config = Config::underRoot(root.path(), server.baseUrl(), server.baseUrl());
     config.httpInactivityTimeout = inactivityTimeout;
-    AppRoot graph(config);
-    QCOMPARE(idsOf(syncWait(graph.archiveApi().searchSpanish(1))), QStringList{"fresh_1"});
+    AppRoot app(config);
+    QCOMPARE(idsOf(syncWait(app.archiveApi().searchSpanish(1))), QStringList{"fresh_1"});
 
     server.answerWith(raw, stall);
-    syncWait(graph.databaseService().cacheBooks(cachedBooks()));
-    CatalogNotifier& catalog = graph.catalog();
+    syncWait(app.databaseService().cacheBooks(cachedBooks()));
+    CatalogNotifier& catalog = app.catalog();
     syncWait(catalog.loadInitial(), 20s);
     QVERIFY(!catalog.state().isLoading());
     QCOMPARE(idsOf(catalog.state().books()), idsOf(cachedBooks()));
     QVERIFY(!catalog.state().hasError());
 
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.archiveApi().searchSpanish(1), 20s));
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.archiveApi().getAudioFiles("item"), 20s));
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.archiveApi().getCoverUrl("item"), 20s));
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.librivoxApi().searchAudiobooks(0), 20s));
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.librivoxApi().getChapters("1"), 20s));
+    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(app.archiveApi().searchSpanish(1), 20s));
+    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(app.archiveApi().getAudioFiles("item"), 20s));
+    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(app.archiveApi().getCoverUrl("item"), 20s));
+    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(app.librivoxApi().searchAudiobooks(0), 20s));
+    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(app.librivoxApi().getChapters("1"), 20s));
     Audiobook book;
     book.id = QStringLiteral("item");
     book.archiveIdentifier = QStringLiteral("item");
-    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.archiveApi().enrichAudiobook(makeAudiobook(book)), 20s));
+    QVERIFY_THROWS_EXCEPTION(Failure, syncWait(app.archiveApi().enrichAudiobook(makeAudiobook(book)), 20s));
 }
 
 // Ten megabytes of answer, most of it members the clients ignore, are read and mapped in full.
@@ -216,12 +216,12 @@ void FaultsTest::hugeAnswersAreReadWhole()
     QTemporaryDir root;
     Config config = Config::underRoot(root.path(), server.baseUrl(), server.baseUrl());
     config.httpInactivityTimeout = 5s;
-    AppRoot graph(config);
+    AppRoot app(config);
 
-    syncWait(graph.catalog().loadInitial());
-    QCOMPARE(graph.catalog().state().books().size(), 50);
-    QCOMPARE(graph.catalog().state().books().last()->id, QStringLiteral("big_49"));
-    const ChapterList chapters = syncWait(graph.archiveApi().getAudioFiles("item"));
+    syncWait(app.catalog().loadInitial());
+    QCOMPARE(app.catalog().state().books().size(), 50);
+    QCOMPARE(app.catalog().state().books().last()->id, QStringLiteral("big_49"));
+    const ChapterList chapters = syncWait(app.archiveApi().getAudioFiles("item"));
     QCOMPARE(chapters.size(), 2);
     QCOMPARE(chapters.first().title, QStringLiteral("a"));
 }
@@ -241,12 +241,12 @@ void FaultsTest::deeplyNestedAnswerFailsCleanly()
     });
     QTemporaryDir root;
     Config config = Config::underRoot(root.path(), server.baseUrl(), server.baseUrl());
-    AppRoot graph(config);
+    AppRoot app(config);
 
-    for (const std::optional<Failure>& failure : {failureOf(graph.archiveApi().getAudioFiles("item"), 60s),
-                                                  failureOf(graph.archiveApi().searchSpanish(1), 60s),
-                                                  failureOf(graph.librivoxApi().searchAudiobooks(0), 60s),
-                                                  failureOf(graph.librivoxApi().getChapters("1"), 60s)}) {
+    for (const std::optional<Failure>& failure : {failureOf(app.archiveApi().getAudioFiles("item"), 60s),
+                                                  failureOf(app.archiveApi().searchSpanish(1), 60s),
+                                                  failureOf(app.librivoxApi().searchAudiobooks(0), 60s),
+                                                  failureOf(app.librivoxApi().getChapters("1"), 60s)}) {
         QVERIFY(failure);
         QCOMPARE(failure->kind(), Failure::Kind::MalformedAnswer);
     }

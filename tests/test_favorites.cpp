@@ -36,16 +36,16 @@ private slots:
     void toggleFollowsTheDatabaseAndTheFlag()
     {
         QTemporaryDir dir;
-        AppRoot graph(Config::underRoot(dir.path(), {}, {}));
-        syncWait(graph.databaseService().addFavorite(book("1", "Niebla")));
+        AppRoot app(Config::underRoot(dir.path(), {}, {}));
+        syncWait(app.databaseService().addFavorite(book("1", "Niebla")));
 
-        FavoritesNotifier& favorites = graph.favorites();
+        FavoritesNotifier& favorites = app.favorites();
         syncWait(favorites.load());
         QCOMPARE(titlesOf(favorites.state()), QStringList({"Niebla"}));
         QCOMPARE(favorites.books()->count(), 1);
 
         // The flag is computed once and held, until a toggle of that book computes it afresh.
-        BookLookups& lookups = graph.lookups();
+        BookLookups& lookups = app.lookups();
         const auto flag = [&](const QString& id) { return syncWait(lookups.isFavorite(id)->wait()); };
         QCOMPARE(flag("2"), false);
         auto held = lookups.isFavorite("2");
@@ -69,8 +69,8 @@ private slots:
         QFile blocker(config.databasesDir);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        AppRoot graph(config);
-        FavoritesNotifier& favorites = graph.favorites();
+        AppRoot app(config);
+        FavoritesNotifier& favorites = app.favorites();
         QSignalSpy changes(&favorites, &FavoritesNotifier::stateChanged);
         QTRY_VERIFY(changes.count() >= 1);
         QVERIFY(favorites.state().isEmpty());
@@ -79,21 +79,21 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(favorites.toggle(book("1", "Niebla"))));
         QVERIFY(favorites.state().isEmpty());
         QCOMPARE(changes.count(), before);
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(graph.lookups().isFavorite("1")->wait()));
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(app.lookups().isFavorite("1")->wait()));
 
         // From a screen, the failed toggle is a notice that offers to try again.
         favorites.toggle(Book(book("1", "Niebla")));
-        QTRY_COMPARE(graph.notices().count(), 1);
-        QVERIFY(graph.notices().latestRetryable());
+        QTRY_COMPARE(app.notices().count(), 1);
+        QVERIFY(app.notices().latestRetryable());
     }
 
     void qmlHeartFollowsTheToggle()
     {
         QTemporaryDir dir;
-        AppRoot graph(Config::underRoot(dir.path(), {}, {}));
+        AppRoot app(Config::underRoot(dir.path(), {}, {}));
         QCoro::Qml::registerTypes();
         QQmlEngine engine;
-        graph.attach(engine);
+        app.attach(engine);
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQml

@@ -407,7 +407,7 @@ private slots:
         }
     }
 
-    // The whole road through the graph: the player resumes a saved place and the teardown saves the
+    // The whole road through the app: the player resumes a saved place and the teardown saves the
     // place reached.
     void playBookResumesAndTeardownSaves()
     {
@@ -419,11 +419,11 @@ private slots:
         Config config = Config::underRoot(dir.path(), {}, {});
         config.audioOutput = QStringLiteral("null");
         {
-            AppRoot graph(config);
+            AppRoot app(config);
             syncWait(
-                graph.records().saveProgress("42", R"({"bookId":"42","chapterIndex":1,"positionMs":1500})"));
-            syncWait(graph.player().playBook(someBook("42"), chapters));
-            AudioPlayerService& service = graph.audioPlayerService();
+                app.records().saveProgress("42", R"({"bookId":"42","chapterIndex":1,"positionMs":1500})"));
+            syncWait(app.player().playBook(someBook("42"), chapters));
+            AudioPlayerService& service = app.audioPlayerService();
             QCOMPARE(service.currentIndex(), 1);
             QVERIFY(service.playing());
             // Without a device libmpv may show the position up to a fifth of a second behind the seek.

@@ -174,14 +174,14 @@ private slots:
         chapter.title = QStringLiteral("Uno");
         chapter.audioUrl = server.baseUrl().toString() + QStringLiteral("/1.wav");
         {
-            AppRoot graph(config);
-            QVERIFY(syncWait(graph.downloads().scanLocalFiles()));
-            syncWait(graph.downloads().downloadBook(book, {chapter}));
-            const ChapterList local = syncWait(graph.downloadService().applyLocalPaths(book->id, {chapter}));
+            AppRoot app(config);
+            QVERIFY(syncWait(app.downloads().scanLocalFiles()));
+            syncWait(app.downloads().downloadBook(book, {chapter}));
+            const ChapterList local = syncWait(app.downloadService().applyLocalPaths(book->id, {chapter}));
             QVERIFY(local[0].localPath);
-            syncWait(graph.player().playBook(book, local, 0));
-            QTRY_VERIFY(graph.audioPlayerService().positionMs() > 200);
-            graph.audioPlayerService().pause();
+            syncWait(app.player().playBook(book, local, 0));
+            QTRY_VERIFY(app.audioPlayerService().positionMs() > 200);
+            app.audioPlayerService().pause();
         }
         QCOMPARE(Preferences(config.preferencesPath).keys(),
                  QStringList({"playback_volume", "volume_boost"}));

@@ -124,7 +124,7 @@ QCoro::Task<std::optional<Failure>> CatalogNotifier::showFirstPage(quint64 gener
 
 QCoro::Task<> CatalogNotifier::loadInitial()
 {
-    // The notifier goes with its graph, possibly while a step below is awaited: each resumption
+    // The notifier goes with its app, possibly while a step below is awaited: each resumption
     // checks that it is still there before touching it.
     QPointer<CatalogNotifier> self(this);
     const quint64 generation = startGeneration();

@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <chrono>
 
-// Everything the service graph takes from the outside world, so tests can build a graph against a
+// Everything the app takes from the outside world, so tests can build one against a
 // loopback server and temporary folders.
 struct Config {
     QUrl librivoxBaseUrl;
