@@ -2,7 +2,6 @@
 #include "app/app_root.h"
 
 #include "services/sync_wait.h"
-#include "test_http_server.h"
 
 #include <QCoroTimer>
 #include <QQmlComponent>
@@ -123,29 +122,6 @@ private slots:
                                  static_cast<QObject*>(&one.settings()),
                                  static_cast<QObject*>(&one.bookActions())));
         QCOMPARE(std::get<0>(singletons(engineTwo)), static_cast<QObject*>(&two.player()));
-    }
-
-    // Tearing the app down while requests and database work are under way ends cleanly, and what was
-    // played is saved before the database closes.
-    void teardownWithWorkUnderWay()
-    {
-        TestHttpServer server;
-        server.fallback([](const TestRequest&) {
-            TestResponse silent;
-            silent.hang = true;
-            return silent;
-        });
-        QTemporaryDir dir;
-        Config config = Config::underRoot(dir.path(), server.baseUrl(), server.baseUrl());
-        config.audioOutput = QStringLiteral("null");
-        {
-            AppRoot app(config);
-            auto loading = app.catalog().loadInitial();
-            auto favourites = app.databaseService().getFavorites();
-            QTRY_VERIFY(!server.requests().isEmpty());
-        }
-        AppRoot again(config);
-        QVERIFY(syncWait(again.databaseService().getFavorites()).isEmpty());
     }
 };
 

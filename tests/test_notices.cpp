@@ -4,17 +4,24 @@
 #include <QCoroSignal>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 namespace {
 const Failure offline(Failure::Kind::NoConnection, QStringLiteral("Sin conexión."),
                       QStringLiteral("Connection refused"));
 
-// A task that ends when `timer` fires, failing with `failure` unless it is empty.
-QCoro::Task<> endsWith(QTimer* timer, std::optional<Failure> failure)
+// Something a test fires by hand. (QTimer's timeout carries a private tag that a coroutine waiting
+// on the signal would bind to a null reference.)
+class Trigger : public QObject {
+    Q_OBJECT
+signals:
+    void fired();
+};
+
+// A task that ends when `trigger` fires, failing with `failure` unless it is empty.
+QCoro::Task<> endsWith(Trigger* trigger, std::optional<Failure> failure)
 {
-    co_await qCoro(timer, &QTimer::timeout);
+    co_await qCoro(trigger, &Trigger::fired);
     if (failure)
         throw *failure;
 }
@@ -28,17 +35,15 @@ private slots:
     {
         Notices notices(nullptr);
         QSignalSpy reported(&notices, &Notices::reported);
-        QTimer failing;
-        QTimer succeeding;
-        failing.setSingleShot(true);
-        succeeding.setSingleShot(true);
+        Trigger failing;
+        Trigger succeeding;
         int retries = 0;
         reportFailures(endsWith(&failing, offline), notices, [&] { ++retries; });
         reportFailures(endsWith(&succeeding, std::nullopt), notices);
-        failing.start(0);
-        succeeding.start(0);
+        QCOMPARE(reported.count(), 0);
+        emit failing.fired();
+        emit succeeding.fired();
         QVERIFY(reported.wait());
-        QTRY_VERIFY(!succeeding.isActive());
 
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.latestMessage(), QStringLiteral("Sin conexión."));
@@ -57,15 +62,14 @@ private slots:
     void foreignExceptionsAndDismissal()
     {
         Notices notices(nullptr);
-        QTimer timer;
-        timer.setSingleShot(true);
+        Trigger trigger;
         reportFailures(
-            [](QTimer* timer) -> QCoro::Task<> {
-                co_await qCoro(timer, &QTimer::timeout);
+            [](Trigger* trigger) -> QCoro::Task<> {
+                co_await qCoro(trigger, &Trigger::fired);
                 throw std::runtime_error("boom");
-            }(&timer),
+            }(&trigger),
             notices);
-        timer.start(0);
+        emit trigger.fired();
         QTRY_COMPARE(notices.count(), 1);
         QVERIFY(!notices.latestMessage().isEmpty());
         QVERIFY(!notices.latestMessage().contains(QStringLiteral("boom")));
@@ -87,13 +91,12 @@ private slots:
     void aFailureAfterTheChannelIsGoneIsDropped()
     {
         auto notices = std::make_unique<Notices>(nullptr);
-        QTimer timer;
-        timer.setSingleShot(true);
-        reportFailures(endsWith(&timer, offline), *notices);
+        Trigger trigger;
+        reportFailures(endsWith(&trigger, offline), *notices);
         notices.reset();
-        timer.start(0);
-        QTRY_VERIFY(!timer.isActive());
-        QCoreApplication::processEvents();
+        emit trigger.fired();
+        // The failure ends with nobody to tell: the watch finishes without touching the notices.
+        QCoreApplication::sendPostedEvents();
     }
 };
 
