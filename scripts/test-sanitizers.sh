@@ -11,8 +11,7 @@ asan_options="halt_on_error=1:abort_on_error=1:suppressions=$root/scripts/saniti
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/scripts/sanitizers/ubsan.supp"
 cd "$QUILLORA_BUILD_DIR"
-# As in the normal run, a failing test gets one more run; a sanitizer report in both fails the run.
-ctest_args=(--output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2)
+ctest_args=(--output-on-failure --parallel "$(nproc)" --timeout 600)
 status=0
 ASAN_OPTIONS="$asan_options:detect_leaks=1" ctest "${ctest_args[@]}" --label-exclude screen || status=1
 # The screen tests end with the QML engine, the scene graph and requests still in flight: Qt 6.4
