@@ -248,7 +248,9 @@ QCoro::Task<> write(RecordStore& records, QString bookId, QString json)
     try {
         co_await records.saveProgress(std::move(bookId), std::move(json));
     } catch (const Failure& failure) {
-        qCWarning(lcPlayback).noquote() << "could not save the position:" << failure.detail();
+        // Cancelled: the database closed after taking the write, which it still carries out.
+        if (failure.kind() != Failure::Kind::Cancelled)
+            qCWarning(lcPlayback).noquote() << "could not save the position:" << failure.detail();
     }
 }
 
