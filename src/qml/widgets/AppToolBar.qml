@@ -26,13 +26,17 @@ ToolBar {
         anchors.rightMargin: 16
         spacing: 4
 
-        ToolButton {
-            objectName: "backButton"
+        // Made only for a page that goes back.
+        Loader {
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.showBack
-            icon.source: AppTheme.icon("arrow_back")
-            icon.color: AppTheme.mainText
-            onClicked: root.backTriggered()
+            active: root.showBack
+            visible: active
+            sourceComponent: ToolButton {
+                objectName: "backButton"
+                icon.source: AppTheme.icon("arrow_back")
+                icon.color: AppTheme.mainText
+                onClicked: root.backTriggered()
+            }
         }
 
         Text {

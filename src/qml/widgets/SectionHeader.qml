@@ -34,20 +34,24 @@ Item {
             elide: Text.ElideRight
         }
 
-        Button {
+        // Made only for a section that has the action.
+        Loader {
             id: action
-            objectName: "seeAllButton"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.hasAction
-            flat: true
-            Material.foreground: AppTheme.accent
-            text: "Ver todo"
-            font.capitalization: Font.MixedCase
-            topInset: 0
-            bottomInset: 0
-            implicitHeight: 36
-            onClicked: root.actionTriggered()
+            active: root.hasAction
+            visible: active
+            sourceComponent: Button {
+                objectName: "seeAllButton"
+                flat: true
+                Material.foreground: AppTheme.accent
+                text: "Ver todo"
+                font.capitalization: Font.MixedCase
+                topInset: 0
+                bottomInset: 0
+                implicitHeight: 36
+                onClicked: root.actionTriggered()
+            }
         }
     }
 }
