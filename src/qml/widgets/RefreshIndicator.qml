@@ -32,29 +32,33 @@ Item {
         }
     }
 
-    Rectangle {
+    // Made while it shows, so that a screen's first frame does not pay for it.
+    Loader {
         anchors.fill: parent
-        radius: width / 2
-        color: AppTheme.raisedSurface
-        opacity: root.refreshing ? 1 : Math.min(1, root.pull / root.threshold)
+        active: root.visible
+        sourceComponent: Rectangle {
+            radius: width / 2
+            color: AppTheme.raisedSurface
+            opacity: root.refreshing ? 1 : Math.min(1, root.pull / root.threshold)
 
-        AppIcon {
-            anchors.centerIn: parent
-            visible: !root.refreshing
-            icon: "refresh"
-            size: 22
-            color: AppTheme.accent
-            rotation: 360 * Math.min(1, root.pull / root.threshold)
-        }
+            AppIcon {
+                anchors.centerIn: parent
+                visible: !root.refreshing
+                icon: "refresh"
+                size: 22
+                color: AppTheme.accent
+                rotation: 360 * Math.min(1, root.pull / root.threshold)
+            }
 
-        BusyIndicator {
-            objectName: "refreshSpinner"
-            anchors.centerIn: parent
-            width: 36
-            height: 36
-            padding: 4
-            running: root.refreshing
-            visible: root.refreshing
+            BusyIndicator {
+                objectName: "refreshSpinner"
+                anchors.centerIn: parent
+                width: 36
+                height: 36
+                padding: 4
+                running: root.refreshing
+                visible: root.refreshing
+            }
         }
     }
 }
