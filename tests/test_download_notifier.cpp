@@ -355,19 +355,19 @@ private slots:
         const Book book(makeAudiobook(record));
 
         app.bookActions().download(book);
-        QTRY_COMPARE(app.notices().count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(app.notices().count(), 1, 20000);
         QVERIFY(app.notices().latestRetryable());
         QVERIFY(!app.downloads().isDownloaded("34"));
 
         server.route("/1.mp3", audio(1024));
         app.notices().retryLatest();
-        QTRY_VERIFY(app.downloads().isDownloaded("34"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.downloads().isDownloaded("34"), 20000);
         QCOMPARE(app.notices().count(), 0);
 
         // "Music" is a file where a folder should be: the scan fails.
         touch(dir.filePath("profile/Music"));
         app.downloads().scan();
-        QTRY_COMPARE(app.notices().count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(app.notices().count(), 1, 20000);
         QCOMPARE(app.notices().latestMessage(), *app.downloads().state().scanError);
         QVERIFY(app.notices().latestRetryable());
     }

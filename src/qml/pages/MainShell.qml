@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillora
 
 // The first screen: the four destinations, with a bottom navigation bar when the window's shortest
@@ -98,24 +97,28 @@ Item {
     Component {
         id: phoneLayout
 
-        ColumnLayout {
+        // Anchors rather than layouts: the narrow layout is on the first frame, and QtQuick.Layouts
+        // is a module of its own to load.
+        Item {
             objectName: "phoneLayout"
-            spacing: 0
 
-            StackLayout {
+            Item {
                 objectName: "phoneScreens"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                currentIndex: shell.currentIndex
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: miniPlayerArea.top
 
-                // All four screens are built at start and kept. Only the selected one is built before
-                // the first frame; the others are built once it is on screen, without holding up
-                // later frames.
+                // All four screens are built at start and kept; only the selected one shows. Only it
+                // is built before the first frame; the others are built once it is on screen, without
+                // holding up later frames.
                 Repeater {
                     model: 4
 
                     Loader {
                         required property int index
+                        anchors.fill: parent
+                        visible: index === shell.currentIndex
                         active: index === shell.currentIndex || shell.firstFrameShown
                         asynchronous: index !== shell.currentIndex
                         source: shell.screens[index]
@@ -124,18 +127,23 @@ Item {
             }
 
             Loader {
-                Layout.fillWidth: true
-                sourceComponent: miniPlayerSlot
+                id: miniPlayerArea
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: navigationBar.top
+                sourceComponent: shell.miniPlayerSlot
             }
 
             NavigationBar {
+                id: navigationBar
                 objectName: "navigationBar"
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
                 destinations: shell.destinations
                 currentIndex: shell.currentIndex
                 onDestinationChosen: index => shell.select(index)
             }
         }
     }
-
 }
