@@ -8,8 +8,6 @@
 #include "records/failure.h"
 #include "services/download_service.h"
 
-#include <QPointer>
-
 BookActions::BookActions(BookLookups& lookups, DownloadService& downloadService, DownloadNotifier& downloads,
                          Player& player, Notices& notices, QObject* parent)
     : QObject(parent)
@@ -65,14 +63,7 @@ QCoro::Task<BookActions::Outcome> BookActions::downloadBook(AudiobookPtr book)
 
 QCoro::Task<int> BookActions::reporting(QCoro::Task<Outcome> action, std::function<void()> retry)
 {
-    QPointer<Notices> notices(&m_notices);
-    try {
-        co_return int(co_await std::move(action));
-    } catch (...) {
-        if (notices)
-            notices->report(Failure::from(std::current_exception()), std::move(retry));
-    }
-    co_return int(Outcome::Failed);
+    co_return int(co_await orNotice(std::move(action), &m_notices, Outcome::Failed, std::move(retry)));
 }
 
 QCoro::QmlTask BookActions::play(const Book& book)

@@ -153,23 +153,6 @@ QCoro::Task<bool> DownloadNotifier::scanLocalFiles()
     co_return true;
 }
 
-namespace {
-
-// Settles with whether `operation` succeeded; a failure becomes a notice offering `retry`.
-QCoro::Task<bool> succeeded(QCoro::Task<> operation, QPointer<Notices> notices, std::function<void()> retry)
-{
-    try {
-        co_await std::move(operation);
-    } catch (...) {
-        if (notices)
-            notices->report(Failure::from(std::current_exception()), std::move(retry));
-        co_return false;
-    }
-    co_return true;
-}
-
-} // namespace
-
 QCoro::QmlTask DownloadNotifier::scan()
 {
     auto scanning = [](QPointer<DownloadNotifier> self) -> QCoro::Task<bool> {
@@ -187,7 +170,7 @@ QCoro::QmlTask DownloadNotifier::scan()
 QCoro::QmlTask DownloadNotifier::remove(const QString& bookId)
 {
     QPointer<DownloadNotifier> self(this);
-    return succeeded(deleteBook(bookId), &m_notices, [self, bookId] {
+    return succeededOrNotice(deleteBook(bookId), &m_notices, [self, bookId] {
         if (self)
             self->remove(bookId);
     });

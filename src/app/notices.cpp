@@ -3,8 +3,6 @@
 #include "app/app_root.h"
 #include "services/logging.h"
 
-#include <QPointer>
-
 Notices::Notices(QObject* parent)
     : QAbstractListModel(parent)
 {}
@@ -90,17 +88,18 @@ void Notices::removeLatest()
     emit latestChanged();
 }
 
+QCoro::Task<bool> succeededOrNotice(QCoro::Task<> task, QPointer<Notices> notices,
+                                    std::function<void()> retry)
+{
+    auto succeeded = [](QCoro::Task<> task) -> QCoro::Task<bool> {
+        co_await std::move(task);
+        co_return true;
+    };
+    return orNotice(succeeded(std::move(task)), std::move(notices), false, std::move(retry));
+}
+
 void reportFailures(QCoro::Task<> task, Notices& notices, std::function<void()> retry)
 {
-    auto watch = [](QCoro::Task<> task, QPointer<Notices> notices,
-                    std::function<void()> retry) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            if (notices)
-                notices->report(Failure::from(std::current_exception()), std::move(retry));
-        }
-    };
-    // Not waited for: the watch keeps itself until the task ends.
-    watch(std::move(task), &notices, std::move(retry));
+    // Not waited for: the task keeps itself until it ends.
+    succeededOrNotice(std::move(task), &notices, std::move(retry));
 }

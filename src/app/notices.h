@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QCoroTask>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
@@ -63,6 +64,24 @@ private:
     QList<Notice> m_notices;
 };
 
-// Runs `task` without waiting for it; when it fails, its failure goes to `notices`, with `retry`
-// offered. A failure that ends after `notices` is gone is dropped.
+// The value of `task`; when it fails, its failure goes to `notices` with `retry` offered, and the
+// value is `onFailure`. A failure that ends after `notices` is gone is dropped.
+template <class T>
+QCoro::Task<T> orNotice(QCoro::Task<T> task, QPointer<Notices> notices, T onFailure,
+                        std::function<void()> retry = {})
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        if (notices)
+            notices->report(Failure::from(std::current_exception()), std::move(retry));
+    }
+    co_return onFailure;
+}
+
+// Whether `task` succeeded; a failure goes to `notices` as with orNotice.
+QCoro::Task<bool> succeededOrNotice(QCoro::Task<> task, QPointer<Notices> notices,
+                                    std::function<void()> retry = {});
+
+// Runs `task` without waiting for it; a failure goes to `notices` as with orNotice.
 void reportFailures(QCoro::Task<> task, Notices& notices, std::function<void()> retry = {});
