@@ -147,8 +147,7 @@ class DetailScreenTest : public QObject {
 private:
     static void openBook(QmlTestApp& app, const AudiobookPtr& book)
     {
-        QVERIFY(QMetaObject::invokeMethod(app.window(), "openBook",
-                                          Q_ARG(QVariant, QVariant::fromValue(Book(book)))));
+        app.openBook(Book(book));
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("bookPage")) && !busy(app); }));
     }
 
@@ -233,7 +232,7 @@ private slots:
         // No cover address: the placeholder fills the 260 high header.
         QQuickItem* cover = app.find("detailCover");
         QCOMPARE(cover->height(), 260.0);
-        QVERIFY(QmlTestApp::isShown(QmlTestApp::findIn(cover, "artworkPlaceholder")));
+        QVERIFY(QmlTestApp::isShown(QmlTestApp::findIn(cover, "coverPlaceholder")));
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 
@@ -304,8 +303,8 @@ private slots:
 
         QQuickItem* cover = app.find("detailCover");
         QCOMPARE(cover->height(), size == tablet ? 320.0 : 260.0);
-        QQuickItem* image = QmlTestApp::findIn(cover, "artworkImage");
-        QQuickItem* placeholder = QmlTestApp::findIn(cover, "artworkPlaceholder");
+        QQuickItem* image = QmlTestApp::findIn(cover, "coverImage");
+        QQuickItem* placeholder = QmlTestApp::findIn(cover, "coverPlaceholder");
         QVERIFY(QmlTestApp::waitFor(
             [&] { return imageShown ? QmlTestApp::isShown(image) : QmlTestApp::isShown(placeholder); }));
         // What is shown stays once the enrichment has ended, whichever way it ended.

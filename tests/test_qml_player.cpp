@@ -27,7 +27,10 @@ import Quillora
 
 ApplicationWindow {
     property int backCount: 0
-    function back() { backCount++ }
+    Connections {
+        target: Navigation
+        function onBackRequested() { backCount++ }
+    }
     StackView {
         anchors.fill: parent
         initialItem: PlayerPage {}
@@ -42,10 +45,14 @@ import Quillora
 
 ApplicationWindow {
     property int taps: 0
+    Connections {
+        target: Navigation
+        function onPlayerRequested() { taps++ }
+    }
     Column {
         anchors.bottom: parent.bottom
         width: parent.width
-        MiniPlayer { objectName: "bar"; width: parent.width; onTap: taps++ }
+        MiniPlayer { objectName: "bar"; width: parent.width }
     }
 }
 )";
@@ -339,7 +346,7 @@ private slots:
         QCOMPARE(textOf(app.find("playerTitle")), QStringLiteral("Capítulo 1"));
         QCOMPARE(textOf(app.find("playerAuthor")), QStringLiteral("Benito Pérez Galdós"));
         // No cover address: the headphones square.
-        QVERIFY(QmlTestApp::isShown(QmlTestApp::findIn(app.find("playerCover"), "artworkPlaceholder")));
+        QVERIFY(QmlTestApp::isShown(QmlTestApp::findIn(app.find("playerCover"), "coverPlaceholder")));
         QList<QQuickItem*> rows = rowsOf(app, "playerChapters");
         QCOMPARE(rows.size(), 4);
         QCOMPARE(QmlTestApp::markedRow(rows), 0);
@@ -414,9 +421,10 @@ private slots:
         QVERIFY2(app.loadQml(playerScene), qPrintable(app.errorText()));
         play(app, book(), toneChapters(app.rootDir(), {30}));
         QQuickItem* button = app.find("speedButton");
-        QCOMPARE(textOf(app.find("speedLabel")), QStringLiteral("1.0x"));
+        QCOMPARE(textOf(app.find("speedLabel")), QStringLiteral("1×"));
+        QCOMPARE(QmlTestApp::accessibleName(button), QStringLiteral("Velocidad 1×"));
 
-        const QStringList labels{"1.25x", "1.5x", "1.75x", "2.0x", "0.75x", "1.0x"};
+        const QStringList labels{"1,25×", "1,5×", "1,75×", "2×", "0,75×", "1×"};
         const QList<double> speeds{1.25, 1.5, 1.75, 2.0, 0.75, 1.0};
         for (int i = 0; i < labels.size(); ++i) {
             app.click(button);
@@ -427,7 +435,7 @@ private slots:
 
         // A speed outside the cycle is followed by its first entry.
         app.app().audioPlayerService().setSpeed(1.1);
-        QVERIFY(QmlTestApp::waitFor([&] { return textOf(app.find("speedLabel")) == "1.1x"; }));
+        QVERIFY(QmlTestApp::waitFor([&] { return textOf(app.find("speedLabel")) == "1,1×"; }));
         app.click(button);
         QVERIFY(QmlTestApp::waitFor([&] { return app.app().audioPlayerService().speed() == 0.75; }));
     }
@@ -489,8 +497,6 @@ private slots:
         QVERIFY(movesBy(app, -15000, [&] { QTest::keyClick(app.window(), Qt::Key_Left); }));
         QTest::keyClick(app.window(), Qt::Key_Space);
         QVERIFY(QmlTestApp::waitFor([&] { return service.playing(); }));
-        QTest::keyClick(app.window(), Qt::Key_Escape);
-        QCOMPARE(app.window()->property("backCount").toInt(), 1);
     }
 
     void miniPlayerShowsTheBookAndOpensThePlayer()
@@ -524,7 +530,7 @@ private slots:
         // The cover address answers 404: the headphones icon takes its place.
         QQuickItem* artwork = app.find("miniPlayerCover");
         QVERIFY(QmlTestApp::waitFor(
-            [&] { return QmlTestApp::isShown(QmlTestApp::findIn(artwork, "artworkPlaceholder")); }));
+            [&] { return QmlTestApp::isShown(QmlTestApp::findIn(artwork, "coverPlaceholder")); }));
 
         // The chapter line follows the service.
         syncWait(app.app().audioPlayerService().playChapter(1), std::chrono::seconds(20));
@@ -578,7 +584,7 @@ private slots:
         QVERIFY(std::abs(positionMs(app) - before) < 1000);
 
         // Over the shell, the player page's keys are the only ones in force.
-        QVERIFY(QMetaObject::invokeMethod(app.window(), "openPlayer"));
+        QVERIFY(QMetaObject::invokeMethod(app.navigation(), "openPlayer"));
         QQuickItem* navigation = app.find("navigation");
         QVERIFY(QmlTestApp::waitFor([&] { return !navigation->property("busy").toBool(); }));
         QTest::keyClick(app.window(), Qt::Key_Space);

@@ -212,8 +212,7 @@ private slots:
         QmlTestApp app(m_server.baseUrl());
         QVERIFY(app.load(QSize(400, 800)));
         choose(app, 1);
-        QVERIFY(QMetaObject::invokeMethod(app.window(), "openBook",
-                                          Q_ARG(QVariant, QVariant::fromValue(Book(sampleBook())))));
+        app.openBook(Book(sampleBook()));
         QTRY_VERIFY(QmlTestApp::isShown(app.find("bookPage")));
         QTRY_VERIFY(!QmlTestApp::isShown(app.find("navigationBar")));
         app.click(app.find("backButton", true));

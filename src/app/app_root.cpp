@@ -1,4 +1,5 @@
 #include "app/app_root.h"
+#include "app/icon_provider.h"
 
 #include "services/logging.h"
 #include "services/mpv_audio_engine.h"
@@ -69,6 +70,7 @@ AppRoot::~AppRoot()
 void AppRoot::attach(QQmlEngine& engine)
 {
     engine.setProperty(rootProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    engine.addImageProvider(QStringLiteral("icon"), new IconProvider);
     const QObject* shared[] = {&m_notices,  &m_catalog, &m_downloads,   &m_favorites,
                                &m_settings, &m_player,  &m_bookActions, &m_coverArt};
     for (const QObject* object : shared)

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quillora
 
-// The root of the UI: the window, the dark theme and the navigation stack with the shell at its
-// bottom. Every page pushed above the shell goes through openBook and openPlayer.
+// The root of the UI: the window, the dark theme and the page stack with the shell at its bottom.
+// Pages above the shell are pushed and popped as the screens ask through Navigation.
 ApplicationWindow {
     id: app
     objectName: "app"
@@ -21,24 +21,6 @@ ApplicationWindow {
     Material.background: AppTheme.pageBackground
     Material.foreground: AppTheme.mainText
 
-    // Pushes the book's detail screen above the shell.
-    function openBook(book) {
-        navigation.push(Qt.resolvedUrl("pages/BookDetailPage.qml"), {
-                            "book": book
-                        })
-    }
-
-    // Pushes the full player screen above the shell.
-    function openPlayer() {
-        navigation.push(Qt.resolvedUrl("pages/PlayerPage.qml"))
-    }
-
-    // Closes the page on top, back to the one it was opened from.
-    function back() {
-        if (navigation.depth > 1)
-            navigation.pop()
-    }
-
     StackView {
         id: navigation
         objectName: "navigation"
@@ -46,33 +28,42 @@ ApplicationWindow {
         initialItem: MainShell {}
     }
 
+    Connections {
+        target: Navigation
+
+        function onBookRequested(target: book) {
+            navigation.push(Qt.resolvedUrl("pages/BookDetailPage.qml"), {
+                                "book": target
+                            })
+        }
+
+        function onPlayerRequested() {
+            navigation.push(Qt.resolvedUrl("pages/PlayerPage.qml"))
+        }
+
+        function onFavoritesRequested() {
+            navigation.push(Qt.resolvedUrl("pages/FavoritesPage.qml"))
+        }
+
+        function onBackRequested() {
+            if (navigation.depth > 1)
+                navigation.pop()
+        }
+    }
+
     Shortcut {
-        sequences: [StandardKey.Back]
+        sequences: ["Escape", "Alt+Left", "Back"]
         enabled: navigation.depth > 1
-        onActivated: app.back()
+        onActivated: Navigation.back()
     }
 
     // The latest failure of an operation nobody waited for, on whichever page is shown. Built with the
-    // first notice, so that it costs the first frame nothing.
+    // first notice, so that it costs the first frame nothing; it follows the notices from then on.
     Loader {
-        id: noticeBar
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        active: false
-        source: Qt.resolvedUrl("widgets/SnackBar.qml")
-        onLoaded: {
-            item.objectName = "noticeBar"
-            item.duration = 6000
-            item.actionTriggered.connect(Notices.retryLatest)
-        }
-    }
-
-    Connections {
-        target: Notices
-        function onReported() {
-            noticeBar.active = true
-            noticeBar.item.show(Notices.latestMessage, Notices.latestRetryable ? "Reintentar" : "")
-        }
+        active: Notices.count > 0
+        source: Qt.resolvedUrl("widgets/NoticeBar.qml")
     }
 }

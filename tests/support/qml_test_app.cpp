@@ -3,6 +3,7 @@
 #include "app/cover_network_factory.h"
 #include "test_http_server.h"
 
+#include <QAccessible>
 #include <QChildEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -194,6 +195,56 @@ QQuickItem* QmlTestApp::findIn(QQuickItem* under, const QString& objectName, boo
 {
     const QList<QQuickItem*> found = findAllIn(under, objectName, visibleOnly);
     return found.isEmpty() ? nullptr : found.constFirst();
+}
+
+QObject* QmlTestApp::navigation() const
+{
+    return m_engine->singletonInstance<QObject*>(qmlTypeId("Quillora", 1, 0, "Navigation"));
+}
+
+void QmlTestApp::openBook(const Book& book)
+{
+    QMetaObject::invokeMethod(navigation(), "openBook", Q_ARG(QVariant, QVariant::fromValue(book)));
+}
+
+QString QmlTestApp::accessibleName(QQuickItem* item)
+{
+    QAccessibleInterface* iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+QList<QQuickItem*> QmlTestApp::findAllNamed(const QString& name) const
+{
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (accessibleName(item) == name)
+            found.append(item);
+        for (QQuickItem* child : item->childItems())
+            visit(child);
+    };
+    visit(m_window->contentItem());
+    return found;
+}
+
+QQuickItem* QmlTestApp::findNamed(const QString& name) const
+{
+    const QList<QQuickItem*> found = findAllNamed(name);
+    return found.isEmpty() ? nullptr : found.constFirst();
+}
+
+QList<QQuickItem*> QmlTestApp::focusChain(int limit)
+{
+    QList<QQuickItem*> chain;
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QQuickItem* focused = m_window->activeFocusItem();
+        if (!focused || focused == m_window->contentItem() || chain.contains(focused))
+            break;
+        chain.append(focused);
+    }
+    return chain;
 }
 
 int QmlTestApp::markedRow(const QList<QQuickItem*>& rows)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_root.h"
+#include "app/book.h"
 #include "app/config.h"
 
 #include <QList>
@@ -41,6 +42,10 @@ public:
     bool loadQml(const QByteArray& source, QSize size = QSize(400, 800));
 
     AppRoot& app() { return *m_app; }
+    // The Navigation object through which the screens open and close pages.
+    QObject* navigation() const;
+    // Opens the book's detail page, as a tap on its card does.
+    void openBook(const Book& book);
     QQmlApplicationEngine& engine() { return *m_engine; }
     QQuickWindow* window() const { return m_window; }
     QString rootDir() const { return m_dir.path(); }
@@ -66,6 +71,15 @@ public:
                                         bool visibleOnly = false);
     // The first such item below `under`.
     static QQuickItem* findIn(QQuickItem* under, const QString& objectName, bool visibleOnly = false);
+    // What a screen reader reads as the item's name: its `Accessible.name`, or what Qt derives for it.
+    static QString accessibleName(QQuickItem* item);
+    // Every shown item a screen reader knows by `name`, in tree order; the first of them, or null.
+    QList<QQuickItem*> findAllNamed(const QString& name) const;
+    QQuickItem* findNamed(const QString& name) const;
+    // The items Tab gives the focus to, in order, from the one after the focused item (or from the
+    // window's start) until the focus comes back round; at most `limit` presses.
+    QList<QQuickItem*> focusChain(int limit = 100);
+
     // In a list of chapter rows, the index of the one marked current: -1 when none is, -2 when more
     // than one is.
     static int markedRow(const QList<QQuickItem*>& rows);

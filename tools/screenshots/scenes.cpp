@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -43,7 +44,7 @@ AudiobookPtr catalogueBook(SceneContext& scene, const QString& title)
 
 void openBook(SceneContext& scene, const AudiobookPtr& book)
 {
-    QMetaObject::invokeMethod(&scene.window, "openBook", Q_ARG(QVariant, QVariant::fromValue(Book(book))));
+    QMetaObject::invokeMethod(scene.navigation(), "openBook", Q_ARG(QVariant, QVariant::fromValue(Book(book))));
     scene.waitFor([&] {
         QQuickItem* navigation = scene.find(QStringLiteral("navigation"));
         return navigation && !navigation->property("busy").toBool();
@@ -59,7 +60,7 @@ void playBook(SceneContext& scene, const AudiobookPtr& book)
 
 void openPlayer(SceneContext& scene)
 {
-    scene.callApp("openPlayer");
+    QMetaObject::invokeMethod(scene.navigation(), "openPlayer");
     scene.waitFor([&] {
         QQuickItem* navigation = scene.find(QStringLiteral("navigation"));
         return navigation && !navigation->property("busy").toBool();
@@ -119,9 +120,10 @@ QQuickItem* SceneContext::find(const QString& objectName) const
     return found;
 }
 
-void SceneContext::callApp(const char* function) const
+QObject* SceneContext::navigation() const
 {
-    QMetaObject::invokeMethod(&window, function);
+    QQmlEngine* engine = qmlEngine(&window);
+    return engine ? engine->singletonInstance<QObject*>(qmlTypeId("Quillora", 1, 0, "Navigation")) : nullptr;
 }
 
 void SceneContext::selectDestination(int index) const

@@ -22,8 +22,8 @@ struct SceneContext {
     std::optional<QImage> picture = std::nullopt;
 
     QQuickItem* find(const QString& objectName) const;
-    // Calls a function of the root QuilloraApp object (openBook, openPlayer, back, ...).
-    void callApp(const char* function) const;
+    // The app's Navigation object, through which screens open pages (openBook, openPlayer, back, ...).
+    QObject* navigation() const;
     // Selects a destination of the shell (0 home, 1 explore, 2 downloads, 3 settings).
     void selectDestination(int index) const;
     // Makes a book of the fixture catalogue the playback service's current book, without audio.

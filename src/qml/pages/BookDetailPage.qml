@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -10,120 +12,119 @@ import Quillora
 // record completed with the Internet Archive's cover and length when that arrives.
 //
 // Playing and downloading run in BookActions, so they reach the player or the download even when
-// the page is closed while they wait; only the notice and the opening of the player need the page.
+// the page is closed while they wait; the page hears how they ended while it exists.
 Page {
     id: page
     objectName: "bookPage"
 
     // The book the page was opened with.
-    property var book
+    property book book
     // The book shown and acted on: `book`, replaced once by the completed record.
-    property var _book: book
-    property bool _enriched: false
+    property book shownBook: book
+    property bool enriched: false
 
     readonly property bool tabletLayout: Math.min(width, height) >= AppTheme.tabletBreakpoint
     readonly property real headerHeight: tabletLayout ? 320 : 260
-    readonly property var appWindow: ApplicationWindow.window
-    readonly property bool onTop: visible && StackView.status === StackView.Active
 
     readonly property bool chaptersReady: !chapterLookup.loading && !chapterLookup.failed
 
     // The chapter of the book being played, when it is this book; -1 otherwise.
-    readonly property int highlightedIndex: Player.hasBook && _book && Player.currentBook.id === _book.id
+    readonly property int highlightedIndex: Player.hasBook && Player.currentBook.id === shownBook.id
                                             ? Player.currentIndex : -1
 
     // Reading `Downloads.state` first makes these follow every change of the downloads state.
-    readonly property bool downloading: _book ? (Downloads.state, Downloads.isDownloading(_book.id)) : false
-    readonly property bool downloaded: _book ? (Downloads.state, Downloads.isDownloaded(_book.id)) : false
-    readonly property var downloadProgress: downloading ? Downloads.state.progressOf(_book.id) : null
+    readonly property bool downloading: (Downloads.state, Downloads.isDownloading(shownBook.id))
+    readonly property bool downloaded: (Downloads.state, Downloads.isDownloaded(shownBook.id))
+    readonly property int downloadDone: (Downloads.state, downloading ? Downloads.progress(shownBook.id)["done"] : 0)
+    readonly property int downloadTotal: (Downloads.state, downloading ? Downloads.progress(shownBook.id)["total"] : 0)
 
-    // The last favourite status known for the book; null while it is first looked up or when the
-    // lookup failed. A status being looked up again keeps showing the one before.
-    property var _favourite: null
-
-    // Shared with the callbacks of the actions, which must not touch the page once it is gone.
-    property var _lifetime: ({
-                                 "alive": true
-                             })
+    // The last favourite status known for the book. A status being looked up again keeps showing
+    // the one before; none is shown while it is first looked up or when the lookup failed.
+    property bool favouriteKnown: false
+    property bool favourite: false
 
     background: Rectangle {
         color: AppTheme.pageBackground
     }
 
-    Component.onCompleted: _takeEnriched()
-    Component.onDestruction: _lifetime.alive = false
+    Component.onCompleted: takeEnriched()
 
     // Makes the completed record the shown book, once.
-    function _takeEnriched() {
-        if (_enriched || enrichment.loading || !enrichment.result || !enrichment.result.valid)
+    function takeEnriched() {
+        if (enriched || enrichment.loading || !enrichment.result.valid)
             return
-        _enriched = true
-        if (!enrichment.result.same(_book))
-            _book = enrichment.result
+        enriched = true
+        if (!enrichment.result.same(shownBook))
+            shownBook = enrichment.result
     }
 
-    function _updateFavourite() {
-        if (favourite.loading)
+    function updateFavourite() {
+        if (favouriteLookup.loading)
             return
-        _favourite = favourite.failed ? null : favourite.value
+        favouriteKnown = !favouriteLookup.failed
+        favourite = favouriteKnown && favouriteLookup.value
     }
 
-    function _play() {
-        const lifetime = _lifetime
-        BookActions.play(_book).then(function (outcome) {
-            if (!lifetime.alive)
+    function playChapter(index: int, openPlayer: bool) {
+        BookActions.playChapter(shownBook, chapterLookup.chapters, index, openPlayer)
+    }
+
+    Connections {
+        target: BookActions
+
+        function onFinished(bookId: string, outcome: int, openPlayer: bool) {
+            if (bookId !== page.shownBook.id)
                 return
             if (outcome === BookActions.NoChapters)
-                snackBar.show("No hay capítulos disponibles")
-            else if (outcome === BookActions.Played)
-                page.appWindow.openPlayer()
-        })
-    }
-
-    function _download() {
-        const lifetime = _lifetime
-        BookActions.download(_book).then(function (outcome) {
-            if (lifetime.alive && outcome === BookActions.Started)
-                snackBar.show("Descargando...")
-        })
-    }
-
-    // A chapter tapped in the main column plays it and opens the player; one tapped in the wide
-    // layout's panel only plays it.
-    function _playChapter(index, openPlayer) {
-        const lifetime = _lifetime
-        BookActions.playChapter(_book, chapterLookup.chapters, index).then(function (outcome) {
-            if (lifetime.alive && openPlayer && outcome === BookActions.Played)
-                page.appWindow.openPlayer()
-        })
-    }
-
-    function _toggleFavourite() {
-        Favorites.toggle(_book)
+                snackBar.show("No hay capítulos disponibles", "")
+            else if (outcome === BookActions.Started)
+                snackBar.show("Descargando...", "")
+            else if (outcome === BookActions.Played && openPlayer && page.StackView.status === StackView.Active)
+                Navigation.openPlayer()
+        }
     }
 
     EnrichedBook {
         id: enrichment
         book: page.book
-        onOutcomeChanged: page._takeEnriched()
+        onOutcomeChanged: page.takeEnriched()
     }
 
     BookChapters {
         id: chapterLookup
-        book: page._book
+        book: page.shownBook
     }
 
     IsFavorite {
-        id: favourite
-        bookId: page._book ? page._book.id : ""
-        onOutcomeChanged: page._updateFavourite()
-        Component.onCompleted: page._updateFavourite()
+        id: favouriteLookup
+        bookId: page.shownBook.id
+        onOutcomeChanged: page.updateFavourite()
+        Component.onCompleted: page.updateFavourite()
     }
 
-    Shortcut {
-        sequence: "Escape"
-        enabled: page.onTop
-        onActivated: page.appWindow.back()
+    // The pinned top bar over the header: clear over the cover, page background once the cover has
+    // scrolled away.
+    AppToolBar {
+        objectName: "detailToolBar"
+        // Above the page's content, but first in the keyboard's order.
+        z: 1
+        width: scroller.width
+        showBack: true
+        backgroundColor: Qt.rgba(AppTheme.pageBackground.r, AppTheme.pageBackground.g, AppTheme.pageBackground.b,
+                                 Math.max(0, Math.min(1, scroller.contentY / Math.max(1, page.headerHeight - AppTheme.toolbarHeight))))
+
+        ToolButton {
+            objectName: "favoriteButton"
+            visible: page.favouriteKnown
+            icon.source: AppTheme.icon(page.favourite ? "favorite" : "favorite_border")
+            icon.color: AppTheme.mainText
+            Accessible.name: page.favourite ? "Quitar de favoritos" : "Añadir a favoritos"
+            ToolTip.visible: hovered
+            ToolTip.text: Accessible.name
+            onClicked: Favorites.toggle(page.shownBook)
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+        }
     }
 
     Flickable {
@@ -142,113 +143,145 @@ Page {
             id: column
             width: scroller.width
 
-            Artwork {
-                objectName: "detailCover"
+            // The header: the cover sharp at its own proportions, over a blurred, darkened copy of
+            // itself that fills the width.
+            Item {
+                objectName: "detailHeader"
                 width: parent.width
                 height: page.headerHeight
-                source: page._book ? CoverArt.urlFor(page._book) : ""
+                clip: true
+
+                Image {
+                    objectName: "detailBackdrop"
+                    anchors.fill: parent
+                    visible: status === Image.Ready
+                    source: CoverArt.urlFor(page.shownBook)
+                    // Decoded tiny and drawn large: the smooth scaling is the blur.
+                    sourceSize.width: 24
+                    sourceSize.height: 24
+                    fillMode: Image.PreserveAspectCrop
+                    smooth: true
+                    asynchronous: true
+                    Accessible.ignored: true
+                }
+
+                Rectangle {
+                    anchors.fill: parent
+                    color: AppTheme.pageBackground
+                    opacity: 0.55
+                }
+
+                CoverImage {
+                    objectName: "detailCover"
+                    readonly property real aspect: pictureSize.height > 0 ? pictureSize.width / pictureSize.height : 1
+
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: AppTheme.toolbarHeight
+                    height: parent.height - AppTheme.toolbarHeight - AppTheme.margin
+                    width: Math.min(parent.width - 2 * AppTheme.pageMargin, height * aspect)
+                    fillMode: Image.PreserveAspectFit
+                    backdrop: "transparent"
+                    iconSize: 80
+                    book: page.shownBook
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "Portada de " + page.shownBook.title
+                }
             }
 
             Column {
                 objectName: "detailInfo"
-                x: 20
-                width: parent.width - 40
-                topPadding: 20
+                x: AppTheme.pageMargin
+                width: parent.width - 2 * AppTheme.pageMargin
+                topPadding: AppTheme.pageMargin
+                bottomPadding: AppTheme.pageMargin
 
                 Text {
                     objectName: "detailTitle"
                     width: parent.width
-                    text: page._book ? page._book.title : ""
+                    text: page.shownBook.title
                     color: AppTheme.mainText
-                    font.pixelSize: 24
+                    font.pixelSize: AppTheme.headlineSize
                     font.weight: Font.Bold
                     wrapMode: Text.Wrap
-                }
-
-                Item {
-                    width: 1
-                    height: 8
-                    visible: author.visible
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
 
                 Text {
-                    id: author
                     objectName: "detailAuthor"
+                    topPadding: AppTheme.gap
                     width: parent.width
-                    visible: page._book ? page._book.hasAuthor : false
-                    text: visible ? page._book.author : ""
+                    visible: page.shownBook.hasAuthor
+                    text: visible ? page.shownBook.author : ""
                     color: AppTheme.mutedText
-                    font.pixelSize: 16
+                    font.pixelSize: AppTheme.itemTitleSize
                     wrapMode: Text.Wrap
                 }
 
-                Item {
-                    width: 1
-                    height: 8
-                    visible: metadata.visible
-                }
-
                 Text {
-                    id: metadata
                     objectName: "detailMetadata"
 
-                    readonly property var parts: {
-                        const book = page._book
-                        const found = []
-                        if (book && book.hasLanguage)
-                            found.push(book.languageName)
-                        if (book && book.hasDuration)
-                            found.push(book.durationText)
-                        return found
-                    }
-
+                    topPadding: AppTheme.gap
                     width: parent.width
-                    visible: parts.length > 0
-                    text: parts.join(" · ")
+                    visible: text.length > 0
+                    text: {
+                        const found = []
+                        if (page.shownBook.hasLanguage)
+                            found.push(page.shownBook.languageName)
+                        if (page.shownBook.hasDuration)
+                            found.push(page.shownBook.durationText)
+                        return found.join(" · ")
+                    }
                     color: AppTheme.mutedText
                     font.pixelSize: AppTheme.bodyTextSize
                     wrapMode: Text.Wrap
                 }
 
                 Item {
-                    width: 1
-                    height: 20
-                }
-
-                Item {
                     width: parent.width
-                    height: 48
+                    height: 48 + AppTheme.pageMargin
 
                     Button {
                         id: playButton
                         objectName: "playButton"
+                        y: AppTheme.pageMargin
                         anchors.left: parent.left
                         anchors.right: downloadButton.visible ? downloadButton.left : parent.right
-                        anchors.rightMargin: downloadButton.visible ? 12 : 0
-                        height: parent.height
+                        anchors.rightMargin: downloadButton.visible ? AppTheme.mediumGap : 0
+                        height: 48
                         topInset: 0
                         bottomInset: 0
                         text: "Reproducir"
                         font.capitalization: Font.MixedCase
-                        font.pixelSize: 15
+                        font.pixelSize: AppTheme.buttonTextSize
                         font.weight: Font.Medium
                         icon.source: AppTheme.icon("play")
                         icon.color: AppTheme.textOnAccent
                         Material.foreground: AppTheme.textOnAccent
-                        onClicked: page._play()
+                        Accessible.name: "Reproducir " + page.shownBook.title
+                        onClicked: BookActions.play(page.shownBook)
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
 
                         background: Rectangle {
                             radius: height / 2
-                            color: playButton.down ? Qt.darker(AppTheme.accent, 1.2) : AppTheme.accent
+                            color: playButton.down ? AppTheme.pressedAccent : AppTheme.accent
+
+                            FocusMark {
+                                target: playButton
+                                inset: -AppTheme.focusMarkWidth - 2
+                                radius: height / 2
+                            }
                         }
                     }
 
                     RoundButton {
                         id: downloadButton
                         objectName: "downloadButton"
+                        y: AppTheme.pageMargin
                         anchors.right: parent.right
                         // A book found on the device is all local files already: nothing to download.
-                        visible: page._book ? !page._book.isLocal : false
+                        visible: !page.shownBook.isLocal
                         width: 48
                         height: 48
                         padding: 0
@@ -257,34 +290,39 @@ Page {
                         leftInset: 0
                         rightInset: 0
                         enabled: !page.downloading
-                        onClicked: page._download()
+                        Accessible.name: page.downloading ? "Descargando" : page.downloaded ? "Descargado; descargar lo que falte"
+                                                                                            : "Descargar"
+                        ToolTip.visible: hovered
+                        ToolTip.text: Accessible.name
+                        onClicked: BookActions.download(page.shownBook)
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
 
                         contentItem: Item {
                             AppIcon {
                                 objectName: "downloadIcon"
                                 anchors.centerIn: parent
                                 icon: page.downloaded ? "download_done" : "download"
-                                color: downloadButton.enabled ? AppTheme.mainText
-                                                              : Qt.rgba(AppTheme.mainText.r, AppTheme.mainText.g,
-                                                                        AppTheme.mainText.b, 0.38)
+                                color: page.downloading ? AppTheme.disabledText : AppTheme.mainText
                             }
                         }
 
                         background: Rectangle {
                             radius: width / 2
-                            color: downloadButton.enabled ? AppTheme.selectedChip : Qt.rgba(1, 1, 1, 0.12)
+                            color: page.downloading ? AppTheme.disabledFill : AppTheme.selectedChip
+
+                            FocusMark {
+                                target: downloadButton
+                                inset: -AppTheme.focusMarkWidth - 2
+                                radius: width / 2
+                            }
                         }
                     }
                 }
 
                 // How far a running download of this book has come: a thin bar and the chapters done.
                 Item {
-                    id: downloadProgress
                     objectName: "downloadProgress"
-
-                    readonly property int done: page.downloadProgress ? page.downloadProgress.done : 0
-                    readonly property int total: page.downloadProgress ? page.downloadProgress.total : 0
-
                     width: parent.width
                     height: visible ? 24 : 0
                     visible: page.downloading
@@ -292,15 +330,15 @@ Page {
                     Rectangle {
                         anchors.left: parent.left
                         anchors.right: progressText.left
-                        anchors.rightMargin: 12
+                        anchors.rightMargin: AppTheme.mediumGap
                         anchors.verticalCenter: progressText.verticalCenter
                         height: 3
-                        radius: 1.5
+                        radius: height / 2
                         color: AppTheme.raisedSurface
 
                         Rectangle {
                             objectName: "downloadProgressBar"
-                            width: downloadProgress.total > 0 ? parent.width * downloadProgress.done / downloadProgress.total : 0
+                            width: page.downloadTotal > 0 ? parent.width * page.downloadDone / page.downloadTotal : 0
                             height: parent.height
                             radius: parent.radius
                             color: AppTheme.accent
@@ -312,38 +350,34 @@ Page {
                         objectName: "downloadProgressText"
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
-                        text: downloadProgress.done + "/" + downloadProgress.total
+                        text: page.downloadDone + "/" + page.downloadTotal
                         color: AppTheme.mutedText
-                        font.pixelSize: 12
+                        font.pixelSize: AppTheme.captionSize
+                        Accessible.role: Accessible.ProgressBar
+                        Accessible.name: "Descargados " + page.downloadDone + " de " + page.downloadTotal + " capítulos"
                     }
                 }
 
                 Column {
                     objectName: "descriptionSection"
                     width: parent.width
-                    visible: page._book ? page._book.description.length > 0 : false
-
-                    Item {
-                        width: 1
-                        height: 24
-                    }
+                    visible: page.shownBook.description.length > 0
 
                     Text {
+                        topPadding: AppTheme.largeGap
+                        bottomPadding: AppTheme.gap
                         text: "Descripción"
                         color: AppTheme.mainText
-                        font.pixelSize: 18
+                        font.pixelSize: AppTheme.titleSize
                         font.weight: Font.DemiBold
-                    }
-
-                    Item {
-                        width: 1
-                        height: 8
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                     }
 
                     Text {
                         objectName: "detailDescription"
                         width: parent.width
-                        text: page._book ? page._book.description : ""
+                        text: page.shownBook.description
                         textFormat: Text.PlainText
                         color: AppTheme.mutedText
                         font.pixelSize: AppTheme.bodyTextSize
@@ -352,17 +386,15 @@ Page {
                     }
                 }
 
-                Item {
-                    width: 1
-                    height: 24
-                }
-
                 Text {
                     objectName: "chaptersHeading"
+                    topPadding: AppTheme.largeGap
                     text: "Capítulos"
                     color: AppTheme.mainText
-                    font.pixelSize: 18
+                    font.pixelSize: AppTheme.titleSize
                     font.weight: Font.DemiBold
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
             }
 
@@ -377,15 +409,16 @@ Page {
                     id: spinner
                     anchors.centerIn: parent
                     running: parent.visible
+                    Accessible.name: "Cargando capítulos"
                 }
             }
 
             RetryMessage {
                 objectName: "chapterError"
-                x: 16
-                width: parent.width - 32
-                topPadding: 16
-                bottomPadding: 16
+                x: AppTheme.margin
+                width: parent.width - 2 * AppTheme.margin
+                topPadding: AppTheme.margin
+                bottomPadding: AppTheme.margin
                 visible: !chapterLookup.loading && chapterLookup.failed
                 text: visible ? chapterLookup.failureMessage : ""
                 onRetry: chapterLookup.retry()
@@ -397,31 +430,13 @@ Page {
                 visible: page.chaptersReady
                 chapters: page.chaptersReady ? chapterLookup.chapters : null
                 currentIndex: page.highlightedIndex
-                onChapterTap: index => page._playChapter(index, true)
+                onChapterTap: index => page.playChapter(index, true)
             }
 
             Item {
                 width: 1
-                height: 32
+                height: AppTheme.sectionGap
             }
-        }
-    }
-
-    // The pinned top bar over the header: clear over the cover, page background once the cover has
-    // scrolled away.
-    ActionToolBar {
-        objectName: "detailToolBar"
-        width: scroller.width
-        backgroundColor: Qt.rgba(AppTheme.pageBackground.r, AppTheme.pageBackground.g, AppTheme.pageBackground.b,
-                                 Math.max(0, Math.min(1, scroller.contentY / Math.max(1, page.headerHeight - height))))
-        onBackTriggered: page.appWindow.back()
-
-        ToolButton {
-            objectName: "favoriteButton"
-            visible: page._favourite !== null
-            icon.source: AppTheme.icon(page._favourite ? "favorite" : "favorite_border")
-            icon.color: AppTheme.mainText
-            onClicked: page._toggleFavourite()
         }
     }
 
@@ -447,12 +462,13 @@ Page {
             anchors.centerIn: parent
             visible: chapterLookup.loading
             running: visible
+            Accessible.name: "Cargando capítulos"
         }
 
         RetryMessage {
             objectName: "panelError"
             anchors.centerIn: parent
-            width: parent.width - 32
+            width: parent.width - 2 * AppTheme.margin
             horizontalAlignment: Text.AlignHCenter
             visible: !chapterLookup.loading && chapterLookup.failed
             text: visible ? chapterLookup.failureMessage : ""
@@ -462,20 +478,22 @@ Page {
         Text {
             id: panelHeading
             objectName: "panelHeading"
-            x: 16
-            y: 16
+            x: AppTheme.margin
+            y: AppTheme.margin
             visible: panelList.visible
             text: "Capítulos"
             color: AppTheme.mainText
-            font.pixelSize: 18
+            font.pixelSize: AppTheme.titleSize
             font.weight: Font.DemiBold
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         Flickable {
             id: panelList
             objectName: "panelScroller"
             anchors.top: panelHeading.bottom
-            anchors.topMargin: 16
+            anchors.topMargin: AppTheme.margin
             anchors.bottom: parent.bottom
             width: parent.width
             visible: page.chaptersReady
@@ -491,7 +509,7 @@ Page {
                 width: panelList.width
                 chapters: page.tabletLayout && page.chaptersReady ? chapterLookup.chapters : null
                 currentIndex: page.highlightedIndex
-                onChapterTap: index => page._playChapter(index, false)
+                onChapterTap: index => page.playChapter(index, false)
             }
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -6,22 +8,12 @@ import Quillora
 
 // The third destination: the books kept on the device (downloaded ones, the device scan's ones and
 // running downloads) as one list, the space the downloads take, the device scan with its outcome as
-// a notice, and deletion of a downloaded book after a confirmation. It follows the downloads state
-// and keeps only the list's rows, keyed by book id, so a row keeps its identity while the list
-// around it changes.
+// a notice, and deletion of a downloaded book after a confirmation.
 Page {
     id: page
     objectName: "downloadsPage"
 
     readonly property bool scanning: Downloads.state.isScanning
-    // Book handles of the listed rows, by id.
-    property var _booksById: ({})
-    // Ids whose deletion was confirmed and is running: their rows stay out of the list.
-    property var _deleting: ({})
-    // Shared with the callbacks of running operations, which must not touch the page once it is gone.
-    property var _lifetime: ({
-                                 "alive": true
-                             })
 
     background: Rectangle {
         color: AppTheme.pageBackground
@@ -31,17 +23,16 @@ Page {
         title: "Descargas"
 
         ToolButton {
-            id: scanAction
             objectName: "scanAction"
-            anchors.right: parent.right
-            anchors.rightMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
             enabled: !page.scanning
             icon.source: page.scanning ? "" : AppTheme.icon("folder_open")
             icon.color: AppTheme.mainText
+            Accessible.name: "Buscar en el dispositivo"
             ToolTip.visible: hovered
             ToolTip.text: "Buscar en el dispositivo"
-            onClicked: page.scan()
+            onClicked: Downloads.scan()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
 
             ProgressRing {
                 objectName: "scanRing"
@@ -54,116 +45,13 @@ Page {
         }
     }
 
-    // Scans the device and reports the outcome, unless the page is gone by then.
-    function scan() {
-        const lifetime = _lifetime
-        // A failed scan is shown by the shell's notice, with "Reintentar".
-        Downloads.scan().then(function (succeeded) {
-            if (!lifetime.alive || !succeeded)
-                return
-            const found = Downloads.state.localCount
-            notice.show(found === 0 ? "No se encontraron audiolibros en el dispositivo" : "Se encontraron "
-                                      + found + " audiolibros")
-        })
-    }
-
-    function _openBook(book) {
-        if (book && book.valid)
-            ApplicationWindow.window.openBook(book)
-    }
-
-    function _askDelete(row) {
-        deleteDialog.row = row
-        deleteDialog.bookId = row.bookId
-        deleteDialog.bookTitle = row.book ? row.book.title : ""
-        deleteDialog.confirmed = false
-        deleteDialog.open()
-    }
-
-    // The row leaves the list at once; the list and the size then follow the reloaded state. Should
-    // the deletion fail, the row comes back with whatever the state still holds.
-    function _delete(bookId) {
-        const deleting = Object.assign({}, _deleting)
-        deleting[bookId] = true
-        _deleting = deleting
-        _sync()
-        const lifetime = _lifetime
-        Downloads.remove(bookId).then(function () {
-            if (!lifetime.alive)
-                return
-            const remaining = Object.assign({}, page._deleting)
-            delete remaining[bookId]
-            page._deleting = remaining
-            page._sync()
-        })
-    }
-
-    // Brings the rows in line with the downloads state: the offline books in their order, then each
-    // running download not listed yet, placed after the downloaded books where it will land.
-    function _sync() {
-        const books = Downloads.offlineBooks
-        const wanted = []
-        const byId = {}
-        for (let i = 0; i < books.count; ++i) {
-            const book = books.at(i)
-            if (_deleting[book.id] || byId[book.id] !== undefined)
-                continue
-            byId[book.id] = book
-            wanted.push(book.id)
-        }
-        let insertAt = 0
-        for (let i = 0; i < wanted.length; ++i) {
-            if (!wanted[i].startsWith("local_"))
-                insertAt = i + 1
-        }
-        const running = Downloads.state.downloadingIds
-        for (let i = 0; i < running.length; ++i) {
-            const id = running[i]
-            if (byId[id] !== undefined || _deleting[id])
-                continue
-            const book = Downloads.downloadingBook(id)
-            if (!book.valid)
-                continue
-            byId[id] = book
-            wanted.splice(insertAt++, 0, id)
-        }
-        _booksById = byId
-
-        for (let r = rows.count - 1; r >= 0; --r) {
-            if (byId[rows.get(r).bookId] === undefined)
-                rows.remove(r)
-        }
-        for (let i = 0; i < wanted.length; ++i) {
-            if (i < rows.count && rows.get(i).bookId === wanted[i])
-                continue
-            let found = -1
-            for (let r = i + 1; r < rows.count; ++r) {
-                if (rows.get(r).bookId === wanted[i]) {
-                    found = r
-                    break
-                }
-            }
-            if (found >= 0)
-                rows.move(found, i, 1)
-            else
-                rows.insert(i, {
-                                "bookId": wanted[i]
-                            })
-        }
-    }
-
-    Component.onCompleted: _sync()
-    Component.onDestruction: _lifetime.alive = false
-
+    // A failed scan is shown by the shell's notice, with "Reintentar".
     Connections {
         target: Downloads
-        function onStateChanged() {
-            page._sync()
+        function onScanFinished(found: int) {
+            notice.show(found === 0 ? "No se encontraron audiolibros en el dispositivo" : "Se encontraron " + found
+                                      + " audiolibros", "")
         }
-    }
-
-    ListModel {
-        id: rows
     }
 
     ColumnLayout {
@@ -173,34 +61,34 @@ Page {
         Column {
             id: upperBlock
             Layout.fillWidth: true
-            Layout.margins: 16
+            Layout.margins: AppTheme.margin
             spacing: 0
 
             Rectangle {
                 objectName: "storagePanel"
                 width: parent.width
                 visible: Downloads.state.totalSize > 0
-                height: visible ? storageRow.implicitHeight + 32 : 0
-                radius: 12
+                height: visible ? storageRow.implicitHeight + 2 * AppTheme.margin : 0
+                radius: AppTheme.coverRadius
                 color: AppTheme.surface
 
                 Row {
                     id: storageRow
-                    x: 16
+                    x: AppTheme.margin
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 32
-                    spacing: 12
+                    width: parent.width - 2 * AppTheme.margin
+                    spacing: AppTheme.mediumGap
 
                     AppIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         icon: "storage"
-                        color: AppTheme.accent
+                        color: AppTheme.accentText
                     }
 
                     Text {
                         objectName: "storageText"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 36
+                        width: parent.width - 24 - AppTheme.mediumGap
                         text: "Espacio usado: " + Format.size(Downloads.state.totalSize)
                         color: AppTheme.mainText
                         font.pixelSize: AppTheme.bodyTextSize
@@ -212,7 +100,7 @@ Page {
 
             Item {
                 width: 1
-                height: 12
+                height: AppTheme.mediumGap
             }
 
             Button {
@@ -228,27 +116,30 @@ Page {
                 icon.source: AppTheme.icon("search")
                 icon.width: 18
                 icon.height: 18
-                icon.color: enabled ? AppTheme.accent : AppTheme.mutedText
-                Material.foreground: AppTheme.accent
-                onClicked: page.scan()
+                icon.color: enabled ? AppTheme.accentText : AppTheme.mutedText
+                Material.foreground: AppTheme.accentText
+                onClicked: Downloads.scan()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
 
                 background: Rectangle {
-                    radius: 20
+                    radius: height / 2
                     color: scanButton.down ? AppTheme.selectedChip : "transparent"
-                    border.width: 1
-                    border.color: scanButton.enabled ? AppTheme.chipOutline : AppTheme.divider
+                    border.width: scanButton.visualFocus ? AppTheme.focusMarkWidth : 1
+                    border.color: scanButton.visualFocus ? AppTheme.focusMark : scanButton.enabled ? AppTheme.chipOutline
+                                                                                                   : AppTheme.divider
                 }
             }
 
             Text {
                 objectName: "countLine"
                 visible: Downloads.state.localCount > 0
-                topPadding: 8
+                topPadding: AppTheme.gap
                 width: parent.width
                 text: Downloads.state.localCount + " del dispositivo · " + Downloads.state.downloadedCount
                       + " descargados"
                 color: AppTheme.mutedText
-                font.pixelSize: 13
+                font.pixelSize: AppTheme.smallTextSize
             }
         }
 
@@ -259,8 +150,8 @@ Page {
             Column {
                 objectName: "emptyState"
                 anchors.centerIn: parent
-                width: parent.width - 64
-                visible: rows.count === 0
+                width: parent.width - 2 * AppTheme.sectionGap
+                visible: Downloads.library.count === 0
                 spacing: 0
 
                 AppIcon {
@@ -270,27 +161,19 @@ Page {
                     color: AppTheme.mutedText
                 }
 
-                Item {
-                    width: 1
-                    height: 16
-                }
-
                 Text {
                     objectName: "emptyTitle"
+                    topPadding: AppTheme.margin
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: "No hay descargas"
                     color: AppTheme.mainText
-                    font.pixelSize: 16
-                }
-
-                Item {
-                    width: 1
-                    height: 8
+                    font.pixelSize: AppTheme.itemTitleSize
                 }
 
                 Text {
                     objectName: "emptyHint"
+                    topPadding: AppTheme.gap
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: "Pulsa el botón para buscar audiolibros en Descargas, Música y otras carpetas"
@@ -305,23 +188,29 @@ Page {
                 id: list
                 objectName: "offlineList"
                 anchors.fill: parent
-                visible: rows.count > 0
+                visible: Downloads.library.count > 0
                 clip: true
-                model: rows
+                model: Downloads.library
                 boundsBehavior: Flickable.StopAtBounds
+                Accessible.role: Accessible.List
+                Accessible.name: "Libros en el dispositivo"
 
                 delegate: OfflineBookRow {
                     id: offlineRow
-                    required bookId
+                    required book
+                    required downloading
+                    required progressDone
+                    required progressTotal
+                    required property int index
 
                     objectName: "offlineRow"
                     width: ListView.view.width
-                    book: page._booksById[bookId]
-                    // Read through the state so the row follows every change of it.
-                    downloading: Downloads.state.downloadingIds.indexOf(bookId) >= 0
-                    progress: downloading ? Downloads.state.progressOf(bookId) : null
-                    onOpened: page._openBook(book)
-                    onDeleteRequested: page._askDelete(offlineRow)
+                    onOpened: Navigation.openBook(book)
+                    onDeleteRequested: deleteDialog.ask(offlineRow)
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            ListView.view.positionViewAtIndex(index, ListView.Contain)
+                    }
                 }
             }
         }
@@ -341,10 +230,18 @@ Page {
         objectName: "deleteDialog"
 
         // The swiped row, and the book it stands for (the row may go while the dialog is open).
-        property var row: null
+        property OfflineBookRow row: null
         property string bookId
         property string bookTitle
         property bool confirmed: false
+
+        function ask(swiped: OfflineBookRow) {
+            row = swiped
+            bookId = swiped.book.id
+            bookTitle = swiped.book.title
+            confirmed = false
+            open()
+        }
 
         title: "Eliminar descarga"
         text: "¿Eliminar \"" + bookTitle + "\" del dispositivo?"
@@ -353,7 +250,7 @@ Page {
 
         onAccepted: {
             confirmed = true
-            page._delete(bookId)
+            Downloads.remove(bookId)
         }
         // Any way of closing it other than "Eliminar" counts as no: the row slides back.
         onClosed: {

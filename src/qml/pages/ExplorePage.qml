@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -15,11 +17,7 @@ Page {
     readonly property real loadMoreDistance: 300
     // How far beyond the visible area list items are built.
     readonly property real buildAhead: 250
-    readonly property bool _hasBooks: Catalog.books.count > 0
-
-    property var _lifetime: ({
-                                "alive": true
-                            })
+    readonly property bool hasBooks: Catalog.books.count > 0
 
     background: Rectangle {
         color: AppTheme.pageBackground
@@ -29,21 +27,18 @@ Page {
         title: "Explorar"
     }
 
-    function _openBook(book) {
-        ApplicationWindow.window.openBook(book)
-    }
-
-    function _search() {
+    function search() {
         Catalog.find(searchField.text)
     }
 
-    function _clearSearch() {
+    function clearSearch() {
         searchField.clear()
         Catalog.find("")
+        searchField.forceActiveFocus()
     }
 
     // Runs at every change of the list's scroll position.
-    function _onScroll() {
+    function loadMoreNearEnd() {
         if (!results.visible)
             return
         const position = results.contentY - results.originY
@@ -54,8 +49,8 @@ Page {
 
     // The trailing spinner asks for the next page whenever it is built while more pages are
     // expected and none is loading, so a page that does not fill the list still leads to the next.
-    function _checkTrailingItem() {
-        if (!_lifetime.alive || !results.visible)
+    function checkTrailingItem() {
+        if (!results.visible)
             return
         // Place the rows of a list that has just changed before looking where its end is.
         results.forceLayout()
@@ -67,38 +62,36 @@ Page {
             return
         const top = trailing.y - results.contentY
         if (top < results.height + buildAhead && top + trailing.height > -buildAhead)
-            Qt.callLater(function () {
-                Catalog.fetchMore()
-            })
+            fetchMoreLater.restart()
     }
 
-    function _refresh() {
-        refresher.refreshing = true
-        const lifetime = _lifetime
-        Catalog.reload().then(function () {
-            if (lifetime.alive)
-                refresher.refreshing = false
-        })
-    }
-
-    Component.onCompleted: {
-        const lifetime = _lifetime
-        Qt.callLater(function () {
-            // Home, built first, usually has the first page on its way already.
-            if (lifetime.alive && Catalog.books.count === 0 && !Catalog.state.isLoading)
+    // Home, built first, usually has the first page on its way already.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: {
+            if (Catalog.books.count === 0 && !Catalog.state.isLoading)
                 Catalog.reload()
-        })
+        }
     }
-    Component.onDestruction: _lifetime.alive = false
+
+    // Runs after the current event, like a queued call, and never after the page is gone.
+    Timer {
+        id: trailingCheck
+        interval: 0
+        onTriggered: page.checkTrailingItem()
+    }
+
+    Timer {
+        id: fetchMoreLater
+        interval: 0
+        onTriggered: Catalog.fetchMore()
+    }
 
     Connections {
         target: Catalog
         function onStateChanged() {
-            const lifetime = page._lifetime
-            Qt.callLater(function () {
-                if (lifetime.alive)
-                    page._checkTrailingItem()
-            })
+            trailingCheck.restart()
         }
     }
 
@@ -109,10 +102,10 @@ Page {
         ColumnLayout {
             objectName: "exploreControls"
             Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            Layout.topMargin: 16
-            spacing: 8
+            Layout.leftMargin: AppTheme.margin
+            Layout.rightMargin: AppTheme.margin
+            Layout.topMargin: AppTheme.margin
+            spacing: AppTheme.gap
 
             TextField {
                 id: searchField
@@ -121,16 +114,17 @@ Page {
                 placeholderText: "Buscar audiolibros..."
                 placeholderTextColor: AppTheme.mutedText
                 color: AppTheme.mainText
-                font.pixelSize: 16
+                font.pixelSize: AppTheme.itemTitleSize
                 leftPadding: 52
-                rightPadding: clearButton.visible ? 52 : 16
-                topPadding: 16
-                bottomPadding: 16
+                rightPadding: clearButton.visible ? 52 : AppTheme.margin
+                topPadding: AppTheme.margin
+                bottomPadding: AppTheme.margin
+                Accessible.name: "Buscar audiolibros"
                 verticalAlignment: TextInput.AlignVCenter
                 selectByMouse: true
                 inputMethodHints: Qt.ImhNoPredictiveText
                 EnterKey.type: Qt.EnterKeySearch
-                onAccepted: page._search()
+                onAccepted: page.search()
 
                 background: Rectangle {
                     implicitHeight: 56
@@ -139,7 +133,7 @@ Page {
                 }
 
                 AppIcon {
-                    x: 16
+                    x: AppTheme.margin
                     anchors.verticalCenter: parent.verticalCenter
                     icon: "search"
                     color: AppTheme.mutedText
@@ -149,18 +143,21 @@ Page {
                     id: clearButton
                     objectName: "clearSearchButton"
                     anchors.right: parent.right
-                    anchors.rightMargin: 4
+                    anchors.rightMargin: AppTheme.smallGap
                     anchors.verticalCenter: parent.verticalCenter
                     visible: searchField.text.length > 0
                     icon.source: AppTheme.icon("close")
                     icon.color: AppTheme.mutedText
-                    focusPolicy: Qt.NoFocus
-                    onClicked: page._clearSearch()
+                    focusPolicy: Qt.TabFocus
+                    Accessible.name: "Borrar la búsqueda"
+                    onClicked: page.clearSearch()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                 }
             }
 
             Row {
-                spacing: 8
+                spacing: AppTheme.gap
 
                 FilterChip {
                     objectName: "spanishOnlyChip"
@@ -173,10 +170,10 @@ Page {
                 Text {
                     objectName: "countText"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: page._hasBooks
+                    visible: page.hasBooks
                     text: Catalog.books.count + " libros"
                     color: AppTheme.mutedText
-                    font.pixelSize: 13
+                    font.pixelSize: AppTheme.smallTextSize
                 }
             }
         }
@@ -184,13 +181,16 @@ Page {
         ListView {
             objectName: "categoryStrip"
             Layout.fillWidth: true
-            Layout.topMargin: 8
-            Layout.bottomMargin: 8
+            Layout.topMargin: AppTheme.gap
+            Layout.bottomMargin: AppTheme.gap
             implicitHeight: 44
             orientation: ListView.Horizontal
-            leftMargin: 16
-            rightMargin: 16
-            spacing: 8
+            leftMargin: AppTheme.margin
+            rightMargin: AppTheme.margin
+            spacing: AppTheme.gap
+            activeFocusOnTab: false
+            Accessible.role: Accessible.List
+            Accessible.name: "Categorías"
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: Catalog.categories
@@ -204,6 +204,10 @@ Page {
                 text: modelData.label
                 selected: Catalog.state.selectedCategoryId === modelData.id
                 onClicked: Catalog.selectCategory(modelData.id)
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        ListView.view.positionViewAtIndex(index, ListView.Contain)
+                }
             }
         }
 
@@ -215,15 +219,16 @@ Page {
             BusyIndicator {
                 objectName: "resultsLoading"
                 anchors.centerIn: parent
-                visible: Catalog.state.isLoading && !page._hasBooks
+                visible: Catalog.state.isLoading && !page.hasBooks
                 running: visible
+                Accessible.name: "Cargando audiolibros"
             }
 
             Text {
                 objectName: "resultsMessage"
                 anchors.centerIn: parent
-                width: parent.width - 32
-                visible: !Catalog.state.isLoading && !page._hasBooks
+                width: parent.width - 2 * AppTheme.margin
+                visible: !Catalog.state.isLoading && !page.hasBooks
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: Catalog.state.hasError ? Catalog.state.error : "No se encontraron audiolibros"
@@ -235,47 +240,56 @@ Page {
                 id: results
                 objectName: "resultList"
                 anchors.fill: parent
-                visible: page._hasBooks
+                visible: page.hasBooks
                 clip: true
                 model: Catalog.books
                 cacheBuffer: page.buildAhead
                 flickableDirection: Flickable.VerticalFlick
                 boundsBehavior: Flickable.DragOverBounds
-                onContentYChanged: page._onScroll()
+                onContentYChanged: page.loadMoreNearEnd()
+                Accessible.role: Accessible.List
+                Accessible.name: "Resultados"
 
                 delegate: BookCard {
-                    required property var book
+                    required book
+                    required property int index
 
                     width: ListView.view.width
                     compact: true
-                    onTapped: page._openBook(book)
+                    onTapped: Navigation.openBook(book)
+                    onActiveFocusChanged: {
+                        if (activeFocus)
+                            ListView.view.positionViewAtIndex(index, ListView.Contain)
+                    }
                 }
 
                 footer: Item {
                     objectName: "trailingItem"
                     width: ListView.view ? ListView.view.width : 0
                     readonly property bool shown: Catalog.state.hasMore || Catalog.state.isLoadingMore
-                    height: shown ? trailingSpinner.implicitHeight + 48 : 0
+                    height: shown ? trailingSpinner.implicitHeight + 2 * AppTheme.largeGap : 0
                     visible: shown
                     // Placed or sized after the list changed: look again whether it is in view.
-                    onHeightChanged: Qt.callLater(page._checkTrailingItem)
-                    onYChanged: Qt.callLater(page._checkTrailingItem)
+                    onHeightChanged: trailingCheck.restart()
+                    onYChanged: trailingCheck.restart()
 
                     BusyIndicator {
                         id: trailingSpinner
                         objectName: "trailingSpinner"
                         anchors.centerIn: parent
                         running: parent.shown
+                        Accessible.name: "Cargando más audiolibros"
                     }
                 }
             }
 
+            // Pulling down reloads the first page; the indicator spins until it has settled.
             RefreshIndicator {
-                id: refresher
                 objectName: "exploreRefresh"
                 flickable: results
                 visible: results.visible && (refreshing || pull > 0)
-                onRefresh: page._refresh()
+                busy: Catalog.state.isLoading
+                onRefresh: Catalog.reload()
             }
         }
     }

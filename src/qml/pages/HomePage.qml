@@ -1,26 +1,15 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Quillora
 
 // The first destination: the book being listened to, the favourites, the catalogue's current list
 // (at most 15 books) and the recently added books. Pulling the page down reloads the catalogue's
-// first page and then the recent books.
+// first page and the recent books.
 Page {
     id: page
     objectName: "homePage"
-
-    // The recently added books, fetched at start and on every refresh.
-    property var recentBooks: []
-    // True until a fetch of recent books has delivered its list.
-    property bool recentLoading: true
-    // The first books of the catalogue's list, for the popular row.
-    property var popularBooks: []
-    readonly property int popularLimit: 15
-
-    // Shared with the fetch callbacks, which must not touch the page once it is gone.
-    property var _lifetime: ({
-                                "alive": true
-                            })
 
     background: Rectangle {
         color: AppTheme.pageBackground
@@ -30,75 +19,27 @@ Page {
         title: "Quillora"
     }
 
-    function _loadRecent(done) {
-        const lifetime = _lifetime
-        Catalog.recentOrNull().then(function (books) {
-            if (!lifetime.alive)
-                return
-            // A failed fetch keeps what is shown: hidden after a failed start, the earlier books after
-            // a failed refresh.
-            if (books !== null && books !== undefined) {
-                page.recentBooks = books
-                page.recentLoading = false
-            }
-            if (done)
-                done()
-        })
+    // The first books of the catalogue's list, for the popular row.
+    FirstRows {
+        id: popularBooks
+        sourceModel: Catalog.books
+        limit: 15
     }
 
-    function _openBook(book) {
-        ApplicationWindow.window.openBook(book)
+    // The recently added books, fetched at start and on every refresh. A failed fetch keeps what is
+    // shown: nothing after a failed start, the earlier books after a failed refresh.
+    RecentBooks {
+        id: recentBooks
     }
 
-    function _refresh() {
-        refresher.refreshing = true
-        const lifetime = _lifetime
-        Catalog.reload().then(function () {
-            if (!lifetime.alive)
-                return
-            page._loadRecent(function () {
-                refresher.refreshing = false
-            })
-        })
-    }
-
-    function _continueListening() {
-        Player.setExpanded()
-        ApplicationWindow.window.openPlayer()
-    }
-
-    function _updatePopular() {
-        const books = []
-        const count = Math.min(popularLimit, Catalog.books.count)
-        for (let i = 0; i < count; ++i)
-            books.push(Catalog.books.at(i))
-        popularBooks = books
-    }
-
-    Component.onCompleted: {
-        _updatePopular()
-        const lifetime = _lifetime
-        Qt.callLater(function () {
-            if (!lifetime.alive)
-                return
-            // The explore screen may have started the first page already.
+    // The catalogue's first page, asked for once the first frame is out; the explore screen may have
+    // asked for it already.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: {
             if (!Catalog.state.isLoading)
                 Catalog.reload()
-            page._loadRecent()
-        })
-    }
-    Component.onDestruction: _lifetime.alive = false
-
-    Connections {
-        target: Catalog.books
-        function onModelReset() {
-            page._updatePopular()
-        }
-        function onRowsInserted() {
-            page._updatePopular()
-        }
-        function onRowsRemoved() {
-            page._updatePopular()
         }
     }
 
@@ -107,7 +48,7 @@ Page {
         objectName: "homeList"
         anchors.fill: parent
         contentWidth: width
-        contentHeight: sections.implicitHeight + 24
+        contentHeight: sections.implicitHeight + AppTheme.largeGap
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
 
@@ -116,56 +57,52 @@ Page {
             width: scroller.width
 
             // Built only when shown, so the first frame holds what is on screen.
-            Loader {
-                width: parent.width
-                active: Player.hasBook
-                visible: active
-                sourceComponent: Component {
-                    Column {
-                        objectName: "continueSection"
+            Repeater {
+                model: Player.hasBook ? 1 : 0
+
+                Column {
+                    objectName: "continueSection"
+                    width: parent.width
+
+                    SectionHeader {
                         width: parent.width
+                        title: "Continuar escuchando"
+                    }
 
-                        SectionHeader {
-                            width: parent.width
-                            title: "Continuar escuchando"
-                        }
-
-                        BookCard {
-                            objectName: "continueCard"
-                            width: parent.width
-                            compact: true
-                            book: Player.currentBook
-                            onTapped: page._continueListening()
+                    BookCard {
+                        objectName: "continueCard"
+                        width: parent.width
+                        compact: true
+                        book: Player.currentBook
+                        onTapped: {
+                            Player.setExpanded()
+                            Navigation.openPlayer()
                         }
                     }
                 }
             }
 
-            // Built only when shown.
-            Loader {
-                width: parent.width
-                active: Favorites.books.count > 0
-                visible: active
-                sourceComponent: Component {
-                    Column {
-                        objectName: "favoritesSection"
+            // Built only when shown, so the first frame holds what is on screen.
+            Repeater {
+                model: Favorites.books.count > 0 ? 1 : 0
+
+                Column {
+                    objectName: "favoritesSection"
+                    width: parent.width
+
+                    SectionHeader {
+                        objectName: "favoritesHeader"
                         width: parent.width
+                        title: "Favoritos"
+                        hasAction: true
+                        onActionTriggered: Navigation.openFavorites()
+                    }
 
-                        SectionHeader {
-                            objectName: "favoritesHeader"
-                            width: parent.width
-                            title: "Favoritos"
-                            hasAction: true
-                            // There is no screen listing every favourite yet.
-                            onActionTriggered: {}
-                        }
-
-                        BookRow {
-                            objectName: "favoritesRow"
-                            width: parent.width
-                            model: Favorites.books
-                            onBookTapped: book => page._openBook(book)
-                        }
+                    BookRow {
+                        objectName: "favoritesRow"
+                        width: parent.width
+                        model: Favorites.books
+                        onBookTapped: tappedBook => Navigation.openBook(tappedBook)
                     }
                 }
             }
@@ -179,27 +116,28 @@ Page {
             Item {
                 objectName: "popularLoading"
                 width: parent.width
-                implicitHeight: spinner.implicitHeight + 64
+                implicitHeight: spinner.implicitHeight + 2 * AppTheme.sectionGap
                 visible: Catalog.state.isLoading && Catalog.books.count === 0
 
                 BusyIndicator {
                     id: spinner
                     anchors.centerIn: parent
                     running: parent.visible
+                    Accessible.name: "Cargando audiolibros"
                 }
             }
 
             Item {
                 objectName: "popularEmpty"
                 width: parent.width
-                implicitHeight: emptyText.implicitHeight + 64
+                implicitHeight: emptyText.implicitHeight + 2 * AppTheme.sectionGap
                 visible: !Catalog.state.isLoading && Catalog.books.count === 0
 
                 Text {
                     id: emptyText
                     objectName: "popularEmptyText"
                     anchors.centerIn: parent
-                    width: parent.width - 64
+                    width: parent.width - 2 * AppTheme.sectionGap
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: "No se encontraron audiolibros"
@@ -208,52 +146,51 @@ Page {
                 }
             }
 
-            // Built only when shown.
-            Loader {
-                width: parent.width
-                active: Catalog.books.count > 0
-                visible: active
-                sourceComponent: Component {
-                    BookRow {
-                        objectName: "popularRow"
-                        width: parent.width
-                        model: page.popularBooks
-                        onBookTapped: book => page._openBook(book)
-                    }
+            // Built only when shown, so the first frame holds what is on screen.
+            Repeater {
+                model: Catalog.books.count > 0 ? 1 : 0
+
+                BookRow {
+                    objectName: "popularRow"
+                    width: parent.width
+                    model: popularBooks
+                    onBookTapped: tappedBook => Navigation.openBook(tappedBook)
                 }
             }
 
-            // Built only when shown.
-            Loader {
-                width: parent.width
-                active: !page.recentLoading && page.recentBooks.length > 0
-                visible: active
-                sourceComponent: Component {
-                    Column {
-                        objectName: "recentSection"
+            // Built only when shown, so the first frame holds what is on screen.
+            Repeater {
+                model: recentBooks.loaded && recentBooks.count > 0 ? 1 : 0
+
+                Column {
+                    objectName: "recentSection"
+                    width: parent.width
+
+                    SectionHeader {
                         width: parent.width
+                        title: "Recientes"
+                    }
 
-                        SectionHeader {
-                            width: parent.width
-                            title: "Recientes"
-                        }
-
-                        BookRow {
-                            objectName: "recentRow"
-                            width: parent.width
-                            model: page.recentBooks
-                            onBookTapped: book => page._openBook(book)
-                        }
+                    BookRow {
+                        objectName: "recentRow"
+                        width: parent.width
+                        model: recentBooks
+                        onBookTapped: tappedBook => Navigation.openBook(tappedBook)
                     }
                 }
             }
         }
     }
 
+    // Pulling down reloads the catalogue's first page and the recent books; the indicator spins until
+    // both have settled.
     RefreshIndicator {
-        id: refresher
         objectName: "homeRefresh"
         flickable: scroller
-        onRefresh: page._refresh()
+        busy: Catalog.state.isLoading || recentBooks.loading
+        onRefresh: {
+            Catalog.reload()
+            recentBooks.reload()
+        }
     }
 }

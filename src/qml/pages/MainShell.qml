@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Quillora
@@ -14,9 +16,8 @@ Item {
     // The selected destination, 0 to 3. Not stored: every start opens on home.
     property int currentIndex: 0
     readonly property bool tabletLayout: Math.min(width, height) >= AppTheme.tabletBreakpoint
-    readonly property bool hasBook: Player.hasBook
 
-    readonly property var destinations: [
+    readonly property list<var> destinations: [
         {
             "label": "Inicio",
             "icon": "home_outline",
@@ -44,12 +45,12 @@ Item {
 
     // Set once the window has taken its starting size, so a window that starts wide never builds the
     // narrow layout first (and its screens' start-up work with it).
-    property bool _sized: false
+    property bool sized: false
 
     Timer {
         interval: 0
         running: true
-        onTriggered: shell._sized = true
+        onTriggered: shell.sized = true
     }
 
     // Set once the window has shown its first frame.
@@ -63,44 +64,31 @@ Item {
         }
     }
 
-    function select(index) {
+    function select(index: int) {
         currentIndex = index
     }
 
-    function openPlayer() {
-        ApplicationWindow.window.openPlayer()
-    }
+    readonly property bool layoutShown: sized && width > 0 && height > 0
 
+    // The wide layout by address, so that a phone never reads its types.
     Loader {
-        id: layout
         objectName: "layoutLoader"
         anchors.fill: parent
-        active: shell._sized && shell.width > 0 && shell.height > 0
-        // The wide layout by address, so that a phone never reads its types.
-        sourceComponent: shell.tabletLayout ? null : phoneLayout
-        source: shell.tabletLayout ? Qt.resolvedUrl("TabletLayout.qml") : ""
+        active: shell.layoutShown && shell.tabletLayout
+        Component.onCompleted: setSource(Qt.resolvedUrl("TabletLayout.qml"), {
+                                             "shell": shell
+                                         })
     }
 
-    property Component miniPlayerSlot: Component {
-
-        // The mini player, placed below the screens while a book is loaded; by address, so that its
-        // types are only read once a book is.
-        Loader {
-            objectName: "miniPlayerSlot"
-            active: shell.hasBook
-            visible: active
-            source: Qt.resolvedUrl("../widgets/MiniPlayer.qml")
-            onLoaded: item.tap.connect(shell.openPlayer)
-        }
-    }
-
-    Component {
-        id: phoneLayout
+    Repeater {
+        model: shell.layoutShown && !shell.tabletLayout ? 1 : 0
 
         // Anchors rather than layouts: the narrow layout is on the first frame, and QtQuick.Layouts
         // is a module of its own to load.
         Item {
             objectName: "phoneLayout"
+            width: shell.width
+            height: shell.height
 
             Item {
                 objectName: "phoneScreens"
@@ -126,12 +114,11 @@ Item {
                 }
             }
 
-            Loader {
+            MiniPlayerSlot {
                 id: miniPlayerArea
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: navigationBar.top
-                sourceComponent: shell.miniPlayerSlot
             }
 
             NavigationBar {

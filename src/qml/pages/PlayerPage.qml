@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Quillora
@@ -10,12 +12,11 @@ Page {
     objectName: "playerPage"
 
     readonly property bool hasBook: Player.hasBook
-    readonly property var book: Player.currentBook
+    readonly property book book: Player.currentBook
     // Transport keys apply while this page is the one on top.
-    readonly property var appWindow: ApplicationWindow.window
     readonly property bool onTop: visible && StackView.status === StackView.Active
 
-    readonly property var sleepOptions: [{
+    readonly property list<var> sleepOptions: [{
             "text": "Desactivado",
             "minutes": 0
         }, {
@@ -36,10 +37,10 @@ Page {
         color: AppTheme.pageBackground
     }
 
-    header: ActionToolBar {
+    header: AppToolBar {
         objectName: "playerToolBar"
+        showBack: true
         title: page.hasBook ? page.book.title : ""
-        onBackTriggered: page.appWindow.back()
 
         ToolButton {
             id: sleepButton
@@ -47,9 +48,12 @@ Page {
             visible: page.hasBook
             icon.source: AppTheme.icon("timer")
             icon.color: AppTheme.mainText
+            Accessible.name: "Temporizador de apagado"
             ToolTip.visible: hovered
-            ToolTip.text: "Temporizador de sueño"
+            ToolTip.text: "Temporizador de apagado"
             onClicked: sleepMenu.open()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
 
             Menu {
                 id: sleepMenu
@@ -68,12 +72,6 @@ Page {
                 }
             }
         }
-    }
-
-    Shortcut {
-        sequence: "Escape"
-        enabled: page.onTop
-        onActivated: page.appWindow.back()
     }
 
     PlaybackShortcuts {
@@ -95,57 +93,47 @@ Page {
         anchors.fill: parent
         visible: page.hasBook
         contentWidth: width
-        contentHeight: body.implicitHeight + 48
+        contentHeight: body.implicitHeight + 2 * AppTheme.largeGap
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
 
         Column {
             id: body
-            x: 24
-            y: 24
-            width: scroller.width - 48
+            x: AppTheme.largeGap
+            y: AppTheme.largeGap
+            width: scroller.width - 2 * AppTheme.largeGap
+            topPadding: AppTheme.margin
 
-            Item {
-                width: 1
-                height: 16
-            }
-
-            Artwork {
+            CoverImage {
                 objectName: "playerCover"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 240
                 height: 240
-                radius: 16
-                source: CoverArt.urlFor(page.book)
+                radius: AppTheme.cardRadius
+                iconSize: 80
+                book: page.book
+                placeholderWhileLoading: false
                 placeholderOnFailure: false
-            }
-
-            Item {
-                width: 1
-                height: 24
             }
 
             Text {
                 objectName: "playerTitle"
+                topPadding: AppTheme.largeGap
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: Player.chapters.count > 0 ? Player.currentChapterTitle : page.book.title
                 color: AppTheme.mainText
-                font.pixelSize: 18
+                font.pixelSize: AppTheme.titleSize
                 font.weight: Font.DemiBold
-            }
-
-            Item {
-                width: 1
-                height: 8
-                visible: author.visible
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
 
             Text {
-                id: author
                 objectName: "playerAuthor"
+                topPadding: AppTheme.gap
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -155,32 +143,22 @@ Page {
                 font.pixelSize: AppTheme.bodyTextSize
             }
 
-            Item {
-                width: 1
-                height: 32
-            }
-
             FullPlayerControls {
                 objectName: "playerControls"
+                topPadding: AppTheme.sectionGap
                 width: parent.width
-            }
-
-            Item {
-                width: 1
-                height: 32
             }
 
             Text {
                 objectName: "playerChaptersHeading"
+                topPadding: AppTheme.sectionGap
+                bottomPadding: AppTheme.gap
                 text: "Capítulos"
                 color: AppTheme.mainText
-                font.pixelSize: 16
+                font.pixelSize: AppTheme.itemTitleSize
                 font.weight: Font.Medium
-            }
-
-            Item {
-                width: 1
-                height: 8
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
 
             ChapterList {

@@ -2,18 +2,21 @@ import QtQuick
 import QtQuick.Layouts
 import Quillora
 
-// The shell's wide layout: the side rail, and the selected screen alone beside it. Loaded by the
-// shell, whose `shell` it reads.
+// The shell's wide layout: the side rail, and the selected screen alone beside it.
 RowLayout {
+    id: root
     objectName: "tabletLayout"
     spacing: 0
 
-    NavigationRail {
+    required property MainShell shell
+
+    NavigationBar {
         objectName: "navigationRail"
+        rail: true
         Layout.fillHeight: true
-        destinations: shell.destinations
-        currentIndex: shell.currentIndex
-        onDestinationChosen: index => shell.select(index)
+        destinations: root.shell.destinations
+        currentIndex: root.shell.currentIndex
+        onDestinationChosen: index => root.shell.select(index)
     }
 
     Rectangle {
@@ -32,12 +35,11 @@ RowLayout {
             objectName: "tabletScreen"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            source: shell.screens[shell.currentIndex]
+            source: root.shell.screens[root.shell.currentIndex]
         }
 
-        Loader {
+        MiniPlayerSlot {
             Layout.fillWidth: true
-            sourceComponent: shell.miniPlayerSlot
         }
     }
 }

@@ -1,18 +1,20 @@
 import QtQuick
-import QtQuick.Controls.impl
 import Quillora
 
-// One of the bundled icons, tinted with `color`.
-IconImage {
+// One of the bundled icons, tinted with `color`. Decorative: screen readers skip it, the control
+// around it carries the name.
+Image {
     id: root
 
     // File name of the icon without extension, e.g. "headphones".
     property string icon
     property int size: 24
+    property color color: AppTheme.mainText
 
     width: size
     height: size
-    sourceSize: Qt.size(size, size)
-    source: icon.length > 0 ? AppTheme.icon(icon) : ""
-    color: AppTheme.mainText
+    sourceSize.width: Math.ceil(size * Screen.devicePixelRatio)
+    sourceSize.height: Math.ceil(size * Screen.devicePixelRatio)
+    source: icon.length > 0 ? "image://icon/" + icon + "/" + root.color.toString().substring(1) : ""
+    Accessible.ignored: true
 }

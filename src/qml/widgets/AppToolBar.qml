@@ -3,50 +3,62 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quillora
 
-// A page's top bar: page background, no shadow, the title at the start edge and an optional back
-// control before it.
+// A page's top bar: no shadow, an optional back control at the start edge, the title after it and the
+// page's actions (the bar's children) at the end edge. The back control goes back through Navigation.
 ToolBar {
     id: root
 
     property string title
     property bool showBack: false
-    signal backTriggered
+    property color backgroundColor: AppTheme.pageBackground
+    default property alias actions: actionRow.data
 
     Material.elevation: 0
     Material.foreground: AppTheme.mainText
-    implicitHeight: 64
+    implicitHeight: AppTheme.toolbarHeight
 
     background: Rectangle {
-        color: AppTheme.pageBackground
+        color: root.backgroundColor
+    }
+
+    // Made only for a page that goes back.
+    Loader {
+        id: back
+        x: AppTheme.smallGap
+        anchors.verticalCenter: parent.verticalCenter
+        active: root.showBack
+        visible: active
+        sourceComponent: ToolButton {
+            objectName: "backButton"
+            icon.source: AppTheme.icon("arrow_back")
+            icon.color: AppTheme.mainText
+            Accessible.name: "Volver"
+            ToolTip.visible: hovered
+            ToolTip.text: "Volver"
+            onClicked: Navigation.back()
+        }
+    }
+
+    Text {
+        objectName: "toolbarTitle"
+        anchors.left: root.showBack ? back.right : parent.left
+        anchors.leftMargin: root.showBack ? AppTheme.smallGap : AppTheme.margin
+        anchors.right: actionRow.left
+        anchors.rightMargin: AppTheme.gap
+        anchors.verticalCenter: parent.verticalCenter
+        text: root.title
+        color: AppTheme.mainText
+        font.pixelSize: AppTheme.toolbarTitleSize
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
 
     Row {
-        anchors.fill: parent
-        anchors.leftMargin: root.showBack ? 4 : 16
-        anchors.rightMargin: 16
-        spacing: 4
-
-        // Made only for a page that goes back.
-        Loader {
-            anchors.verticalCenter: parent.verticalCenter
-            active: root.showBack
-            visible: active
-            sourceComponent: ToolButton {
-                objectName: "backButton"
-                icon.source: AppTheme.icon("arrow_back")
-                icon.color: AppTheme.mainText
-                onClicked: root.backTriggered()
-            }
-        }
-
-        Text {
-            objectName: "toolbarTitle"
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - (root.showBack ? 52 : 0)
-            text: root.title
-            color: AppTheme.mainText
-            font.pixelSize: AppTheme.toolbarTitleSize
-            elide: Text.ElideRight
-        }
+        id: actionRow
+        anchors.right: parent.right
+        anchors.rightMargin: AppTheme.smallGap
+        anchors.verticalCenter: parent.verticalCenter
     }
 }

@@ -1,85 +1,114 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import Quillora
 
 // The tile that stands for one book. The full variant is a narrow cover-first tile for horizontal
-// rows; the compact variant is a wide card for vertical lists. `tapped` fires on a tap anywhere on it.
-Item {
+// rows; the compact variant is a wide card for vertical lists. `tapped` fires on a tap anywhere on
+// it, and on Enter or Space while it has the focus; screen readers read its title and author.
+AbstractButton {
     id: root
 
-    property var book
+    property book book
     property bool compact: false
     signal tapped
 
-    implicitWidth: variant.implicitWidth
-    implicitHeight: variant.implicitHeight
+    readonly property real fullWidth: 140
+    readonly property real compactCoverSize: 64
 
-    Loader {
-        id: variant
-        width: root.width
-        height: root.height
-        sourceComponent: root.compact ? compactCard : fullCard
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    padding: 0
+    Accessible.role: Accessible.Button
+    Accessible.name: book.hasAuthor ? book.title + ", " + book.author : book.title
+    Accessible.description: book.hasDuration ? book.durationText : ""
+
+    onClicked: tapped()
+    Keys.onReturnPressed: tapped()
+    Keys.onEnterPressed: tapped()
+
+    // One of the two variants, whichever the card is.
+    contentItem: Item {
+        implicitWidth: root.compact ? 0 : root.fullWidth
+        implicitHeight: childrenRect.height
+
+        Repeater {
+            model: root.compact ? 0 : 1
+            delegate: fullCard
+        }
+
+        Repeater {
+            model: root.compact ? 1 : 0
+            delegate: compactCard
+        }
+    }
+
+    background: Item {
+        // The compact card's surface; the full card has none.
+        Rectangle {
+            x: root.compact ? AppTheme.margin : 0
+            y: root.compact ? AppTheme.smallGap + 2 : 0
+            width: parent.width - 2 * x
+            height: parent.height - 2 * y
+            radius: AppTheme.cardRadius
+            color: root.compact ? AppTheme.surface : "transparent"
+
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: root.down ? AppTheme.pressOverlay : root.hovered ? AppTheme.hoverOverlay : "transparent"
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -AppTheme.focusMarkWidth - 1
+                radius: AppTheme.cardRadius + AppTheme.focusMarkWidth
+                color: "transparent"
+                border.width: AppTheme.focusMarkWidth
+                border.color: AppTheme.focusMark
+                visible: root.visualFocus
+            }
+        }
     }
 
     Component {
         id: fullCard
 
-        Item {
+        Column {
             objectName: "fullCard"
-            implicitWidth: 140
-            implicitHeight: fullColumn.implicitHeight
+            width: root.fullWidth
+            spacing: 0
 
-            Column {
-                id: fullColumn
-                width: 140
-
-                CoverImage {
-                    width: 140
-                    height: 140
-                    book: root.book
-                }
-
-                Item {
-                    width: 1
-                    height: 8
-                }
-
-                Text {
-                    objectName: "cardTitle"
-                    width: parent.width
-                    text: root.book ? root.book.title : ""
-                    color: AppTheme.mainText
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                    maximumLineCount: 2
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideRight
-                }
-
-                Item {
-                    width: 1
-                    height: 2
-                    visible: author.visible
-                }
-
-                Text {
-                    id: author
-                    objectName: "cardAuthor"
-                    width: parent.width
-                    visible: !!root.book && root.book.hasAuthor
-                    text: root.book ? root.book.author : ""
-                    color: AppTheme.mutedText
-                    font.pixelSize: 11
-                    maximumLineCount: 1
-                    elide: Text.ElideRight
-                }
+            CoverImage {
+                width: root.fullWidth
+                height: root.fullWidth
+                book: root.book
             }
 
-            MouseArea {
-                anchors.fill: parent
-                onClicked: root.tapped()
+            Text {
+                objectName: "cardTitle"
+                topPadding: AppTheme.gap
+                width: parent.width
+                text: root.book.title
+                color: AppTheme.mainText
+                font.pixelSize: AppTheme.smallTextSize
+                font.weight: Font.DemiBold
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+            }
+
+            Text {
+                objectName: "cardAuthor"
+                topPadding: AppTheme.hairlineGap
+                width: parent.width
+                visible: root.book.hasAuthor
+                text: root.book.author
+                color: AppTheme.mutedText
+                font.pixelSize: AppTheme.tinyTextSize
+                maximumLineCount: 1
+                elide: Text.ElideRight
             }
         }
     }
@@ -89,108 +118,69 @@ Item {
 
         Item {
             objectName: "compactCard"
-            implicitWidth: 16 + button.implicitWidth + 16
-            implicitHeight: 6 + button.implicitHeight + 6
+            width: root.width
+            implicitHeight: 2 * (AppTheme.smallGap + 2) + 2 * AppTheme.mediumGap + Math.max(root.compactCoverSize,
+                                                                                              texts.implicitHeight)
 
-            AbstractButton {
-                id: button
-                x: 16
-                y: 6
-                width: parent.width - 32
-                padding: 12
-                onClicked: root.tapped()
+            CoverImage {
+                id: cover
+                x: AppTheme.margin + AppTheme.mediumGap
+                anchors.verticalCenter: parent.verticalCenter
+                width: root.compactCoverSize
+                height: root.compactCoverSize
+                book: root.book
+                backdrop: AppTheme.surface
+            }
 
-                background: Rectangle {
-                    radius: AppTheme.cardRadius
-                    color: AppTheme.surface
+            Column {
+                id: texts
+                anchors.left: cover.right
+                anchors.leftMargin: AppTheme.mediumGap
+                anchors.right: chevron.left
+                anchors.verticalCenter: parent.verticalCenter
 
-                    Ripple {
-                        width: parent.width
-                        height: parent.height
-                        clip: visible
-                        clipRadius: AppTheme.cardRadius
-                        pressed: button.pressed
-                        anchor: button
-                        active: button.down || button.visualFocus || button.hovered
-                        color: button.Material.rippleColor
-                    }
+                Text {
+                    objectName: "cardTitle"
+                    width: parent.width
+                    text: root.book.title
+                    color: AppTheme.mainText
+                    font.pixelSize: AppTheme.bodyTextSize
+                    font.weight: Font.DemiBold
+                    maximumLineCount: 2
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
                 }
 
-                contentItem: Row {
-                    spacing: 0
-
-                    CoverImage {
-                        width: 64
-                        height: 64
-                        anchors.verticalCenter: parent.verticalCenter
-                        book: root.book
-                        backdrop: AppTheme.surface
-                    }
-
-                    Item {
-                        width: 12
-                        height: 1
-                    }
-
-                    Column {
-                        id: texts
-                        width: button.availableWidth - 64 - 12 - chevron.width
-                        anchors.verticalCenter: parent.verticalCenter
-
-                        Text {
-                            objectName: "cardTitle"
-                            width: parent.width
-                            text: root.book ? root.book.title : ""
-                            color: AppTheme.mainText
-                            font.pixelSize: AppTheme.bodyTextSize
-                            font.weight: Font.DemiBold
-                            maximumLineCount: 2
-                            wrapMode: Text.Wrap
-                            elide: Text.ElideRight
-                        }
-
-                        Item {
-                            width: 1
-                            height: 4
-                            visible: compactAuthor.visible
-                        }
-
-                        Text {
-                            id: compactAuthor
-                            objectName: "cardAuthor"
-                            width: parent.width
-                            visible: !!root.book && root.book.hasAuthor
-                            text: root.book ? root.book.author : ""
-                            color: AppTheme.mutedText
-                            font.pixelSize: 13
-                            wrapMode: Text.Wrap
-                        }
-
-                        Item {
-                            width: 1
-                            height: 4
-                            visible: duration.visible
-                        }
-
-                        Text {
-                            id: duration
-                            objectName: "cardDuration"
-                            width: parent.width
-                            visible: !!root.book && root.book.hasDuration
-                            text: root.book ? root.book.durationText : ""
-                            color: AppTheme.mutedText
-                            font.pixelSize: 12
-                            wrapMode: Text.Wrap
-                        }
-                    }
-
-                    AppIcon {
-                        id: chevron
-                        anchors.verticalCenter: parent.verticalCenter
-                        icon: "chevron_right"
-                        color: AppTheme.mutedText
-                    }
+                Text {
+                    objectName: "cardAuthor"
+                    topPadding: AppTheme.smallGap
+                    width: parent.width
+                    visible: root.book.hasAuthor
+                    text: root.book.author
+                    color: AppTheme.mutedText
+                    font.pixelSize: AppTheme.smallTextSize
+                    wrapMode: Text.Wrap
                 }
+
+                Text {
+                    objectName: "cardDuration"
+                    topPadding: AppTheme.smallGap
+                    width: parent.width
+                    visible: root.book.hasDuration
+                    text: root.book.durationText
+                    color: AppTheme.mutedText
+                    font.pixelSize: AppTheme.captionSize
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            AppIcon {
+                id: chevron
+                anchors.right: parent.right
+                anchors.rightMargin: AppTheme.margin + AppTheme.mediumGap
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "chevron_right"
+                color: AppTheme.mutedText
             }
         }
     }

@@ -1,26 +1,32 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Quillora
 
-// A horizontal row of full book cards, built as they scroll into view. The model is either a book
-// list model (role `book`) or an array of books.
+// A horizontal row of full book cards from a book list model (role `book`), built as they scroll into
+// view. A card that takes the keyboard focus is scrolled into view.
 ListView {
     id: row
 
-    signal bookTapped(var book)
+    signal bookTapped(book tappedBook)
 
     implicitHeight: 200
     orientation: ListView.Horizontal
-    spacing: 12
-    leftMargin: 16
-    rightMargin: 16
+    spacing: AppTheme.mediumGap
+    leftMargin: AppTheme.margin
+    rightMargin: AppTheme.margin
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+    activeFocusOnTab: false
 
     delegate: BookCard {
-        required property var model
-        readonly property var rowBook: model.book !== undefined ? model.book : model.modelData
+        required book
+        required property int index
 
-        book: rowBook
-        onTapped: row.bookTapped(rowBook)
+        onTapped: row.bookTapped(book)
+        onActiveFocusChanged: {
+            if (activeFocus)
+                row.positionViewAtIndex(index, ListView.Contain)
+        }
     }
 }

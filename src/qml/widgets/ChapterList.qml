@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Quillora
@@ -9,18 +11,11 @@ Column {
     id: root
 
     // A chapter list model (roles title, durationSecs, sectionNumber, hasLocalPath).
-    property var chapters: null
+    property ChapterListModel chapters: null
     // The row to mark; -1, or any index outside the list, marks none.
     property int currentIndex: -1
 
     signal chapterTap(int index)
-
-    // Whole minutes without leading zeros and two-digit seconds: 754 reads 12:34, 3605 reads 60:05.
-    function _formatDuration(seconds) {
-        const whole = Math.floor(seconds)
-        const rest = whole % 60
-        return Math.floor(whole / 60) + ":" + (rest < 10 ? "0" : "") + rest
-    }
 
     Repeater {
         model: root.chapters
@@ -46,19 +41,33 @@ Column {
             }
 
             ItemDelegate {
+                id: chapterRow
                 objectName: "chapterRow"
                 // Read by tests and by the screens that mark the current chapter.
                 readonly property bool current: entry.current
 
                 width: parent.width
-                implicitHeight: Math.max(subtitle.visible ? 72 : 56, content.implicitHeight + 16)
-                leftPadding: 16
-                rightPadding: 16
+                implicitHeight: Math.max(subtitle.visible ? 72 : 56, rowContent.implicitHeight + 2 * AppTheme.gap)
+                leftPadding: AppTheme.margin
+                rightPadding: AppTheme.margin
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: "Capítulo " + chapterNumber.text + ": " + entry.title
+                Accessible.description: (entry.current ? "Reproduciéndose. " : "") + (entry.durationSecs >= 0
+                                                                                        ? Format.clock(entry.durationSecs * 1000)
+                                                                                        : "") + (entry.hasLocalPath ? ". Descargado" : "")
                 onClicked: root.chapterTap(entry.index)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
 
-                contentItem: Item {
-                    id: content
+                // Drawn by the row itself rather than as its content item, so its parts can be named.
+                contentItem: Item {}
 
+                Item {
+                    id: rowContent
+                    x: chapterRow.leftPadding
+                    y: chapterRow.topPadding
+                    width: chapterRow.availableWidth
+                    height: chapterRow.availableHeight
                     implicitHeight: Math.max(circle.height, texts.implicitHeight)
 
                     Rectangle {
@@ -67,33 +76,34 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 40
                         height: 40
-                        radius: 20
+                        radius: width / 2
                         color: entry.current ? AppTheme.accent : AppTheme.raisedSurface
 
                         Text {
+                            id: chapterNumber
                             objectName: "chapterNumber"
                             anchors.centerIn: parent
                             text: entry.sectionNumber >= 0 ? entry.sectionNumber : entry.index + 1
                             color: entry.current ? AppTheme.textOnAccent : AppTheme.mutedText
-                            font.pixelSize: 13
+                            font.pixelSize: AppTheme.smallTextSize
                         }
                     }
 
                     Column {
                         id: texts
                         anchors.left: circle.right
-                        anchors.leftMargin: 16
+                        anchors.leftMargin: AppTheme.margin
                         anchors.right: mark.visible ? mark.left : parent.right
-                        anchors.rightMargin: mark.visible ? 16 : 0
+                        anchors.rightMargin: mark.visible ? AppTheme.margin : 0
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
+                        spacing: AppTheme.hairlineGap
 
                         Text {
                             objectName: "chapterTitle"
                             width: parent.width
                             text: entry.title
-                            color: entry.current ? AppTheme.accent : AppTheme.mainText
-                            font.pixelSize: 16
+                            color: entry.current ? AppTheme.accentText : AppTheme.mainText
+                            font.pixelSize: AppTheme.itemTitleSize
                             font.weight: entry.current ? Font.DemiBold : Font.Normal
                             maximumLineCount: 2
                             wrapMode: Text.Wrap
@@ -104,9 +114,9 @@ Column {
                             id: subtitle
                             objectName: "chapterDuration"
                             visible: entry.durationSecs >= 0
-                            text: visible ? root._formatDuration(entry.durationSecs) : ""
+                            text: visible ? Format.clock(entry.durationSecs * 1000) : ""
                             color: AppTheme.mutedText
-                            font.pixelSize: 12
+                            font.pixelSize: AppTheme.captionSize
                         }
                     }
 
@@ -118,7 +128,7 @@ Column {
                         visible: entry.hasLocalPath
                         icon: "download_done"
                         size: 20
-                        color: AppTheme.accent
+                        color: AppTheme.accentText
                     }
                 }
             }

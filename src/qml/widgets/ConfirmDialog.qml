@@ -14,11 +14,11 @@ Dialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 320, 400)
+    width: Math.min(parent ? parent.width - 2 * AppTheme.largeGap : 320, 400)
     modal: true
-    padding: 24
-    topPadding: 16
-    bottomPadding: 8
+    padding: AppTheme.largeGap
+    topPadding: AppTheme.margin
+    bottomPadding: AppTheme.gap
 
     background: Rectangle {
         radius: 28
@@ -28,11 +28,11 @@ Dialog {
     header: Label {
         objectName: "dialogTitle"
         text: root.title
-        leftPadding: 24
-        rightPadding: 24
-        topPadding: 24
+        leftPadding: AppTheme.largeGap
+        rightPadding: AppTheme.largeGap
+        topPadding: AppTheme.largeGap
         color: AppTheme.mainText
-        font.pixelSize: 22
+        font.pixelSize: AppTheme.toolbarTitleSize
         wrapMode: Text.Wrap
     }
 
@@ -40,14 +40,14 @@ Dialog {
         objectName: "dialogText"
         text: root.text
         color: AppTheme.mutedText
-        font.pixelSize: 14
+        font.pixelSize: AppTheme.bodyTextSize
         wrapMode: Text.Wrap
     }
 
     footer: DialogButtonBox {
         alignment: Qt.AlignRight
-        spacing: 8
-        padding: 24
+        spacing: AppTheme.gap
+        padding: AppTheme.largeGap
         topPadding: 0
         background: Item {}
 
@@ -56,8 +56,8 @@ Dialog {
             text: root.cancelText
             flat: true
             font.capitalization: Font.MixedCase
-            Material.foreground: AppTheme.accent
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            Material.foreground: AppTheme.accentText
+            onClicked: root.reject()
         }
 
         Button {
@@ -65,7 +65,7 @@ Dialog {
             objectName: "dialogConfirm"
             text: root.confirmText
             font.capitalization: Font.MixedCase
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            onClicked: root.accept()
 
             contentItem: Text {
                 text: confirm.text
@@ -79,7 +79,13 @@ Dialog {
                 implicitWidth: 64
                 implicitHeight: 40
                 radius: 20
-                color: confirm.down ? Qt.darker(AppTheme.accent, 1.15) : AppTheme.accent
+                color: confirm.down ? AppTheme.pressedAccent : AppTheme.accent
+
+                FocusMark {
+                    target: confirm
+                    inset: -AppTheme.focusMarkWidth - 2
+                    radius: height / 2
+                }
             }
         }
     }

@@ -12,9 +12,16 @@ AbstractButton {
 
     implicitHeight: 32
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
-    leftPadding: selected ? 8 : 12
-    rightPadding: 12
+    leftPadding: selected ? AppTheme.gap : AppTheme.mediumGap
+    rightPadding: AppTheme.mediumGap
     focusPolicy: Qt.TabFocus
+    checkable: false
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     contentItem: Row {
         spacing: 6
@@ -31,7 +38,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
             color: AppTheme.mainText
-            font.pixelSize: 14
+            font.pixelSize: AppTheme.bodyTextSize
             font.weight: Font.Medium
         }
     }
@@ -39,14 +46,13 @@ AbstractButton {
     background: Rectangle {
         radius: 8
         color: root.selected ? AppTheme.selectedChip : "transparent"
-        border.width: root.selected ? 0 : 1
-        border.color: AppTheme.chipOutline
+        border.width: root.visualFocus ? AppTheme.focusMarkWidth : root.selected ? 0 : 1
+        border.color: root.visualFocus ? AppTheme.focusMark : AppTheme.chipOutline
 
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
-            color: AppTheme.mainText
-            opacity: root.pressed ? 0.12 : root.hovered ? 0.06 : 0
+            color: root.pressed ? AppTheme.pressOverlay : root.hovered ? AppTheme.hoverOverlay : "transparent"
         }
     }
 }

@@ -10,27 +10,15 @@ Column {
 
     readonly property int sleepRemaining: Player.sleepTimerRemaining
 
-    // Whole minutes (not wrapped at 60, at least two digits) and two-digit seconds: 60:00, 00:01.
-    function _formatDuration(seconds) {
-        const whole = Math.max(0, Math.floor(seconds))
-        const minutes = Math.floor(whole / 60)
-        const rest = whole % 60
-        return (minutes < 10 ? "0" : "") + minutes + ":" + (rest < 10 ? "0" : "") + rest
-    }
-
     SeekBar {
         objectName: "seekBar"
         width: root.width
     }
 
-    Item {
-        width: 1
-        height: 16
-    }
-
     Row {
+        topPadding: AppTheme.margin
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 16
+        spacing: AppTheme.margin
 
         PlayerIconButton {
             objectName: "rewindButton"
@@ -38,6 +26,7 @@ Column {
             iconName: "replay"
             iconSize: 32
             badge: "15"
+            Accessible.name: "Retroceder 15 segundos"
             onClicked: Player.seekRelative(-15)
         }
 
@@ -48,12 +37,15 @@ Column {
             width: 72
             height: 72
             padding: 0
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             topInset: 0
             bottomInset: 0
             leftInset: 0
             rightInset: 0
+            Accessible.name: Player.playing ? "Pausa" : "Reproducir"
             onClicked: Player.togglePlayPause()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
 
             contentItem: Item {
                 AppIcon {
@@ -67,7 +59,13 @@ Column {
 
             background: Rectangle {
                 radius: width / 2
-                color: playPause.down ? Qt.darker(AppTheme.accent, 1.2) : AppTheme.accent
+                color: playPause.down ? AppTheme.pressedAccent : AppTheme.accent
+
+                FocusMark {
+                    target: playPause
+                    inset: -AppTheme.focusMarkWidth - 2
+                    radius: width / 2
+                }
             }
         }
 
@@ -77,65 +75,48 @@ Column {
             iconName: "forward"
             iconSize: 32
             badge: "15"
+            Accessible.name: "Avanzar 15 segundos"
             onClicked: Player.seekRelative(15)
         }
     }
 
-    Item {
-        width: 1
-        height: 16
-    }
-
     Row {
         id: chapterControls
+        topPadding: AppTheme.margin
         width: root.width
+        leftPadding: gap
+        spacing: gap * 2
 
         // Three items spread evenly: the free width is shared out around them.
         readonly property real gap: (width - previous.width - speed.width - next.width) / 6
 
-        Item {
-            width: chapterControls.gap
-            height: 1
-        }
         PlayerIconButton {
             id: previous
             objectName: "previousButton"
             iconName: "skip_previous"
+            Accessible.name: "Capítulo anterior"
             onClicked: Player.playPrevious()
-        }
-        Item {
-            width: chapterControls.gap * 2
-            height: 1
         }
         SpeedButton {
             id: speed
             anchors.verticalCenter: previous.verticalCenter
         }
-        Item {
-            width: chapterControls.gap * 2
-            height: 1
-        }
         PlayerIconButton {
             id: next
             objectName: "nextButton"
             iconName: "skip_next"
+            Accessible.name: "Capítulo siguiente"
             onClicked: Player.playNext()
         }
     }
 
-    Item {
-        width: 1
-        height: 8
-        visible: sleepLine.visible
-    }
-
     Text {
-        id: sleepLine
         objectName: "sleepTimerLine"
+        topPadding: AppTheme.gap
         anchors.horizontalCenter: parent.horizontalCenter
         visible: root.sleepRemaining >= 0
-        text: visible ? "Apagado en " + root._formatDuration(root.sleepRemaining) : ""
+        text: visible ? "Apagado en " + Format.clock(root.sleepRemaining * 1000) : ""
         color: AppTheme.mutedText
-        font.pixelSize: 13
+        font.pixelSize: AppTheme.smallTextSize
     }
 }

@@ -1,97 +1,113 @@
 import QtQuick
-import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
+import QtQuick.Controls
 import Quillora
 
 // A list row: an optional leading item, a title, an optional subtitle line or item below it, and an
-// optional trailing item. `tapped` fires on a tap when `interactive` is set.
-Item {
+// optional trailing item. With `interactive` it takes the keyboard focus and `tapped` fires on a tap,
+// and on Enter or Space while it has the focus; screen readers read its title.
+AbstractButton {
     id: root
 
     property string title
     property string subtitle
-    property Component leading: null
-    property Component trailing: null
-    // Replaces the subtitle text with an item (a slider, for instance).
-    property Component below: null
+    // Items placed before the texts, after them, and under the title in place of the subtitle text
+    // (a slider, for instance).
+    property alias leading: leadingItem.data
+    property alias trailing: trailingItem.data
+    property alias below: belowItem.data
     property bool interactive: false
-    property real horizontalPadding: 16
+    horizontalPadding: AppTheme.margin
     property color titleColor: AppTheme.mainText
     signal tapped
 
-    implicitHeight: Math.max(56, texts.implicitHeight + 16)
+    implicitHeight: Math.max(56, texts.implicitHeight + 2 * AppTheme.gap)
     implicitWidth: 200
+    padding: 0
+    hoverEnabled: interactive
+    focusPolicy: interactive ? Qt.StrongFocus : Qt.NoFocus
+    Accessible.role: interactive ? Accessible.Button : Accessible.StaticText
+    Accessible.name: title
+    Accessible.description: subtitle
 
-    MouseArea {
-        id: tapArea
+    onClicked: {
+        if (interactive)
+            tapped()
+    }
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    background: Rectangle {
         objectName: "tileTapArea"
-        anchors.fill: parent
-        enabled: root.interactive
-        hoverEnabled: root.interactive
-        onClicked: root.tapped()
+        color: !root.interactive ? "transparent" : root.down ? AppTheme.pressOverlay : root.hovered ? AppTheme.hoverOverlay
+                                                                                                : "transparent"
+
+        FocusMark {
+            target: root
+            radius: AppTheme.smallCoverRadius
+        }
     }
 
-    Ripple {
-        anchors.fill: parent
-        clip: true
-        pressed: tapArea.pressed
-        anchor: root
-        active: root.interactive && (tapArea.pressed || tapArea.containsMouse)
-        color: Material.rippleColor
-    }
-
-    Loader {
+    Item {
         id: leadingItem
+        readonly property bool active: children.length > 0
         anchors.left: parent.left
         anchors.leftMargin: root.horizontalPadding
         anchors.verticalCenter: parent.verticalCenter
-        sourceComponent: root.leading
-        active: root.leading !== null
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
+        width: implicitWidth
+        height: implicitHeight
     }
 
     Column {
         id: texts
         anchors.left: leadingItem.active ? leadingItem.right : parent.left
-        anchors.leftMargin: leadingItem.active ? 16 : root.horizontalPadding
+        anchors.leftMargin: leadingItem.active ? AppTheme.margin : root.horizontalPadding
         anchors.right: trailingItem.active ? trailingItem.left : parent.right
-        anchors.rightMargin: trailingItem.active ? 16 : root.horizontalPadding
+        anchors.rightMargin: trailingItem.active ? AppTheme.margin : root.horizontalPadding
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 2
+        spacing: AppTheme.hairlineGap
 
         Text {
             objectName: "tileTitle"
             width: parent.width
             text: root.title
             color: root.titleColor
-            font.pixelSize: 16
+            font.pixelSize: AppTheme.itemTitleSize
             elide: Text.ElideRight
             maximumLineCount: 1
+            Accessible.ignored: true
         }
 
         Text {
             objectName: "tileSubtitle"
             width: parent.width
-            visible: root.subtitle.length > 0 && root.below === null
+            visible: root.subtitle.length > 0 && !belowItem.visible
             text: root.subtitle
             color: AppTheme.mutedText
-            font.pixelSize: 14
+            font.pixelSize: AppTheme.bodyTextSize
             wrapMode: Text.Wrap
+            Accessible.ignored: true
         }
 
-        Loader {
+        Item {
+            id: belowItem
             width: parent.width
-            active: root.below !== null
-            visible: active
-            sourceComponent: root.below
+            implicitHeight: childrenRect.height
+            height: implicitHeight
+            visible: children.length > 0
         }
     }
 
-    Loader {
+    Item {
         id: trailingItem
+        readonly property bool active: children.length > 0
         anchors.right: parent.right
         anchors.rightMargin: root.horizontalPadding
         anchors.verticalCenter: parent.verticalCenter
-        sourceComponent: root.trailing
-        active: root.trailing !== null
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
+        width: implicitWidth
+        height: implicitHeight
     }
 }

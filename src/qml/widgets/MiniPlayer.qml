@@ -4,18 +4,16 @@ import QtQuick.Layouts
 import Quillora
 
 // The collapsed player under the shell's screens: the book's cover, its title and the chapter being
-// played, and a play/pause button. A tap anywhere else on the bar reports `tap` (the shell opens the
-// full player). Without a current book it draws nothing and takes no room.
+// played, and a play/pause button. Activating the bar anywhere else (a tap, or Enter or Space while it
+// has the focus) opens the full player. Without a current book it draws nothing and takes no room.
 Rectangle {
     id: root
     objectName: "miniPlayer"
 
-    readonly property var book: Player.currentBook
-
-    signal tap
+    readonly property book book: Player.currentBook
 
     visible: Player.hasBook
-    implicitHeight: visible ? 48 + 16 + 1 : 0
+    implicitHeight: visible ? AppTheme.miniPlayerHeight : 0
     color: AppTheme.surface
 
     // Transport keys for the shell; off while another page covers it.
@@ -30,42 +28,56 @@ Rectangle {
         color: AppTheme.raisedSurface
     }
 
-    MouseArea {
+    AbstractButton {
+        id: openButton
         objectName: "miniPlayerTapArea"
         anchors.fill: parent
-        onClicked: root.tap()
+        hoverEnabled: true
+        Accessible.role: Accessible.Button
+        Accessible.name: "Abrir el reproductor: " + root.book.title
+        Accessible.description: Player.currentChapterTitle
+        onClicked: Navigation.openPlayer()
+
+        background: Rectangle {
+            color: openButton.down ? AppTheme.pressOverlay : openButton.hovered ? AppTheme.hoverOverlay : "transparent"
+
+            FocusMark {
+                target: openButton
+                radius: 0
+                inset: 2
+            }
+        }
     }
 
     RowLayout {
         anchors.fill: parent
-        anchors.topMargin: 1 + 8
-        anchors.bottomMargin: 8
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        spacing: 12
+        anchors.topMargin: 1 + AppTheme.gap
+        anchors.bottomMargin: AppTheme.gap
+        anchors.leftMargin: AppTheme.mediumGap
+        anchors.rightMargin: AppTheme.mediumGap
+        spacing: AppTheme.mediumGap
 
-        Artwork {
+        CoverImage {
             objectName: "miniPlayerCover"
             Layout.preferredWidth: 48
             Layout.preferredHeight: 48
-            radius: 8
+            radius: AppTheme.smallCoverRadius
             backdrop: AppTheme.surface
-            background: AppTheme.raisedSurface
             iconSize: 24
-            source: CoverArt.urlFor(root.book)
+            book: root.book
         }
 
         Column {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
-            spacing: 2
+            spacing: AppTheme.hairlineGap
 
             Text {
                 objectName: "miniPlayerTitle"
                 width: parent.width
                 text: root.book.title
                 color: AppTheme.mainText
-                font.pixelSize: 14
+                font.pixelSize: AppTheme.bodyTextSize
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -76,7 +88,7 @@ Rectangle {
                 width: parent.width
                 text: Player.currentChapterTitle
                 color: AppTheme.mutedText
-                font.pixelSize: 12
+                font.pixelSize: AppTheme.captionSize
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -86,6 +98,7 @@ Rectangle {
             objectName: "miniPlayPauseButton"
             Layout.alignment: Qt.AlignVCenter
             iconName: Player.playing ? "pause" : "play"
+            Accessible.name: Player.playing ? "Pausa" : "Reproducir"
             onClicked: Player.togglePlayPause()
         }
     }

@@ -1,21 +1,31 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Quillora
 
-// The bottom navigation bar: one destination per entry of `destinations` ({label, icon,
-// selectedIcon}), the selected one with its filled icon on the indicator and its label in accent.
+// The destinations of the app, one button each ({label, icon, selectedIcon} in `destinations`): as a
+// bottom bar (icon over label, spread across the width), or with `rail` as the extended side rail
+// (icon beside label, one row each). The selected one shows its filled icon on the indicator and its
+// label in accent. Each is reached by Tab and read as a tab by screen readers.
 Rectangle {
     id: root
 
-    property var destinations: []
+    property list<var> destinations
     property int currentIndex: 0
+    property bool rail: false
     signal destinationChosen(int index)
 
-    implicitHeight: 80
+    implicitWidth: rail ? 256 : 0
+    implicitHeight: rail ? 0 : 80
     color: AppTheme.surface
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: "Secciones"
 
-    Row {
+    Grid {
         anchors.fill: parent
+        anchors.topMargin: root.rail ? AppTheme.gap : 0
+        columns: root.rail ? 1 : Math.max(1, root.destinations.length)
 
         Repeater {
             model: root.destinations
@@ -28,40 +38,48 @@ Rectangle {
                 readonly property bool selected: index === root.currentIndex
 
                 objectName: "navigationItem" + index
-                width: root.width / Math.max(1, root.destinations.length)
-                height: root.height
+                width: root.rail ? root.width : root.width / Math.max(1, root.destinations.length)
+                height: root.rail ? 56 : root.height
                 text: modelData.label
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                Accessible.role: Accessible.PageTab
+                Accessible.name: text
+                Accessible.selected: selected
                 onClicked: root.destinationChosen(index)
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
 
-                contentItem: Item {
-                    Rectangle {
-                        id: indicator
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        y: 12
-                        width: 64
-                        height: 32
-                        radius: 16
-                        color: item.selected ? AppTheme.navigationIndicator : item.hovered ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+                Rectangle {
+                    id: indicator
+                    x: root.rail ? AppTheme.margin : (parent.width - width) / 2
+                    y: root.rail ? (parent.height - height) / 2 : AppTheme.mediumGap
+                    width: root.rail ? 56 : 64
+                    height: 32
+                    radius: height / 2
+                    color: item.selected ? AppTheme.navigationIndicator : item.hovered ? AppTheme.hoverOverlay : "transparent"
+                    border.width: item.visualFocus ? AppTheme.focusMarkWidth : 0
+                    border.color: AppTheme.focusMark
 
-                        AppIcon {
-                            anchors.centerIn: parent
-                            icon: item.selected ? item.modelData.selectedIcon : item.modelData.icon
-                            color: item.selected ? AppTheme.mainText : AppTheme.mutedText
-                        }
-                    }
-
-                    Text {
-                        objectName: "navigationLabel"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.top: indicator.bottom
-                        anchors.topMargin: 4
-                        text: item.text
-                        color: item.selected ? AppTheme.accent : AppTheme.mutedText
-                        font.pixelSize: AppTheme.navigationLabelSize
-                        font.weight: item.selected ? Font.DemiBold : Font.Medium
+                    AppIcon {
+                        anchors.centerIn: parent
+                        icon: item.selected ? item.modelData.selectedIcon : item.modelData.icon
+                        color: item.selected ? AppTheme.mainText : AppTheme.mutedText
                     }
                 }
 
+                Text {
+                    objectName: "navigationLabel"
+                    x: root.rail ? indicator.x + indicator.width + AppTheme.mediumGap : (parent.width - width) / 2
+                    y: root.rail ? (parent.height - height) / 2 : indicator.y + indicator.height + AppTheme.smallGap
+                    text: item.text
+                    color: item.selected ? AppTheme.accentText : AppTheme.mutedText
+                    font.pixelSize: root.rail ? AppTheme.bodyTextSize : AppTheme.navigationLabelSize
+                    font.weight: item.selected ? Font.DemiBold : Font.Medium
+                    Accessible.ignored: true
+                }
+
+                contentItem: null
                 background: null
             }
         }

@@ -1,40 +1,62 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillora
 
-// One book kept on the device: a device book (id "local_…"), a downloaded book, or a book whose
-// download is running, with its progress. Only a downloaded book can be swiped away, from the
-// trailing edge towards the leading edge; a completed swipe asks for `deleteRequested`, and the
-// owner either removes the row or calls `swipe.close()`. A horizontal drag is never a tap.
+// One book kept on the device: a device book, a downloaded book, or a book whose download is
+// running, with its progress. Only a downloaded book can be swiped away, from the trailing edge
+// towards the leading edge, or deleted with the Delete key while the row has the focus; either asks
+// for `deleteRequested`, and the owner either removes the row or calls `swipe.close()`. A horizontal
+// drag is never a tap; Enter opens the book as a tap does.
 SwipeDelegate {
     id: row
 
-    property var book
-    property string bookId
+    property book book
     property bool downloading: false
-    // {done, total} of a running download.
-    property var progress: null
-    readonly property bool isDevice: bookId.startsWith("local_")
+    // Chapters done and chapters asked for, of a running download.
+    property int progressDone: 0
+    property int progressTotal: 0
+    readonly property bool isDevice: book.isLocal
+    readonly property bool deletable: !isDevice && !downloading
+    readonly property string statusText: {
+        if (row.isDevice)
+            return "Archivo local"
+        if (!row.downloading)
+            return "Listo para escuchar sin conexión"
+        if (row.progressTotal <= 0)
+            return "Descargando..."
+        return "Descargando: " + row.progressDone + " de " + row.progressTotal + " capítulos"
+    }
 
     signal deleteRequested
     // A tap: a press and release without a drag between them.
     signal opened
 
-    property point _pressPoint
+    property point pressPoint
 
-    onPressed: _pressPoint = Qt.point(pressX, pressY)
+    onPressed: pressPoint = Qt.point(pressX, pressY)
     onClicked: {
         const slop = Qt.styleHints.startDragDistance
-        if (Math.abs(pressX - _pressPoint.x) <= slop && Math.abs(pressY - _pressPoint.y) <= slop)
+        if (Math.abs(pressX - pressPoint.x) <= slop && Math.abs(pressY - pressPoint.y) <= slop)
             row.opened()
     }
 
     implicitHeight: 72
-    padding: 16
-    verticalPadding: 8
-    swipe.enabled: !isDevice && !downloading
+    padding: AppTheme.margin
+    verticalPadding: AppTheme.gap
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: book.title
+    Accessible.description: statusText
+    Keys.onReturnPressed: opened()
+    Keys.onEnterPressed: opened()
+    Keys.onDeletePressed: {
+        if (deletable)
+            deleteRequested()
+    }
+    swipe.enabled: deletable
     // An animation that reaches its end in the same step as it finishes. With the style's smoothed
     // one the row sits at rest a few frames before the swipe stops counting as complete, and a press
     // in that gap recurses without end inside SwipeDelegate.
@@ -51,21 +73,21 @@ SwipeDelegate {
         anchors.right: parent.right
         width: row.width
         height: row.height
-        color: "#F44336"
+        color: AppTheme.destructive
 
         AppIcon {
             anchors.right: parent.right
-            anchors.rightMargin: 20
+            anchors.rightMargin: AppTheme.pageMargin
             anchors.verticalCenter: parent.verticalCenter
             icon: "delete"
-            color: "#FFFFFF"
+            color: AppTheme.textOnDestructive
         }
     }
 
     swipe.onCompleted: row.deleteRequested()
 
     contentItem: RowLayout {
-        spacing: 16
+        spacing: AppTheme.margin
 
         Rectangle {
             objectName: "rowBadge"
@@ -77,20 +99,20 @@ SwipeDelegate {
             AppIcon {
                 anchors.centerIn: parent
                 icon: row.isDevice ? "folder" : (row.downloading ? "downloading" : "headphones")
-                color: row.isDevice ? AppTheme.accent : AppTheme.textOnAccent
+                color: row.isDevice ? AppTheme.accentText : AppTheme.textOnAccent
             }
         }
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: AppTheme.hairlineGap
 
             Text {
                 objectName: "rowTitle"
                 Layout.fillWidth: true
-                text: row.book ? row.book.title : ""
+                text: row.book.title
                 color: AppTheme.mainText
-                font.pixelSize: 16
+                font.pixelSize: AppTheme.itemTitleSize
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -98,17 +120,9 @@ SwipeDelegate {
             Text {
                 objectName: "rowSubtitle"
                 Layout.fillWidth: true
-                text: {
-                    if (row.isDevice)
-                        return "Archivo local"
-                    if (!row.downloading)
-                        return "Listo para escuchar sin conexión"
-                    if (!row.progress || row.progress.total <= 0)
-                        return "Descargando..."
-                    return "Descargando: " + row.progress.done + " de " + row.progress.total + " capítulos"
-                }
+                text: row.statusText
                 color: AppTheme.mutedText
-                font.pixelSize: 14
+                font.pixelSize: AppTheme.bodyTextSize
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -118,9 +132,10 @@ SwipeDelegate {
                 Layout.fillWidth: true
                 visible: row.downloading
                 from: 0
-                to: row.progress && row.progress.total > 0 ? row.progress.total : 1
-                value: row.progress ? row.progress.done : 0
-                indeterminate: !row.progress || row.progress.total <= 0
+                to: row.progressTotal > 0 ? row.progressTotal : 1
+                value: row.progressDone
+                indeterminate: row.progressTotal <= 0
+                Accessible.ignored: true
             }
         }
 

@@ -1,26 +1,32 @@
 import QtQuick
+import QtQuick.Templates as T
 import Quillora
 
-// Keys for the loaded book: Space plays or pauses, Left and Right move 15 seconds back or ahead.
-// Text fields keep these keys while they have the focus.
+// Keys for the loaded book: Space plays or pauses, Left and Right move 15 seconds back or ahead. A
+// text field keeps these keys while it has the focus, a control focused from the keyboard keeps Space
+// (it activates the control), and a focused slider keeps the arrows.
 Item {
     id: root
 
+    readonly property Item focusItem: Window.activeFocusItem
+    readonly property bool focusTakesSpace: focusItem instanceof T.Control && (focusItem as T.Control).visualFocus
+    readonly property bool focusTakesArrows: focusItem instanceof T.Slider || focusItem instanceof T.TextField
+
     Shortcut {
         sequence: "Space"
-        enabled: root.enabled
+        enabled: root.enabled && !root.focusTakesSpace
         onActivated: Player.togglePlayPause()
     }
 
     Shortcut {
         sequence: "Left"
-        enabled: root.enabled
+        enabled: root.enabled && !root.focusTakesArrows
         onActivated: Player.seekRelative(-15)
     }
 
     Shortcut {
         sequence: "Right"
-        enabled: root.enabled
+        enabled: root.enabled && !root.focusTakesArrows
         onActivated: Player.seekRelative(15)
     }
 }

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Quillora
 
-// A round, flat button showing one of the bundled icons in the main text colour.
+// A round, flat button showing one of the bundled icons in the main text colour. Tab reaches it; a
+// click does not take the focus, so Space and the arrows stay with the playback keys afterwards. Give
+// each one an `Accessible.name`: the icon alone says nothing to a screen reader.
 ToolButton {
     id: root
 
@@ -14,8 +16,13 @@ ToolButton {
     implicitWidth: iconSize + 24
     implicitHeight: iconSize + 24
     padding: 0
-    // Space and the arrows stay with the playback keys after a click.
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
+    Accessible.role: Accessible.Button
+    ToolTip.visible: hovered && Accessible.name.length > 0
+    ToolTip.text: Accessible.name
+    ToolTip.delay: 600
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     contentItem: Item {
         AppIcon {
@@ -34,6 +41,7 @@ ToolButton {
                 color: AppTheme.mainText
                 font.pixelSize: Math.round(root.iconSize * 0.3)
                 font.weight: Font.Bold
+                Accessible.ignored: true
             }
         }
     }

@@ -1,16 +1,21 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quillora
 
 // Pull-to-refresh over a vertical Flickable. Letting go after pulling the content `threshold` or
-// more below its top emits `refresh`; the indicator spins while `refreshing` is true, which the
-// page sets while its refresh runs.
+// more below its top emits `refresh`; the indicator then spins until `busy` (the page's work, which
+// the refresh starts) has been on and gone off again.
 Item {
     id: root
 
     required property Flickable flickable
-    property bool refreshing: false
+    property bool busy: false
+    readonly property bool refreshing: asked && busy
+    // Set from the release that asks for a refresh until the work it started ends.
+    property bool asked: false
     property real threshold: 80
     signal refresh
 
@@ -18,25 +23,34 @@ Item {
     readonly property real pull: Math.max(0, -flickable.verticalOvershoot)
 
     x: flickable.x + (flickable.width - width) / 2
-    y: flickable.y + (refreshing ? 16 : Math.min(pull, threshold) - height)
+    y: flickable.y + (refreshing ? AppTheme.margin : Math.min(pull, threshold) - height)
     width: 40
     height: 40
     z: 10
     visible: refreshing || pull > 0
 
+    onRefreshingChanged: {
+        if (!refreshing)
+            asked = false
+    }
+
     Connections {
         target: root.flickable
         function onDraggingChanged() {
-            if (!root.flickable.dragging && !root.refreshing && root.pull >= root.threshold)
+            if (!root.flickable.dragging && !root.refreshing && root.pull >= root.threshold) {
+                root.asked = true
                 root.refresh()
+            }
         }
     }
 
     // Made while it shows, so that a screen's first frame does not pay for it.
-    Loader {
-        anchors.fill: parent
-        active: root.visible
-        sourceComponent: Rectangle {
+    Repeater {
+        model: root.visible ? 1 : 0
+
+        Rectangle {
+            width: root.width
+            height: root.height
             radius: width / 2
             color: AppTheme.raisedSurface
             opacity: root.refreshing ? 1 : Math.min(1, root.pull / root.threshold)
@@ -46,7 +60,7 @@ Item {
                 visible: !root.refreshing
                 icon: "refresh"
                 size: 22
-                color: AppTheme.accent
+                color: AppTheme.accentText
                 rotation: 360 * Math.min(1, root.pull / root.threshold)
             }
 
@@ -58,6 +72,7 @@ Item {
                 padding: 4
                 running: root.refreshing
                 visible: root.refreshing
+                Accessible.name: "Actualizando"
             }
         }
     }

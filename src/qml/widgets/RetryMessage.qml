@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Quillora
 
 // A failure told in place of what could not be loaded, with "Reintentar" to ask again.
@@ -11,7 +12,7 @@ Column {
 
     signal retry
 
-    spacing: 8
+    spacing: AppTheme.gap
 
     Text {
         id: message
@@ -28,6 +29,9 @@ Column {
                                                                                     : undefined
         text: "Reintentar"
         flat: true
+        Material.foreground: AppTheme.accentText
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         onClicked: root.retry()
     }
 }

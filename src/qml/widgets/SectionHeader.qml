@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -11,46 +13,55 @@ Item {
     property bool hasAction: false
     signal actionTriggered
 
-    implicitHeight: 24 + row.implicitHeight + 12
+    // Read by screen readers as this section's heading.
+    Accessible.role: Accessible.Heading
+    Accessible.name: title
+
+    implicitHeight: AppTheme.largeGap + row.implicitHeight + AppTheme.mediumGap
 
     Item {
         id: row
-        x: 16
-        y: 24
-        width: root.width - 32
-        implicitHeight: Math.max(titleText.implicitHeight, action.visible ? action.implicitHeight : 0)
+        x: AppTheme.margin
+        y: AppTheme.largeGap
+        width: root.width - 2 * AppTheme.margin
+        implicitHeight: Math.max(titleText.implicitHeight, action.count > 0 ? action.itemAt(0).implicitHeight : 0)
         height: implicitHeight
 
         Text {
             id: titleText
             objectName: "sectionTitle"
             anchors.left: parent.left
-            anchors.right: action.visible ? action.left : parent.right
+            anchors.right: parent.right
+            anchors.rightMargin: action.count > 0 ? action.itemAt(0).width : 0
             anchors.verticalCenter: parent.verticalCenter
             text: root.title
             color: AppTheme.mainText
-            font.pixelSize: 20
+            font.pixelSize: AppTheme.sectionTitleSize
             font.weight: Font.Bold
             elide: Text.ElideRight
+            Accessible.ignored: true
         }
 
         // Made only for a section that has the action.
-        Loader {
+        Repeater {
             id: action
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            active: root.hasAction
-            visible: active
-            sourceComponent: Button {
+            model: root.hasAction ? 1 : 0
+
+            Button {
                 objectName: "seeAllButton"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 flat: true
-                Material.foreground: AppTheme.accent
+                Material.foreground: AppTheme.accentText
                 text: "Ver todo"
+                Accessible.name: "Ver todo: " + root.title
                 font.capitalization: Font.MixedCase
                 topInset: 0
                 bottomInset: 0
                 implicitHeight: 36
                 onClicked: root.actionTriggered()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
             }
         }
     }

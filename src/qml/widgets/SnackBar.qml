@@ -5,7 +5,7 @@ import Quillora
 
 // A short notice along the bottom edge of its owner, shown for `duration` ms. A new notice replaces
 // the one on show and starts its time afresh. A notice given an action label shows it as a button;
-// choosing it hides the notice.
+// choosing it hides the notice. Screen readers announce it as an alert.
 Rectangle {
     id: root
     objectName: "snackBar"
@@ -16,9 +16,9 @@ Rectangle {
 
     signal actionTriggered
 
-    function show(message, action) {
+    function show(message: string, action: string) {
         label.text = message
-        actionText = action === undefined ? "" : action
+        actionText = action
         visible = true
         hideTimer.restart()
     }
@@ -27,6 +27,9 @@ Rectangle {
     implicitHeight: Math.max(48, row.implicitHeight + 28)
     color: AppTheme.mainText
     z: 10
+
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: label.text
 
     // Taps on the notice do not reach what lies under it.
     MouseArea {
@@ -37,15 +40,16 @@ Rectangle {
         id: row
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.leftMargin: 16
-        anchors.rightMargin: 8
+        anchors.leftMargin: AppTheme.margin
+        anchors.rightMargin: AppTheme.gap
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
+        spacing: AppTheme.gap
 
         Text {
             id: label
             objectName: "snackBarText"
             Layout.fillWidth: true
+            Accessible.ignored: true
             color: AppTheme.pageBackground
             font.pixelSize: AppTheme.bodyTextSize
             wrapMode: Text.Wrap

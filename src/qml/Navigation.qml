@@ -1,0 +1,33 @@
+pragma Singleton
+
+import QtQuick
+import Quillora
+
+// Where the screens ask to go. The window's page stack follows these requests, so no screen needs to
+// know the window or call into it.
+QtObject {
+    signal bookRequested(book target)
+    signal playerRequested
+    signal favoritesRequested
+    signal backRequested
+
+    // The book's detail screen, above the current one.
+    function openBook(target: book) {
+        bookRequested(target)
+    }
+
+    // The full player, above the current screen; it shows the book being played.
+    function openPlayer() {
+        playerRequested()
+    }
+
+    // The list of every favourite.
+    function openFavorites() {
+        favoritesRequested()
+    }
+
+    // Back to the screen the current one was opened from.
+    function back() {
+        backRequested()
+    }
+}

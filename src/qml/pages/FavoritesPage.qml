@@ -1,0 +1,59 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// Every favourite, newest first, as the explore screen lists its results; a book opens its detail
+// screen.
+Page {
+    id: page
+    objectName: "favoritesPage"
+
+    background: Rectangle {
+        color: AppTheme.pageBackground
+    }
+
+    header: AppToolBar {
+        title: "Favoritos"
+        showBack: true
+    }
+
+    Text {
+        objectName: "favoritesEmpty"
+        anchors.centerIn: parent
+        width: parent.width - 2 * AppTheme.margin
+        visible: Favorites.books.count === 0
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: "No hay favoritos"
+        color: AppTheme.mainText
+        font.pixelSize: AppTheme.bodyTextSize
+    }
+
+    ListView {
+        objectName: "favoritesList"
+        anchors.fill: parent
+        topMargin: AppTheme.gap
+        bottomMargin: AppTheme.gap
+        clip: true
+        model: Favorites.books
+        boundsBehavior: Flickable.StopAtBounds
+        Accessible.role: Accessible.List
+        Accessible.name: "Favoritos"
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: BookCard {
+            required book
+            required property int index
+
+            width: ListView.view.width
+            compact: true
+            onTapped: Navigation.openBook(book)
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    ListView.view.positionViewAtIndex(index, ListView.Contain)
+            }
+        }
+    }
+}

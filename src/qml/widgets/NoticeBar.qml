@@ -1,0 +1,21 @@
+import QtQuick
+import Quillora
+
+// The app's notice bar: shows the latest notice, with "Reintentar" when it can be retried, from the
+// moment it is made and again at every new notice.
+SnackBar {
+    id: root
+    objectName: "noticeBar"
+    duration: 6000
+
+    function showLatest() {
+        show(Notices.latestMessage, Notices.latestRetryable ? "Reintentar" : "")
+    }
+
+    onActionTriggered: Notices.retryLatest()
+    // A connection to a function of this item ends with it.
+    Component.onCompleted: {
+        showLatest()
+        Notices.reported.connect(root.showLatest)
+    }
+}

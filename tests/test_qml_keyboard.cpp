@@ -1,0 +1,234 @@
+#include "app/player.h"
+#include "generated_audio.h"
+#include "qml_test_app.h"
+#include "records/audiobook.h"
+#include "services/audio_service.h"
+#include "services/sync_wait.h"
+#include "test_http_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
+
+namespace {
+
+// A book of two short chapters playing WAV tones from files in `dir`.
+std::pair<AudiobookPtr, ChapterList> toneBook(const QString& dir)
+{
+    Audiobook fields;
+    fields.id = QStringLiteral("52");
+    fields.title = QStringLiteral("Marianela");
+    fields.author = QStringLiteral("Benito Pérez Galdós");
+    ChapterList chapters;
+    for (int i = 0; i < 2; ++i) {
+        const QString path = QDir(dir).filePath(QStringLiteral("tone%1.wav").arg(i));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(wavTone(60));
+        Chapter c;
+        c.id = QString::number(i);
+        c.title = QStringLiteral("Capítulo %1").arg(i + 1);
+        c.durationSecs = 60;
+        c.audioUrl = QUrl::fromLocalFile(path).toString();
+        chapters.append(c);
+    }
+    return {makeAudiobook(fields), chapters};
+}
+
+QStringList namesOf(const QList<QQuickItem*>& items)
+{
+    QStringList names;
+    for (QQuickItem* item : items)
+        names.append(QmlTestApp::accessibleName(item));
+    return names;
+}
+
+// Whether `expected` appear in `names` in this order (others may come between them).
+bool inOrder(const QStringList& names, const QStringList& expected)
+{
+    qsizetype at = 0;
+    for (const QString& name : names) {
+        if (at < expected.size() && name == expected.at(at))
+            ++at;
+    }
+    return at == expected.size();
+}
+
+} // namespace
+
+// Every screen's controls are reached by Tab, in reading order, each shown and named for screen
+// readers; Enter and Space act on the focused control, and the playback keys work where no control
+// takes them.
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestHttpServer> m_server;
+    std::unique_ptr<FakeCatalogue> m_catalogue;
+
+    std::unique_ptr<QmlTestApp> start(QSize size)
+    {
+        auto app = std::make_unique<QmlTestApp>(m_server->baseUrl());
+        if (!app->load(size))
+            qWarning("%s", qPrintable(app->errorText()));
+        return app;
+    }
+
+    static void play(QmlTestApp& app, const QString& dir)
+    {
+        const auto [record, chapters] = toneBook(dir);
+        syncWait(app.app().player().playBook(record, chapters), std::chrono::seconds(20));
+    }
+
+    static void choose(QmlTestApp& app, int destination)
+    {
+        app.click(app.find(QStringLiteral("navigationItem%1").arg(destination), true));
+    }
+
+    // Walks the focus chain and checks each stop; gives the names in order.
+    static QStringList walk(QmlTestApp& app)
+    {
+        const QList<QQuickItem*> chain = app.focusChain();
+        for (QQuickItem* item : chain) {
+            if (!QmlTestApp::isShown(item))
+                qWarning() << "hidden item in the focus chain:" << item;
+            if (QmlTestApp::accessibleName(item).trimmed().isEmpty())
+                qWarning() << "unnamed item in the focus chain:" << item << item->objectName();
+        }
+        return namesOf(chain);
+    }
+
+    static int unnamedOrHidden(QmlTestApp& app)
+    {
+        int faults = 0;
+        for (QQuickItem* item : app.focusChain())
+            faults += !QmlTestApp::isShown(item) || QmlTestApp::accessibleName(item).trimmed().isEmpty();
+        return faults;
+    }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<TestHttpServer>();
+        m_catalogue = std::make_unique<FakeCatalogue>(*m_server);
+        m_catalogue->pageSizes = {4};
+    }
+
+    void cleanup()
+    {
+        m_catalogue.reset();
+        m_server.reset();
+    }
+
+    void everyScreenIsWalkedByTab_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << QSize(400, 800);
+        QTest::newRow("tablet") << QSize(1280, 800);
+    }
+
+    void everyScreenIsWalkedByTab()
+    {
+        QFETCH(QSize, size);
+        auto app = start(size);
+        QTemporaryDir audio;
+        play(*app, audio.path());
+        QTRY_VERIFY(app->evaluate("Catalog.books.count").toInt() > 0);
+
+        struct Screen {
+            int destination;
+            QStringList names;
+        };
+        const QList<Screen> screens{
+            {0,
+             {"Marianela, Benito Pérez Galdós", "Libro 1", "Abrir el reproductor: Marianela", "Pausa", "Inicio",
+              "Explorar", "Descargas", "Ajustes"}},
+            {1, {"Buscar audiolibros", "Solo español", "Libro 1", "Inicio"}},
+            {2, {"Buscar en el dispositivo", "Inicio"}},
+            {3, {"Volumen de reproducción", "Amplificar audio", "Inicio"}},
+        };
+        for (const Screen& screen : screens) {
+            choose(*app, screen.destination);
+            QTRY_VERIFY(app->find("navigationItem0", true));
+            QTRY_VERIFY(!app->findAllNamed(screen.names.constFirst()).isEmpty());
+            const QStringList names = walk(*app);
+            QVERIFY2(inOrder(names, screen.names), qPrintable(names.join(QStringLiteral(" | "))));
+            QCOMPARE(unnamedOrHidden(*app), 0);
+        }
+        QVERIFY2(app->errors().isEmpty(), qPrintable(app->errorText()));
+    }
+
+    void pushedPagesAreWalkedByTab()
+    {
+        auto app = start(QSize(400, 800));
+        QTemporaryDir audio;
+        play(*app, audio.path());
+
+        // The player: the back control, the page's action, then the transport in reading order and
+        // the chapters.
+        app->evaluate("Navigation.openPlayer()");
+        QTRY_VERIFY(QmlTestApp::isShown(app->find("playerPage")));
+        QStringList names = walk(*app);
+        QVERIFY2(inOrder(names, {"Volver", "Temporizador de apagado", "Posición en el capítulo",
+                                 "Retroceder 15 segundos", "Pausa", "Avanzar 15 segundos", "Capítulo anterior",
+                                 "Velocidad 1×", "Capítulo siguiente", "Capítulo 1: Capítulo 1",
+                                 "Capítulo 2: Capítulo 2"}),
+                 qPrintable(names.join(QStringLiteral(" | "))));
+        QCOMPARE(unnamedOrHidden(*app), 0);
+
+        // A book's detail screen, once its chapters are in.
+        app->evaluate("Navigation.back()");
+        QTRY_VERIFY(app->evaluate("Catalog.books.count").toInt() > 0);
+        app->evaluate("Navigation.openBook(Catalog.books.at(0))");
+        QTRY_VERIFY(QmlTestApp::isShown(app->find("bookPage")));
+        QTRY_VERIFY(!app->find("chapterLoading", true));
+        QTRY_VERIFY(QmlTestApp::isShown(app->find("favoriteButton")));
+        names = walk(*app);
+        QVERIFY2(inOrder(names, {"Volver", "Añadir a favoritos", "Reproducir Libro 1", "Descargar"}),
+                 qPrintable(names.join(QStringLiteral(" | "))));
+        QCOMPARE(unnamedOrHidden(*app), 0);
+        QVERIFY2(app->errors().isEmpty(), qPrintable(app->errorText()));
+    }
+
+    void enterAndSpaceActOnTheFocusedControl()
+    {
+        auto app = start(QSize(400, 800));
+        QTemporaryDir audio;
+        play(*app, audio.path());
+        QTRY_VERIFY(app->evaluate("Catalog.books.count").toInt() > 0);
+        QTRY_VERIFY(app->findNamed(QStringLiteral("Libro 1")));
+
+        // Space with no control focused is the playback key.
+        AudioPlayerService& playback = app->app().audioPlayerService();
+        QTRY_VERIFY(playback.playing());
+        QTest::keyClick(app->window(), Qt::Key_Space);
+        QTRY_VERIFY(!playback.playing());
+
+        // Space on a focused button is that button; here the mini player's play control.
+        QQuickItem* playControl = app->findNamed(QStringLiteral("Reproducir"));
+        QVERIFY(playControl);
+        for (int i = 0; i < 100 && app->window()->activeFocusItem() != playControl; ++i)
+            QTest::keyClick(app->window(), Qt::Key_Tab);
+        QCOMPARE(app->window()->activeFocusItem(), playControl);
+        QTest::keyClick(app->window(), Qt::Key_Space);
+        QTRY_VERIFY(playback.playing());
+
+        // Enter on a focused card opens its book.
+        QQuickItem* card = app->findNamed(QStringLiteral("Libro 1"));
+        card->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app->window(), Qt::Key_Return);
+        QTRY_VERIFY(QmlTestApp::isShown(app->find("bookPage")));
+        // Escape goes back.
+        QTest::keyClick(app->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!app->find("bookPage"));
+        QVERIFY2(app->errors().isEmpty(), qPrintable(app->errorText()));
+    }
+};
+
+QTEST_MAIN(KeyboardTest)
+#include "test_qml_keyboard.moc"
