@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(notifier->state().localBooks[0]->title, QStringLiteral("Otro"));
         const QString deviceId = notifier->state().localBooks[0]->id;
         QVERIFY(deviceId.startsWith("local_"));
-        QCOMPARE(notifier->offlineBooks()->count(), 2);
+        QCOMPARE(notifier->library()->count(), 2);
         QVERIFY(notifier->isDownloaded("7"));
         QVERIFY(!notifier->isDownloaded(deviceId));
     }
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(notifier->isDownloaded("42"));
         QCOMPARE(notifier->state().totalSize, 301000);
         QVERIFY(notifier->state().progress.isEmpty());
-        QCOMPARE(notifier->offlineBooks()->count(), 1);
+        QCOMPARE(notifier->library()->count(), 1);
 
         // The bytes of the first chapter, then one chapter of two done, were shown while it ran;
         // the refreshed list showed before the book left the running downloads.
@@ -238,7 +238,7 @@ private slots:
         syncWait(notifier->deleteBook("9"));
         QVERIFY(notifier->state().downloadedBooks.isEmpty());
         QCOMPARE(notifier->state().totalSize, 0);
-        QCOMPARE(notifier->offlineBooks()->count(), 0);
+        QCOMPARE(notifier->library()->count(), 0);
     }
 
     void scanFlow()
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(notifier->state().localBooks.size(), 2);
         QVERIFY(!notifier->state().isScanning);
         QCOMPARE(notifier->state().scanError, std::nullopt);
-        QCOMPARE(notifier->offlineBooks()->count(), 2);
+        QCOMPARE(notifier->library()->count(), 2);
 
         // "Music" turned into a file: the scan fails, the books found before stay.
         QVERIFY(QDir(f.profile("Music")).removeRecursively());
@@ -303,12 +303,26 @@ private slots:
                 property bool downloading: Downloads.state.isDownloading(root.target.id)
                 property bool downloaded: Downloads.state.isDownloaded(root.target.id)
                 property real size: Downloads.state.totalSize
-                property int offline: Downloads.offlineBooks.count
+                property int offline: Downloads.library.count
                 property int localCount: Downloads.state.localCount
                 property var scanned
                 property var outcome
-                function download() { BookActions.download(root.target).then(function(o) { outcome = o }) }
-                function scan() { Downloads.scan().then(function(r) { scanned = r }) }
+                property var action
+                function download() { BookActions.download(root.target) }
+                function scan() { Downloads.scan() }
+                property Connections actions: Connections {
+                    target: BookActions
+                    function onFinished(bookId, action, outcome) {
+                        if (bookId === root.target.id) {
+                            root.action = action
+                            root.outcome = outcome
+                        }
+                    }
+                }
+                property Connections scans: Connections {
+                    target: Downloads
+                    function onScanFinished(found) { root.scanned = found }
+                }
             })",
                           QUrl());
         std::unique_ptr<QObject> root(component.create());
@@ -318,6 +332,7 @@ private slots:
         // The detail screen's path: the chapters looked up, then the download begun.
         QMetaObject::invokeMethod(root.get(), "download");
         QTRY_COMPARE(root->property("outcome").toInt(), int(BookActions::Outcome::Started));
+        QCOMPARE(root->property("action").toInt(), int(BookActions::Action::Download));
         QTRY_VERIFY(root->property("downloaded").toBool());
         QVERIFY(!root->property("downloading").toBool());
         QCOMPARE(root->property("size").toDouble(), 2048.0);
@@ -330,7 +345,7 @@ private slots:
         // The scan does not list the downloaded folder again as a device book.
         QMetaObject::invokeMethod(root.get(), "scan");
         QTRY_VERIFY(root->property("scanned").isValid());
-        QVERIFY(root->property("scanned").toBool());
+        QCOMPARE(root->property("scanned").toInt(), 0);
         QCOMPARE(root->property("localCount").toInt(), 0);
         QCOMPARE(root->property("offline").toInt(), 1);
         QCOMPARE(app.notices().count(), 0);
