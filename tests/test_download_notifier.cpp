@@ -241,6 +241,34 @@ private slots:
         QCOMPARE(notifier->library()->count(), 0);
     }
 
+    // A deletion takes the row out of the list at once; one that fails brings it back, as a notice.
+    void removalHidesTheRowUntilItEnds()
+    {
+        Fixture f;
+        f.server.route("/1.mp3", audio(10));
+        auto notifier = f.notifier();
+        syncWait(notifier->downloadBook(book("gone"), {chapterAt("1", f.url("/1.mp3"))}));
+        syncWait(notifier->downloadBook(book("kept"), {chapterAt("1", f.url("/1.mp3"))}));
+        // A link in place of a book's folder: its files can go, the link itself is no folder to remove.
+        const QString folder = f.dir.filePath("documents/downloads/kept");
+        QVERIFY(QDir().rename(folder, f.dir.filePath("elsewhere")));
+        if (!QFile::link(f.dir.filePath("elsewhere"), folder))
+            QSKIP("this file system has no symbolic links");
+        OfflineLibraryModel* library = notifier->library();
+        QCOMPARE(library->count(), 2);
+
+        notifier->remove("gone");
+        notifier->remove("kept");
+        QCOMPARE(library->count(), 0);
+
+        QTRY_COMPARE(f.notices.count(), 1);
+        QTRY_VERIFY(!notifier->isDownloaded("gone"));
+        QTRY_COMPARE(library->count(), 1);
+        QCOMPARE(library->index(0).data(OfflineLibraryModel::BookIdRole).toString(), QStringLiteral("kept"));
+        QVERIFY(notifier->isDownloaded("kept"));
+        QVERIFY(f.notices.latestRetryable());
+    }
+
     void scanFlow()
     {
         Fixture f;
@@ -248,7 +276,11 @@ private slots:
         touch(f.profile("Music/Dos/1.mp3"));
         auto notifier = f.notifier();
         StateLog log(*notifier);
-        QVERIFY(syncWait(notifier->scanLocalFiles()));
+        // The screens' scan announces what it found.
+        QSignalSpy finished(notifier.get(), &DownloadNotifier::scanFinished);
+        notifier->scan();
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.first().first().toInt(), 2);
         QVERIFY(log.states.first().isScanning);
         QCOMPARE(notifier->state().localBooks.size(), 2);
         QVERIFY(!notifier->state().isScanning);

@@ -83,7 +83,8 @@ private slots:
         QVERIFY(f.loaded());
         QCOMPARE(f.ids(), QStringList({"n1", "n2"}));
         QCOMPARE(f.recent->property("count").toInt(), 2);
-        QCOMPARE(f.recent->roleNames().value(BookListModel::BookRole), QByteArray("book"));
+        QCOMPARE(qobject_cast<RecentBooks*>(f.recent.get())->roleNames().value(BookListModel::BookRole),
+                 QByteArray("book"));
 
         f.server.route("/api/feed/audiobooks", brokenAnswer());
         f.reload();

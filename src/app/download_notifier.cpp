@@ -189,6 +189,15 @@ QCoro::Task<> DownloadNotifier::deleteShown(QString bookId)
     } catch (...) {
         failure = std::current_exception();
     }
+    // A failed deletion puts the book's records back; a reload that ran meanwhile, for another
+    // deletion or a download, may have read them while they were gone.
+    if (self && failure) {
+        try {
+            co_await load();
+        } catch (...) {
+            // The deletion's failure is the one to report.
+        }
+    }
     if (self)
         m_offline.reveal(bookId);
     if (failure)
