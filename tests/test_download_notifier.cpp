@@ -10,7 +10,6 @@
 #include "test_fixtures.h"
 #include "test_http_server.h"
 
-#include <QCoroQml>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -322,7 +321,6 @@ private slots:
         Audiobook record;
         record.id = "33";
         record.title = "Cuentos";
-        QCoro::Qml::registerTypes();
         QQmlEngine engine;
         app.attach(engine);
         QQmlComponent component(&engine);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/book.h"
 #include "app/chapter_list_model.h"
 #include "app/download_state.h"
 #include "app/offline_library_model.h"
