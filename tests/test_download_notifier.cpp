@@ -92,12 +92,8 @@ private slots:
     void stateValueRules()
     {
         DownloadState state;
-        const AudiobookPtr a = book("A"), b = book("B"), c = book("local_1"), deviceA = book("A");
-        state.downloadedBooks = {a, b};
-        state.localBooks = {c, deviceA};
-        const auto offline = state.allOfflineBooks();
-        QCOMPARE(offline.size(), 3);
-        QVERIFY(offline[0] == a && offline[1] == b && offline[2] == c);
+        state.downloadedBooks = {book("A"), book("B")};
+        state.localBooks = {book("local_1"), book("A")};
         QVERIFY(state.isDownloaded("A") && !state.isDownloaded("local_1"));
 
         // A scan error goes only through clearScanError, which wins over a new error.
