@@ -10,7 +10,6 @@
 #include "fixture_server.h"
 #include "services/audio_service.h"
 
-#include <QCoroQml>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -283,7 +282,6 @@ int main(int argc, char* argv[])
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QCoro::Qml::registerTypes();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();

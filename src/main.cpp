@@ -2,7 +2,6 @@
 #include "app/cover_network_factory.h"
 
 #include <QCommandLineParser>
-#include <QCoroQml>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -62,7 +61,6 @@ int main(int argc, char* argv[])
     prepareSqlite();
 
     AppRoot root(Config::fromEnvironment());
-    QCoro::Qml::registerTypes();
     CoverNetworkFactory coverFactory(root.config().cacheDir);
     QQmlApplicationEngine engine;
     root.attach(engine);

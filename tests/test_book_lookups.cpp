@@ -5,7 +5,6 @@
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
-#include <QCoroQml>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -318,7 +317,6 @@ private slots:
         Fixture f;
         f.server.route("/metadata/platero", TestResponse::json(itemWithAudio, 200));
         f.server.route("/api/feed/audiotracks", TestResponse::json("", 500));
-        QCoro::Qml::registerTypes();
         QQmlEngine engine;
         f.app->attach(engine);
         QQmlComponent component(&engine);

@@ -6,7 +6,6 @@
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
-#include <QCoroQml>
 #include <QNetworkAccessManager>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -580,9 +579,8 @@ private slots:
             return failing(404);
         };
         QSignalSpy changes(&catalog(), &CatalogNotifier::stateChanged);
-        const QList<Book> recent = syncWait(catalog().loadRecent());
-        QCOMPARE(recent.size(), 3);
-        QCOMPARE(recent.first().id(), QStringLiteral("new-0"));
+        const QList<AudiobookPtr> recent = syncWait(catalog().loadRecent());
+        QCOMPARE(idsOf(recent), QStringList({"new-0", "new-1", "new-2"}));
         QCOMPARE(queryValue(server->requests().first(), "limit"), QStringLiteral("10"));
         QCOMPARE(changes.size(), 0);
         QVERIFY(syncWait(app->databaseService().getCachedBooks()).isEmpty());
@@ -590,12 +588,7 @@ private slots:
 
     void qmlSeesTheCatalogue()
     {
-        QCoro::Qml::registerTypes();
-        answer = [](const TestRequest& request) {
-            if (request.path == "/api/feed/audiobooks")
-                return librivoxPage("new-", 0, 2);
-            return archivePage("ia-", 50);
-        };
+        answer = [](const TestRequest&) { return archivePage("ia-", 50); };
         QQmlEngine engine;
         app->attach(engine);
         QQmlComponent component(&engine);
@@ -607,11 +600,12 @@ private slots:
                 property int count: Catalog.books.count
                 property string label: Catalog.categories[4].label
                 property string firstTitle: count > 0 ? Catalog.books.at(0).title : ""
-                property var recent: []
-                property bool loaded: false
+                property bool loading: Catalog.state.isLoading
+                // Read right after asking, before any answer: a refresh indicator shows at once.
+                property bool loadingOnReturn: false
                 Component.onCompleted: {
-                    Catalog.reload().then(function () { loaded = true })
-                    Catalog.recentOrNull().then(function (books) { recent = books })
+                    Catalog.reload()
+                    loadingOnReturn = Catalog.state.isLoading
                 }
             })",
                           QUrl());
@@ -619,11 +613,10 @@ private slots:
         QVERIFY2(object, qPrintable(component.errorString()));
         QVERIFY(object->property("spanish").toBool());
         QCOMPARE(object->property("label").toString(), QStringLiteral("Historia"));
-        QTRY_VERIFY(object->property("loaded").toBool());
+        QVERIFY(object->property("loadingOnReturn").toBool());
+        QTRY_VERIFY(!object->property("loading").toBool());
         QCOMPARE(object->property("count").toInt(), 50);
         QCOMPARE(object->property("firstTitle").toString(), QStringLiteral("Obra"));
-        QTRY_COMPARE(object->property("recent").toList().size(), 2);
-        QCOMPARE(object->property("recent").toList().first().value<Book>().id(), QStringLiteral("new-0"));
     }
 };
 

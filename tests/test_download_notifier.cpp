@@ -10,7 +10,6 @@
 #include "test_fixtures.h"
 #include "test_http_server.h"
 
-#include <QCoroQml>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,12 +92,8 @@ private slots:
     void stateValueRules()
     {
         DownloadState state;
-        const AudiobookPtr a = book("A"), b = book("B"), c = book("local_1"), deviceA = book("A");
-        state.downloadedBooks = {a, b};
-        state.localBooks = {c, deviceA};
-        const auto offline = state.allOfflineBooks();
-        QCOMPARE(offline.size(), 3);
-        QVERIFY(offline[0] == a && offline[1] == b && offline[2] == c);
+        state.downloadedBooks = {book("A"), book("B")};
+        state.localBooks = {book("local_1"), book("A")};
         QVERIFY(state.isDownloaded("A") && !state.isDownloaded("local_1"));
 
         // A scan error goes only through clearScanError, which wins over a new error.
@@ -126,7 +121,7 @@ private slots:
         QCOMPARE(notifier->state().localBooks[0]->title, QStringLiteral("Otro"));
         const QString deviceId = notifier->state().localBooks[0]->id;
         QVERIFY(deviceId.startsWith("local_"));
-        QCOMPARE(notifier->offlineBooks()->count(), 2);
+        QCOMPARE(notifier->library()->count(), 2);
         QVERIFY(notifier->isDownloaded("7"));
         QVERIFY(!notifier->isDownloaded(deviceId));
     }
@@ -167,7 +162,7 @@ private slots:
         QVERIFY(notifier->isDownloaded("42"));
         QCOMPARE(notifier->state().totalSize, 301000);
         QVERIFY(notifier->state().progress.isEmpty());
-        QCOMPARE(notifier->offlineBooks()->count(), 1);
+        QCOMPARE(notifier->library()->count(), 1);
 
         // The bytes of the first chapter, then one chapter of two done, were shown while it ran;
         // the refreshed list showed before the book left the running downloads.
@@ -238,7 +233,35 @@ private slots:
         syncWait(notifier->deleteBook("9"));
         QVERIFY(notifier->state().downloadedBooks.isEmpty());
         QCOMPARE(notifier->state().totalSize, 0);
-        QCOMPARE(notifier->offlineBooks()->count(), 0);
+        QCOMPARE(notifier->library()->count(), 0);
+    }
+
+    // A deletion takes the row out of the list at once; one that fails brings it back, as a notice.
+    void removalHidesTheRowUntilItEnds()
+    {
+        Fixture f;
+        f.server.route("/1.mp3", audio(10));
+        auto notifier = f.notifier();
+        syncWait(notifier->downloadBook(book("gone"), {chapterAt("1", f.url("/1.mp3"))}));
+        syncWait(notifier->downloadBook(book("kept"), {chapterAt("1", f.url("/1.mp3"))}));
+        // A link in place of a book's folder: its files can go, the link itself is no folder to remove.
+        const QString folder = f.dir.filePath("documents/downloads/kept");
+        QVERIFY(QDir().rename(folder, f.dir.filePath("elsewhere")));
+        if (!QFile::link(f.dir.filePath("elsewhere"), folder))
+            QSKIP("this file system has no symbolic links");
+        OfflineLibraryModel* library = notifier->library();
+        QCOMPARE(library->count(), 2);
+
+        notifier->remove("gone");
+        notifier->remove("kept");
+        QCOMPARE(library->count(), 0);
+
+        QTRY_COMPARE(f.notices.count(), 1);
+        QTRY_VERIFY(!notifier->isDownloaded("gone"));
+        QTRY_COMPARE(library->count(), 1);
+        QCOMPARE(library->index(0).data(OfflineLibraryModel::BookIdRole).toString(), QStringLiteral("kept"));
+        QVERIFY(notifier->isDownloaded("kept"));
+        QVERIFY(f.notices.latestRetryable());
     }
 
     void scanFlow()
@@ -248,12 +271,16 @@ private slots:
         touch(f.profile("Music/Dos/1.mp3"));
         auto notifier = f.notifier();
         StateLog log(*notifier);
-        QVERIFY(syncWait(notifier->scanLocalFiles()));
+        // The screens' scan announces what it found.
+        QSignalSpy finished(notifier.get(), &DownloadNotifier::scanFinished);
+        notifier->scan();
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.first().first().toInt(), 2);
         QVERIFY(log.states.first().isScanning);
         QCOMPARE(notifier->state().localBooks.size(), 2);
         QVERIFY(!notifier->state().isScanning);
         QCOMPARE(notifier->state().scanError, std::nullopt);
-        QCOMPARE(notifier->offlineBooks()->count(), 2);
+        QCOMPARE(notifier->library()->count(), 2);
 
         // "Music" turned into a file: the scan fails, the books found before stay.
         QVERIFY(QDir(f.profile("Music")).removeRecursively());
@@ -290,7 +317,6 @@ private slots:
         Audiobook record;
         record.id = "33";
         record.title = "Cuentos";
-        QCoro::Qml::registerTypes();
         QQmlEngine engine;
         app.attach(engine);
         QQmlComponent component(&engine);
@@ -303,12 +329,26 @@ private slots:
                 property bool downloading: Downloads.state.isDownloading(root.target.id)
                 property bool downloaded: Downloads.state.isDownloaded(root.target.id)
                 property real size: Downloads.state.totalSize
-                property int offline: Downloads.offlineBooks.count
+                property int offline: Downloads.library.count
                 property int localCount: Downloads.state.localCount
                 property var scanned
                 property var outcome
-                function download() { BookActions.download(root.target).then(function(o) { outcome = o }) }
-                function scan() { Downloads.scan().then(function(r) { scanned = r }) }
+                property var action
+                function download() { BookActions.download(root.target) }
+                function scan() { Downloads.scan() }
+                property Connections actions: Connections {
+                    target: BookActions
+                    function onFinished(bookId, action, outcome) {
+                        if (bookId === root.target.id) {
+                            root.action = action
+                            root.outcome = outcome
+                        }
+                    }
+                }
+                property Connections scans: Connections {
+                    target: Downloads
+                    function onScanFinished(found) { root.scanned = found }
+                }
             })",
                           QUrl());
         std::unique_ptr<QObject> root(component.create());
@@ -318,6 +358,7 @@ private slots:
         // The detail screen's path: the chapters looked up, then the download begun.
         QMetaObject::invokeMethod(root.get(), "download");
         QTRY_COMPARE(root->property("outcome").toInt(), int(BookActions::Outcome::Started));
+        QCOMPARE(root->property("action").toInt(), int(BookActions::Action::Download));
         QTRY_VERIFY(root->property("downloaded").toBool());
         QVERIFY(!root->property("downloading").toBool());
         QCOMPARE(root->property("size").toDouble(), 2048.0);
@@ -330,7 +371,7 @@ private slots:
         // The scan does not list the downloaded folder again as a device book.
         QMetaObject::invokeMethod(root.get(), "scan");
         QTRY_VERIFY(root->property("scanned").isValid());
-        QVERIFY(root->property("scanned").toBool());
+        QCOMPARE(root->property("scanned").toInt(), 0);
         QCOMPARE(root->property("localCount").toInt(), 0);
         QCOMPARE(root->property("offline").toInt(), 1);
         QCOMPARE(app.notices().count(), 0);

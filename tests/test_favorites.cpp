@@ -5,7 +5,6 @@
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
 
-#include <QCoroQml>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -91,7 +90,6 @@ private slots:
     {
         QTemporaryDir dir;
         AppRoot app(Config::underRoot(dir.path(), {}, {}));
-        QCoro::Qml::registerTypes();
         QQmlEngine engine;
         app.attach(engine);
         QQmlComponent component(&engine);

@@ -356,7 +356,7 @@ private slots:
         QVERIFY(QmlTestApp::waitFor([&] { return detail(app)->property("_book").value<Book>().hasCover(); }));
         QCOMPARE(textOf(QmlTestApp::findIn(rowsIn(app.find("detailChapters")).first(), "chapterTitle")),
                  QStringLiteral("Capítulo I"));
-        app.click(app.find("downloadButton"));
+        app.click(app.findNamed("Descargar"));
         QVERIFY(QmlTestApp::waitFor([&] { return app.app().downloads().isDownloaded("4401"); }, 10000));
         app.click(app.find("playButton"));
         QVERIFY(QmlTestApp::waitFor([&] { return playerOnTop(app) && !busy(app); }, 10000));
@@ -450,7 +450,7 @@ private slots:
 
         app.click(app.find("playButton"));
         QVERIFY(QmlTestApp::waitFor([&] { return app.app().notices().count() == 1; }));
-        app.click(app.find("downloadButton"));
+        app.click(app.findNamed("Descargar"));
         QVERIFY(QmlTestApp::waitFor([&] { return app.app().notices().count() == 2; }));
         QCOMPARE(library.server.requestsTo("/api/feed/audiotracks").size(), 3);
         QCOMPARE(depth(app), 2);
@@ -499,7 +499,7 @@ private slots:
         // play's.
         QQuickItem* notice = QmlTestApp::findIn(app.find("snackBar"), QStringLiteral("snackBarText"));
         QSignalSpy notices(notice, SIGNAL(textChanged(QString)));
-        app.click(app.find("downloadButton"));
+        app.click(app.findNamed("Descargar"));
         QVERIFY(!app.app().downloads().isDownloading("4401"));
         app.click(app.find("playButton"));
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("snackBar")); }));
@@ -583,7 +583,7 @@ private slots:
         BookFields shorter;
         shorter.description.reset();
         openBook(app, makeBook(shorter));
-        app.click(app.find("downloadButton"));
+        app.click(app.findNamed("Descargar"));
         QTest::keyClick(app.window(), Qt::Key_Escape);
         QVERIFY(QmlTestApp::waitFor([&] { return !busy(app); }));
         QVERIFY(QmlTestApp::waitFor([&] { return app.app().downloads().isDownloaded("4401"); }, 10000));
@@ -609,7 +609,7 @@ private slots:
 
         // Each toggle shows in the heart once it is done, and in the home screen's section.
         for (const bool favourite : {true, false}) {
-            app.click(app.find("favoriteButton", true));
+            app.click(app.findNamed(favourite ? "Añadir a favoritos" : "Quitar de favoritos"));
             const QString expected = favourite ? "favorite.svg" : "favorite_border.svg";
             QVERIFY(QmlTestApp::waitFor([&] { return heartIcon() == expected; }));
             back(app);

@@ -272,7 +272,7 @@ private slots:
         syncWait(screen.downloads().downloadBook(
             marianela, {chapterAt("c1", screen.url("/m/1.mp3")), chapterAt("c2", screen.url("/m/2.mp3"))}));
         QVERIFY2(screen.open(), qPrintable(screen.app->errorText()));
-        QTRY_COMPARE(textOf(screen.find("storageText")), QStringLiteral("Espacio usado: 1.0 MB"));
+        QTRY_COMPARE(textOf(screen.find("storageText")), QStringLiteral("Espacio usado: 1,0 MB"));
         QCOMPARE(screen.rowTitles(), QStringList{"Marianela"});
         QCOMPARE(textOf(QmlTestApp::findIn(screen.row("Marianela"), "rowSubtitle")),
                  QStringLiteral("Listo para escuchar sin conexión"));
@@ -388,7 +388,7 @@ private slots:
         QCOMPARE(screen.row("Niebla"), row);
         QCOMPARE(screen.rows().size(), 1);
         QVERIFY(!QmlTestApp::isShown(QmlTestApp::findIn(row, "rowProgress")));
-        QCOMPARE(textOf(screen.find("storageText")), QStringLiteral("Espacio usado: 2.0 KB"));
+        QCOMPARE(textOf(screen.find("storageText")), QStringLiteral("Espacio usado: 2,0 kB"));
 
         // A tap opens the book's detail screen.
         screen.app->click(row);

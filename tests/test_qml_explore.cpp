@@ -120,7 +120,7 @@ private slots:
         m_server->clearRequests();
 
         if (useClearButton) {
-            app->click(app->find("clearSearchButton", true));
+            app->click(app->findNamed("Borrar la búsqueda"));
         } else {
             QQuickItem* field = app->find("searchField", true);
             field->setProperty("text", QString());

@@ -328,7 +328,7 @@ private slots:
         QVERIFY(!app.find("sleepTimerButton", true));
         QVERIFY(!app.find("playPauseButton", true));
         QVERIFY(!app.find("seekSlider", true));
-        app.click(app.find("backButton"));
+        app.click(app.findNamed("Volver"));
         QCOMPARE(app.window()->property("backCount").toInt(), 1);
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
@@ -367,15 +367,16 @@ private slots:
             QmlTestApp::waitFor([&] { return service.durationMs() > 20000 && service.positionMs() > 100; }));
         QVERIFY(service.playing());
 
-        // Play/pause toggles the service.
-        app.click(app.find("playPauseButton"));
+        // Play/pause toggles the service; its icon and name follow.
+        app.click(app.findNamed("Pausa"));
         QVERIFY(QmlTestApp::waitFor([&] { return !app.app().audioPlayerService().playing(); }));
         QCOMPARE(app.find("playPauseIcon")->property("icon").toString(), QStringLiteral("play"));
+        QCOMPARE(QmlTestApp::accessibleName(app.find("playPauseButton")), QStringLiteral("Reproducir"));
 
         // Previous within the first seconds goes back a chapter; next goes forward again.
-        app.click(app.find("previousButton"));
+        app.click(app.findNamed("Capítulo anterior"));
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::markedRow(rows) == 2; }));
-        app.click(app.find("nextButton"));
+        app.click(app.findNamed("Capítulo siguiente"));
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::markedRow(rows) == 3; }));
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
@@ -400,8 +401,8 @@ private slots:
         service.pause();
         service.seek(std::chrono::seconds(20));
 
-        QVERIFY(movesBy(app, 15000, [&] { app.click(app.find("forwardButton")); }));
-        QVERIFY(movesBy(app, -15000, [&] { app.click(app.find("rewindButton")); }));
+        QVERIFY(movesBy(app, 15000, [&] { app.click(app.findNamed("Avanzar 15 segundos")); }));
+        QVERIFY(movesBy(app, -15000, [&] { app.click(app.findNamed("Retroceder 15 segundos")); }));
         // The glyphs say the amount the buttons jump.
         for (const char* button : {"forwardButton", "rewindButton"})
             QCOMPARE(QmlTestApp::findIn(app.find(button), "badge")->property("text").toString(),
@@ -409,7 +410,7 @@ private slots:
         // Rewind from about 10 s lands on the start.
         service.seek(std::chrono::seconds(10));
         QVERIFY(std::abs(settledPosition(app) - 10000) < 500);
-        app.click(app.find("rewindButton"));
+        app.click(app.findNamed("Retroceder 15 segundos"));
         QCOMPARE(settledPosition(app), 0);
         QCOMPARE(textOf(app.find("elapsedTime")), QStringLiteral("00:00"));
     }
@@ -449,7 +450,7 @@ private slots:
         QVERIFY(!app.find("sleepTimerLine", true));
 
         auto choose = [&](const char* option) {
-            app.click(app.find("sleepTimerButton"));
+            app.click(app.findNamed("Temporizador de apagado"));
             QQuickItem* entry = nullptr;
             QVERIFY(QmlTestApp::waitFor([&] { return (entry = app.find(option, true)) != nullptr; }));
             // The menu takes taps once its opening transition is over.
@@ -459,7 +460,7 @@ private slots:
         };
 
         // The menu always lists the same five entries.
-        app.click(app.find("sleepTimerButton"));
+        app.click(app.findNamed("Temporizador de apagado"));
         QVERIFY(QmlTestApp::waitFor([&] { return app.find("sleepOption60", true) != nullptr; }));
         QStringList entries;
         for (const char* name :

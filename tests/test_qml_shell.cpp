@@ -215,7 +215,7 @@ private slots:
         app.openBook(Book(sampleBook()));
         QTRY_VERIFY(QmlTestApp::isShown(app.find("bookPage")));
         QTRY_VERIFY(!QmlTestApp::isShown(app.find("navigationBar")));
-        app.click(app.find("backButton", true));
+        app.click(app.findNamed("Volver"));
         QTRY_VERIFY(QmlTestApp::isShown(app.find("navigationBar")));
         // Back where it was opened from.
         QCOMPARE(shell(app)->property("currentIndex").toInt(), 1);

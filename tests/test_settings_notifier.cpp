@@ -8,7 +8,6 @@
 #include "services/preferences.h"
 #include "services/sync_wait.h"
 
-#include <QCoroQml>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -22,8 +21,6 @@ class SettingsNotifierTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QCoro::Qml::registerTypes(); }
-
     void loadsTheStoredSettings_data()
     {
         QTest::addColumn<QVariant>("volume");

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "records/audiobook.h"
-#include "app/duration_format.h"
+#include "app/format.h"
 #include "app/language_names.h"
+#include "records/audiobook.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

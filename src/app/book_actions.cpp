@@ -8,6 +8,8 @@
 #include "records/failure.h"
 #include "services/download_service.h"
 
+#include <QPointer>
+
 BookActions::BookActions(BookLookups& lookups, DownloadService& downloadService, DownloadNotifier& downloads,
                          Player& player, Notices& notices, QObject* parent)
     : QObject(parent)
@@ -61,25 +63,32 @@ QCoro::Task<BookActions::Outcome> BookActions::downloadBook(AudiobookPtr book)
     co_return Outcome::Started;
 }
 
-QCoro::Task<int> BookActions::reporting(QCoro::Task<Outcome> action, std::function<void()> retry)
+QCoro::Task<> BookActions::announcing(QString bookId, Action action, QCoro::Task<Outcome> task,
+                                      std::function<void()> retry)
 {
-    co_return int(co_await orNotice(std::move(action), &m_notices, Outcome::Failed, std::move(retry)));
+    QPointer<BookActions> self(this);
+    const Outcome outcome = co_await orNotice(std::move(task), &m_notices, Outcome::Failed, std::move(retry));
+    if (self)
+        emit finished(bookId, action, outcome);
 }
 
-QCoro::QmlTask BookActions::play(const Book& book)
+void BookActions::play(const Book& book)
 {
-    return reporting(playBook(book.record()), [this, book] { play(book); });
+    announcing(book.id(), Action::Play, playBook(book.record()), [this, book] { play(book); });
 }
 
-QCoro::QmlTask BookActions::playChapter(const Book& book, ChapterListModel* shown, int index)
+void BookActions::playChapter(const Book& book, ChapterListModel* shown, int index)
 {
-    const ChapterList chapters = shown ? shown->chapters() : ChapterList();
-    return reporting(playBookChapter(book.record(), chapters, index), [this, book, chapters, index] {
-        reporting(playBookChapter(book.record(), chapters, index), {});
-    });
+    playChapterOf(book, shown ? shown->chapters() : ChapterList(), index);
 }
 
-QCoro::QmlTask BookActions::download(const Book& book)
+void BookActions::playChapterOf(const Book& book, const ChapterList& chapters, int index)
 {
-    return reporting(downloadBook(book.record()), [this, book] { download(book); });
+    announcing(book.id(), Action::PlayChapter, playBookChapter(book.record(), chapters, index),
+               [this, book, chapters, index] { playChapterOf(book, chapters, index); });
+}
+
+void BookActions::download(const Book& book)
+{
+    announcing(book.id(), Action::Download, downloadBook(book.record()), [this, book] { download(book); });
 }

@@ -5,7 +5,6 @@
 #include "records/audiobook.h"
 #include "records/chapter.h"
 
-#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -21,8 +20,8 @@ class QQmlEngine;
 
 // The book detail screen's actions: play the book, play one of its chapters, download it. Each runs
 // its steps in order to the end (the player started, or the download begun) whether or not the
-// screen that asked is still open, and tells the screen how it ended, so the screen can show its
-// notice or open the player when it still exists. A failure is a notice offering to try again.
+// screen that asked is still open, then announces how it ended through `finished`, so a screen that
+// is still there can show its notice or open the player. A failure is a notice offering to try again.
 class BookActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -38,6 +37,9 @@ public:
     };
     Q_ENUM(Outcome)
 
+    enum class Action { Play, PlayChapter, Download };
+    Q_ENUM(Action)
+
     BookActions(BookLookups& lookups, DownloadService& downloadService, DownloadNotifier& downloads,
                 Player& player, Notices& notices, QObject* parent = nullptr);
 
@@ -51,14 +53,21 @@ public:
     // Waits for the book's chapters and begins downloading them, without waiting for the download.
     QCoro::Task<Outcome> downloadBook(AudiobookPtr book);
 
-    // For QML: the same actions, resolving to their outcome.
-    Q_INVOKABLE QCoro::QmlTask play(const Book& book);
-    Q_INVOKABLE QCoro::QmlTask playChapter(const Book& book, ChapterListModel* shown, int index);
-    Q_INVOKABLE QCoro::QmlTask download(const Book& book);
+    // For QML: the same actions, each ending with `finished`.
+    Q_INVOKABLE void play(const Book& book);
+    Q_INVOKABLE void playChapter(const Book& book, ChapterListModel* shown, int index);
+    Q_INVOKABLE void download(const Book& book);
+
+signals:
+    // An action started from QML for the book with `bookId` ended; a failure has been reported as a
+    // notice already and ends as Failed.
+    void finished(const QString& bookId, BookActions::Action action, BookActions::Outcome outcome);
 
 private:
-    // The outcome of `action` as QML reads it; a failure is reported with `retry` and ends as Failed.
-    QCoro::Task<int> reporting(QCoro::Task<Outcome> action, std::function<void()> retry);
+    void playChapterOf(const Book& book, const ChapterList& chapters, int index);
+    // Waits for `task`, reports a failure with `retry`, and announces the outcome.
+    QCoro::Task<> announcing(QString bookId, Action action, QCoro::Task<Outcome> task,
+                             std::function<void()> retry);
 
     BookLookups& m_lookups;
     DownloadService& m_downloadService;

@@ -231,21 +231,9 @@ QCoro::Task<> CatalogNotifier::loadMore()
     });
 }
 
-namespace {
-QCoro::Task<QVariant> booksOrNull(QCoro::Task<QList<Book>> books)
+void CatalogNotifier::reload()
 {
-    try {
-        QList<Book> loaded = co_await books;
-        co_return QVariant::fromValue(loaded);
-    } catch (...) {
-        co_return QVariant();
-    }
-}
-} // namespace
-
-QCoro::QmlTask CatalogNotifier::reload()
-{
-    return loadInitial();
+    loadInitial();
 }
 
 void CatalogNotifier::find(const QString& text)
@@ -258,17 +246,7 @@ void CatalogNotifier::fetchMore()
     loadMore();
 }
 
-QCoro::QmlTask CatalogNotifier::recentOrNull()
+QCoro::Task<QList<AudiobookPtr>> CatalogNotifier::loadRecent()
 {
-    return booksOrNull(loadRecent());
-}
-
-QCoro::Task<QList<Book>> CatalogNotifier::loadRecent()
-{
-    const QList<AudiobookPtr> recent = co_await m_librivox.getRecent();
-    QList<Book> books;
-    books.reserve(recent.size());
-    for (const AudiobookPtr& book : recent)
-        books.append(Book(book));
-    co_return books;
+    co_return co_await m_librivox.getRecent();
 }

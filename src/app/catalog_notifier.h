@@ -1,11 +1,9 @@
 #pragma once
 
-#include "app/book.h"
 #include "app/book_list_model.h"
 #include "app/catalog_state.h"
 #include "records/failure.h"
 
-#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
 #include <QVariantList>
@@ -61,15 +59,12 @@ public:
     // when no further page is expected.
     QCoro::Task<> loadMore();
     // The recently added LibriVox books; changes nothing and caches nothing.
-    QCoro::Task<QList<Book>> loadRecent();
+    QCoro::Task<QList<AudiobookPtr>> loadRecent();
 
-    // For screens. `reload` settles when the first page is shown or has failed.
-    Q_INVOKABLE QCoro::QmlTask reload();
+    // For screens. `reload` sets the state loading before it returns; the state follows the load.
+    Q_INVOKABLE void reload();
     Q_INVOKABLE void find(const QString& text);
     Q_INVOKABLE void fetchMore();
-    // The recent books, or null when the fetch failed (QML's `.then()` has no failure path, so a
-    // failure must still settle the task).
-    Q_INVOKABLE QCoro::QmlTask recentOrNull();
 
     // These start a reload and return without waiting for it.
     Q_INVOKABLE void selectCategory(QString id);

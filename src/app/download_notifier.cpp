@@ -33,11 +33,8 @@ DownloadNotifier* DownloadNotifier::create(QQmlEngine* engine, QJSEngine*)
 
 void DownloadNotifier::setState(DownloadState state)
 {
-    const bool listsChanged =
-        state.downloadedBooks != m_state.downloadedBooks || state.localBooks != m_state.localBooks;
     m_state = std::move(state);
-    if (listsChanged)
-        m_offlineBooks.setBooks(m_state.allOfflineBooks());
+    m_offline.update(m_state, m_downloadingBooks);
     emit stateChanged();
 }
 
@@ -153,25 +150,56 @@ QCoro::Task<bool> DownloadNotifier::scanLocalFiles()
     co_return true;
 }
 
-QCoro::QmlTask DownloadNotifier::scan()
+void DownloadNotifier::scan()
 {
-    auto scanning = [](QPointer<DownloadNotifier> self) -> QCoro::Task<bool> {
-        const bool found = self && co_await self->scanLocalFiles();
-        if (self && !found && self->m_state.scanError)
-            self->m_notices.report(Failure(Failure::Kind::FileSystem, *self->m_state.scanError), [self] {
-                if (self)
-                    self->scan();
-            });
-        co_return found;
-    };
-    return scanning(this);
+    scanAndReport();
 }
 
-QCoro::QmlTask DownloadNotifier::remove(const QString& bookId)
+QCoro::Task<> DownloadNotifier::scanAndReport()
 {
     QPointer<DownloadNotifier> self(this);
-    return succeededOrNotice(deleteBook(bookId), &m_notices, [self, bookId] {
+    const bool succeeded = co_await scanLocalFiles();
+    if (!self)
+        co_return;
+    if (succeeded)
+        emit scanFinished(int(m_state.localBooks.size()));
+    else if (m_state.scanError)
+        m_notices.report(Failure(Failure::Kind::FileSystem, *m_state.scanError), [self] {
+            if (self)
+                self->scan();
+        });
+}
+
+void DownloadNotifier::remove(const QString& bookId)
+{
+    QPointer<DownloadNotifier> self(this);
+    reportFailures(deleteShown(bookId), m_notices, [self, bookId] {
         if (self)
             self->remove(bookId);
     });
+}
+
+QCoro::Task<> DownloadNotifier::deleteShown(QString bookId)
+{
+    QPointer<DownloadNotifier> self(this);
+    m_offline.hide(bookId);
+    std::exception_ptr failure;
+    try {
+        co_await deleteBook(bookId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A failed deletion puts the book's records back; a reload that ran meanwhile, for another
+    // deletion or a download, may have read them while they were gone.
+    if (self && failure) {
+        try {
+            co_await load();
+        } catch (...) {
+            // The deletion's failure is the one to report.
+        }
+    }
+    if (self)
+        m_offline.reveal(bookId);
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "app/book.h"
-#include "app/book_list_model.h"
 #include "app/chapter_list_model.h"
 #include "app/download_state.h"
+#include "app/offline_library_model.h"
 #include "records/chapter.h"
 
-#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QObject>
@@ -27,7 +25,7 @@ class DownloadNotifier : public QObject {
     QML_NAMED_ELEMENT(Downloads)
     QML_SINGLETON
     Q_PROPERTY(DownloadState state READ state NOTIFY stateChanged)
-    Q_PROPERTY(BookListModel* offlineBooks READ offlineBooks CONSTANT)
+    Q_PROPERTY(OfflineLibraryModel* library READ library CONSTANT)
 
 public:
     // `progressInterval` is the least time between two progress reports of one chapter's bytes.
@@ -42,18 +40,12 @@ public:
     QCoro::Task<> load();
 
     const DownloadState& state() const { return m_state; }
-    // `allOfflineBooks` of the current state, as a list model.
-    BookListModel* offlineBooks() { return &m_offlineBooks; }
+    // The downloaded, downloading and device books as the downloads screen lists them.
+    OfflineLibraryModel* library() { return &m_offline; }
 
     Q_INVOKABLE bool isDownloading(const QString& bookId) const { return m_state.isDownloading(bookId); }
     Q_INVOKABLE bool isDownloaded(const QString& bookId) const { return m_state.isDownloaded(bookId); }
     Q_INVOKABLE QVariantMap progress(const QString& bookId) const { return m_state.progressOf(bookId); }
-    // The record of a book whose download is running (an invalid handle for any other id), so a
-    // screen can list a download before the book is recorded as downloaded.
-    Q_INVOKABLE Book downloadingBook(const QString& bookId) const
-    {
-        return Book(m_downloadingBooks.value(bookId));
-    }
 
     // Deletes the book's files and records, then reloads the lists and the size.
     QCoro::Task<> deleteBook(QString bookId);
@@ -63,23 +55,29 @@ public:
     // the same book is downloading.
     QCoro::Task<> downloadBook(AudiobookPtr book, ChapterList chapters);
 
-    // For screens: each resolves to whether it succeeded; a failure is also a notice, with a retry.
-    Q_INVOKABLE QCoro::QmlTask scan();
-    Q_INVOKABLE QCoro::QmlTask remove(const QString& bookId);
+    // For screens, without waiting; a failure is a notice, with a retry. A successful scan ends with
+    // `scanFinished`.
+    Q_INVOKABLE void scan();
+    // The book leaves `library` at once; should the deletion fail, it comes back as the state holds it.
+    Q_INVOKABLE void remove(const QString& bookId);
 
 signals:
     void stateChanged();
+    // A scan started by `scan` ended well, finding `found` device books.
+    void scanFinished(int found);
 
 private:
     void setState(DownloadState state);
     void reportProgress(const QString& bookId, const DownloadProgress& progress);
+    QCoro::Task<> scanAndReport();
+    QCoro::Task<> deleteShown(QString bookId);
 
     DownloadService& m_downloads;
     LocalLibraryService& m_library;
     Notices& m_notices;
     std::chrono::milliseconds m_progressInterval;
     DownloadState m_state;
-    BookListModel m_offlineBooks;
     QHash<QString, QElapsedTimer> m_lastProgress;
     QHash<QString, AudiobookPtr> m_downloadingBooks;
+    OfflineLibraryModel m_offline;
 };

@@ -1,6 +1,6 @@
 #include "app/download_state.h"
 
-#include <QSet>
+#include <algorithm>
 
 DownloadState DownloadState::copyWith(const Changes& changes) const
 {
@@ -22,21 +22,6 @@ DownloadState DownloadState::copyWith(const Changes& changes) const
     if (changes.progress)
         copy.progress = *changes.progress;
     return copy;
-}
-
-QList<AudiobookPtr> DownloadState::allOfflineBooks() const
-{
-    QList<AudiobookPtr> books;
-    QSet<QString> seen;
-    for (const QList<AudiobookPtr>* list : {&downloadedBooks, &localBooks}) {
-        for (const AudiobookPtr& book : *list) {
-            if (!seen.contains(book->id)) {
-                seen.insert(book->id);
-                books.append(book);
-            }
-        }
-    }
-    return books;
 }
 
 bool DownloadState::isDownloaded(const QString& bookId) const

@@ -48,9 +48,6 @@ public:
 
     DownloadState copyWith(const Changes& changes) const;
 
-    // The downloaded books, then the device books, keeping the first book met with each id.
-    QList<AudiobookPtr> allOfflineBooks() const;
-
     Q_INVOKABLE bool isDownloading(const QString& bookId) const { return downloadingIds.contains(bookId); }
     // Device books do not count, even when their folder is a downloaded book's folder.
     Q_INVOKABLE bool isDownloaded(const QString& bookId) const;

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QUrlQuery>
 
-#include <QCoroQml>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -29,7 +28,6 @@ void prepareProcess()
     QQuickStyle::setStyle(QStringLiteral("Material"));
     // The software renderer draws the same on every machine, with or without a GPU.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QCoro::Qml::registerTypes();
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "fixture_server.h"
 #include "scenes.h"
 
-#include <QCoroQml>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -98,7 +97,6 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QCoro::Qml::registerTypes();
 
     QStringList args = app.arguments().mid(1);
     const QDir out(args.isEmpty() ? QStringLiteral("screenshots") : args.takeFirst());

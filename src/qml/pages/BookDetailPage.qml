@@ -65,21 +65,31 @@ Page {
         favourite = favouriteKnown && favouriteLookup.value
     }
 
-    function playChapter(index: int, openPlayer: bool) {
-        BookActions.playChapter(shownBook, chapterLookup.chapters, index, openPlayer)
+    // Whether the player opens once a chapter asked for here plays: a chapter of the main column
+    // opens it, one of the wide layout's panel only plays.
+    property bool openPlayerForChapter: false
+
+    function play() {
+        BookActions.play(shownBook)
     }
 
+    function playChapter(index: int, openPlayer: bool) {
+        openPlayerForChapter = openPlayer
+        BookActions.playChapter(shownBook, chapterLookup.chapters, index)
+    }
+
+    // How an action of this book ended: its notice, or the player.
     Connections {
         target: BookActions
 
-        function onFinished(bookId: string, outcome: int, openPlayer: bool) {
+        function onFinished(bookId: string, action: int, outcome: int) {
             if (bookId !== page.shownBook.id)
                 return
             if (outcome === BookActions.NoChapters)
                 snackBar.show("No hay capítulos disponibles", "")
             else if (outcome === BookActions.Started)
                 snackBar.show("Descargando...", "")
-            else if (outcome === BookActions.Played && openPlayer && page.StackView.status === StackView.Active)
+            else if (outcome === BookActions.Played && (action === BookActions.Play || page.openPlayerForChapter))
                 Navigation.openPlayer()
         }
     }
@@ -259,7 +269,7 @@ Page {
                         icon.color: AppTheme.textOnAccent
                         Material.foreground: AppTheme.textOnAccent
                         Accessible.name: "Reproducir " + page.shownBook.title
-                        onClicked: BookActions.play(page.shownBook)
+                        onClicked: page.play()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
 

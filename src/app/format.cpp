@@ -1,0 +1,51 @@
+#include "app/format.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+const QLocale& spanish()
+{
+    static const QLocale locale(QLocale::Spanish, QLocale::Spain);
+    return locale;
+}
+
+QString twoDigits(qint64 value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+QString hoursMinutesSeconds(qint64 seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(twoDigits(seconds / 60 % 60), twoDigits(seconds % 60));
+}
+
+} // namespace
+
+QString formatSize(qint64 bytes)
+{
+    return spanish().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString formatClock(qint64 milliseconds)
+{
+    const qint64 seconds = qMax<qint64>(milliseconds, 0) / 1000;
+    if (seconds >= 3600)
+        return hoursMinutesSeconds(seconds);
+    return twoDigits(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60);
+}
+
+QString formatClockDuration(qint64 seconds)
+{
+    return hoursMinutesSeconds(qMax<qint64>(seconds, 0));
+}
+
+QString formatSpeed(double speed)
+{
+    // Rounded to hundredths first, so that a sum like 0.1 + 0.2 does not show its binary tail.
+    const double rounded = std::round(speed * 100) / 100;
+    return spanish().toString(rounded, 'g', QLocale::FloatingPointShortest) + QStringLiteral("×");
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/download_state.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+// The downloads screen's list: one row per book id, the downloaded books first, then the running
+// downloads of books not downloaded yet (in the order they started), then the device books. Each new
+// state changes only the rows that differ, so a row keeps its delegate while its book downloads,
+// finishes and moves; a progress report changes only that row's progress roles. A book whose
+// deletion runs is hidden until the deletion ends.
+class OfflineLibraryModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The offline library is the downloads' own")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        BookRole = Qt::UserRole + 1,
+        BookIdRole,
+        DownloadingRole,
+        ProgressDoneRole,
+        ProgressTotalRole
+    };
+    Q_ENUM(Role)
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Brings the rows in line with `state`; `running` holds the record of each running download.
+    void update(const DownloadState& state, const QHash<QString, AudiobookPtr>& running);
+    // Takes the book's row out until `reveal`, whatever the state holds. Hiding twice needs two reveals.
+    void hide(const QString& bookId);
+    void reveal(const QString& bookId);
+
+    int count() const { return int(m_rows.size()); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    struct Row {
+        QString id;
+        AudiobookPtr book;
+        bool downloading = false;
+        int done = 0;
+        int total = 0;
+    };
+
+    QList<Row> wantedRows() const;
+    void apply(const QList<Row>& wanted);
+    // Replaces the row's values, telling views about the roles that changed.
+    void refresh(int row, const Row& wanted);
+    int rowOf(const QString& id, int from) const;
+
+    DownloadState m_state;
+    QHash<QString, AudiobookPtr> m_running;
+    QHash<QString, int> m_hidden;
+    QList<Row> m_rows;
+};
