@@ -151,7 +151,7 @@ private slots:
 
         auto running = notifier->downloadBook(niebla, chapters);
         QVERIFY(notifier->isDownloading("42"));
-        QCOMPARE(notifier->progress("42").value("total").toInt(), 2);
+        QCOMPARE(notifier->state().chaptersTotal("42"), 2);
         // A second request for the same book does nothing while the first runs.
         syncWait(notifier->downloadBook(niebla, chapters), std::chrono::milliseconds(100));
         syncWait(std::move(running));

@@ -124,9 +124,13 @@ private slots:
         QCOMPARE(QmlTestApp::isShown(author), hasAuthor);
         QCOMPARE(QmlTestApp::isShown(duration), hasDuration);
         if (hasAuthor && hasDuration) {
-            // Title, author, duration, top to bottom, 4 apart.
-            QCOMPARE(author->y(), title->y() + title->height() + 4);
-            QCOMPARE(duration->y(), author->y() + author->height() + 4);
+            // Title, author, duration, top to bottom, their texts 4 apart.
+            auto textTop = [](QQuickItem* text) { return text->y() + text->property("topPadding").toDouble(); };
+            auto textBottom = [](QQuickItem* text) {
+                return text->y() + text->height() - text->property("bottomPadding").toDouble();
+            };
+            QCOMPARE(textTop(author), textBottom(title) + 4);
+            QCOMPARE(textTop(duration), textBottom(author) + 4);
             QCOMPARE(duration->property("text").toString(), QStringLiteral("7:12:05"));
         }
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));

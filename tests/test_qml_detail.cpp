@@ -229,9 +229,9 @@ private slots:
         // An empty description counts as none; "Capítulos" is always there.
         QCOMPARE(QmlTestApp::isShown(app.find("descriptionSection")), !description.isEmpty());
         QVERIFY(QmlTestApp::isShown(app.find("chaptersHeading")));
-        // No cover address: the placeholder fills the 260 high header.
+        // No cover address: the placeholder stands in the 260 high header.
+        QCOMPARE(app.find("detailHeader")->height(), 260.0);
         QQuickItem* cover = app.find("detailCover");
-        QCOMPARE(cover->height(), 260.0);
         QVERIFY(QmlTestApp::isShown(QmlTestApp::findIn(cover, "coverPlaceholder")));
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
@@ -301,8 +301,8 @@ private slots:
         const AudiobookPtr book = makeBook(fields);
         openBook(app, book);
 
+        QCOMPARE(app.find("detailHeader")->height(), size == tablet ? 320.0 : 260.0);
         QQuickItem* cover = app.find("detailCover");
-        QCOMPARE(cover->height(), size == tablet ? 320.0 : 260.0);
         QQuickItem* image = QmlTestApp::findIn(cover, "coverImage");
         QQuickItem* placeholder = QmlTestApp::findIn(cover, "coverPlaceholder");
         QVERIFY(QmlTestApp::waitFor(
@@ -316,8 +316,8 @@ private slots:
 
         if (enriched)
             QVERIFY(QmlTestApp::waitFor(
-                [&] { return !detail(app)->property("_book").value<Book>().same(Book(book)); }));
-        const Book shown = detail(app)->property("_book").value<Book>();
+                [&] { return !detail(app)->property("shownBook").value<Book>().same(Book(book)); }));
+        const Book shown = detail(app)->property("shownBook").value<Book>();
         QCOMPARE(shown.same(Book(book)), !enriched);
         if (enriched)
             QCOMPARE(shown.coverUrl(), library.url("/services/img/marianela_librivox"));
@@ -353,7 +353,7 @@ private slots:
         openBook(app, makeBook(fields));
 
         QVERIFY(chaptersShown(app, 2));
-        QVERIFY(QmlTestApp::waitFor([&] { return detail(app)->property("_book").value<Book>().hasCover(); }));
+        QVERIFY(QmlTestApp::waitFor([&] { return detail(app)->property("shownBook").value<Book>().hasCover(); }));
         QCOMPARE(textOf(QmlTestApp::findIn(rowsIn(app.find("detailChapters")).first(), "chapterTitle")),
                  QStringLiteral("Capítulo I"));
         app.click(app.findNamed("Descargar"));

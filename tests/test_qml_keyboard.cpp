@@ -48,11 +48,11 @@ QStringList namesOf(const QList<QQuickItem*>& items)
     return names;
 }
 
-// Whether `expected` appear in `names` in this order (others may come between them).
+// Whether `expected` appear in the cycle of `names` in this order (others may come between them).
 bool inOrder(const QStringList& names, const QStringList& expected)
 {
     qsizetype at = 0;
-    for (const QString& name : names) {
+    for (const QString& name : names + names) {
         if (at < expected.size() && name == expected.at(at))
             ++at;
     }
@@ -146,9 +146,9 @@ private slots:
         };
         const QList<Screen> screens{
             {0,
-             {"Marianela, Benito Pérez Galdós", "Libro 1", "Abrir el reproductor: Marianela", "Pausa", "Inicio",
-              "Explorar", "Descargas", "Ajustes"}},
-            {1, {"Buscar audiolibros", "Solo español", "Libro 1", "Inicio"}},
+             {"Marianela, Benito Pérez Galdós", "Libro 1, Autor 1", "Abrir el reproductor: Marianela", "Pausa",
+              "Inicio", "Explorar", "Descargas", "Ajustes"}},
+            {1, {"Buscar audiolibros", "Solo español", "Libro 1, Autor 1", "Inicio"}},
             {2, {"Buscar en el dispositivo", "Inicio"}},
             {3, {"Volumen de reproducción", "Amplificar audio", "Inicio"}},
         };
@@ -201,7 +201,7 @@ private slots:
         QTemporaryDir audio;
         play(*app, audio.path());
         QTRY_VERIFY(app->evaluate("Catalog.books.count").toInt() > 0);
-        QTRY_VERIFY(app->findNamed(QStringLiteral("Libro 1")));
+        QTRY_VERIFY(app->findNamed(QStringLiteral("Libro 1, Autor 1")));
 
         // Space with no control focused is the playback key.
         AudioPlayerService& playback = app->app().audioPlayerService();
@@ -219,7 +219,7 @@ private slots:
         QTRY_VERIFY(playback.playing());
 
         // Enter on a focused card opens its book.
-        QQuickItem* card = app->findNamed(QStringLiteral("Libro 1"));
+        QQuickItem* card = app->findNamed(QStringLiteral("Libro 1, Autor 1"));
         card->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(app->window(), Qt::Key_Return);
         QTRY_VERIFY(QmlTestApp::isShown(app->find("bookPage")));

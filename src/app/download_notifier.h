@@ -8,7 +8,6 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 
@@ -45,7 +44,6 @@ public:
 
     Q_INVOKABLE bool isDownloading(const QString& bookId) const { return m_state.isDownloading(bookId); }
     Q_INVOKABLE bool isDownloaded(const QString& bookId) const { return m_state.isDownloaded(bookId); }
-    Q_INVOKABLE QVariantMap progress(const QString& bookId) const { return m_state.progressOf(bookId); }
 
     // Deletes the book's files and records, then reloads the lists and the size.
     QCoro::Task<> deleteBook(QString bookId);

@@ -30,10 +30,12 @@ bool DownloadState::isDownloaded(const QString& bookId) const
                        [&](const AudiobookPtr& book) { return book->id == bookId; });
 }
 
-QVariantMap DownloadState::progressOf(const QString& bookId) const
+int DownloadState::chaptersDone(const QString& bookId) const
 {
-    const DownloadProgress p = progress.value(bookId);
-    return {{QStringLiteral("done"), p.done},
-            {QStringLiteral("total"), p.total},
-            {QStringLiteral("bytes"), double(p.bytes)}};
+    return progress.value(bookId).done;
+}
+
+int DownloadState::chaptersTotal(const QString& bookId) const
+{
+    return progress.value(bookId).total;
 }

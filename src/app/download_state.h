@@ -7,7 +7,6 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -51,8 +50,9 @@ public:
     Q_INVOKABLE bool isDownloading(const QString& bookId) const { return downloadingIds.contains(bookId); }
     // Device books do not count, even when their folder is a downloaded book's folder.
     Q_INVOKABLE bool isDownloaded(const QString& bookId) const;
-    // {done, total, bytes}; all zero for a book that is not downloading.
-    Q_INVOKABLE QVariantMap progressOf(const QString& bookId) const;
+    // Chapters done and chapters asked for of the book's running download; 0 for any other book.
+    Q_INVOKABLE int chaptersDone(const QString& bookId) const;
+    Q_INVOKABLE int chaptersTotal(const QString& bookId) const;
 
 private:
     QStringList downloadingIdList() const { return downloadingIds; }

@@ -195,14 +195,15 @@ QQuickItem* QmlTestApp::findIn(QQuickItem* under, const QString& objectName, boo
     return found.isEmpty() ? nullptr : found.constFirst();
 }
 
-QObject* QmlTestApp::navigation() const
+QObject* QmlTestApp::navigation()
 {
-    return m_engine->singletonInstance<QObject*>(qmlTypeId("Quillora", 1, 0, "Navigation"));
+    return evaluate(QStringLiteral("Navigation")).value<QObject*>();
 }
 
 void QmlTestApp::openBook(const Book& book)
 {
-    QMetaObject::invokeMethod(navigation(), "openBook", Q_ARG(QVariant, QVariant::fromValue(book)));
+    const QJSValue open = evaluate(QStringLiteral("(function (book) { Navigation.openBook(book) })")).value<QJSValue>();
+    open.call({m_engine->toScriptValue(book)});
 }
 
 QString QmlTestApp::accessibleName(QQuickItem* item)

@@ -43,7 +43,7 @@ public:
 
     AppRoot& app() { return *m_app; }
     // The Navigation object through which the screens open and close pages.
-    QObject* navigation() const;
+    QObject* navigation();
     // Opens the book's detail page, as a tap on its card does.
     void openBook(const Book& book);
     QQmlApplicationEngine& engine() { return *m_engine; }

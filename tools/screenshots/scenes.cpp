@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -44,7 +46,9 @@ AudiobookPtr catalogueBook(SceneContext& scene, const QString& title)
 
 void openBook(SceneContext& scene, const AudiobookPtr& book)
 {
-    QMetaObject::invokeMethod(scene.navigation(), "openBook", Q_ARG(QVariant, QVariant::fromValue(Book(book))));
+    QQmlExpression function(qmlContext(&scene.window), &scene.window,
+                            QStringLiteral("(function (book) { Navigation.openBook(book) })"));
+    function.evaluate().value<QJSValue>().call({qmlEngine(&scene.window)->toScriptValue(Book(book))});
     scene.waitFor([&] {
         QQuickItem* navigation = scene.find(QStringLiteral("navigation"));
         return navigation && !navigation->property("busy").toBool();
@@ -122,8 +126,8 @@ QQuickItem* SceneContext::find(const QString& objectName) const
 
 QObject* SceneContext::navigation() const
 {
-    QQmlEngine* engine = qmlEngine(&window);
-    return engine ? engine->singletonInstance<QObject*>(qmlTypeId("Quillora", 1, 0, "Navigation")) : nullptr;
+    QQmlExpression lookup(qmlContext(&window), &window, QStringLiteral("Navigation"));
+    return lookup.evaluate().value<QObject*>();
 }
 
 void SceneContext::selectDestination(int index) const
@@ -263,8 +267,7 @@ std::vector<Scene> allScenes()
              pictureWhen(
                  scene,
                  [&](const DownloadNotifier& downloads) {
-                     return downloads.isDownloading(book->id) &&
-                            downloads.progress(book->id).value(QStringLiteral("done")).toInt() >= 1;
+                     return downloads.isDownloading(book->id) && downloads.state().chaptersDone(book->id) >= 1;
                  },
                  [&] {
                      if (QQuickItem* button = scene.find(QStringLiteral("downloadButton")))

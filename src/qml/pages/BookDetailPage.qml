@@ -35,8 +35,8 @@ Page {
     // Reading `Downloads.state` first makes these follow every change of the downloads state.
     readonly property bool downloading: (Downloads.state, Downloads.isDownloading(shownBook.id))
     readonly property bool downloaded: (Downloads.state, Downloads.isDownloaded(shownBook.id))
-    readonly property int downloadDone: (Downloads.state, downloading ? Downloads.progress(shownBook.id)["done"] : 0)
-    readonly property int downloadTotal: (Downloads.state, downloading ? Downloads.progress(shownBook.id)["total"] : 0)
+    readonly property int downloadDone: Downloads.state.chaptersDone(shownBook.id)
+    readonly property int downloadTotal: Downloads.state.chaptersTotal(shownBook.id)
 
     // The last favourite status known for the book. A status being looked up again keeps showing
     // the one before; none is shown while it is first looked up or when the lookup failed.

@@ -112,6 +112,7 @@ Page {
                 bottomInset: 0
                 enabled: !page.scanning
                 text: page.scanning ? "Buscando..." : "Buscar en el dispositivo"
+                Accessible.name: text
                 font.capitalization: Font.MixedCase
                 icon.source: AppTheme.icon("search")
                 icon.width: 18

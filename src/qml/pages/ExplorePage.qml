@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -247,6 +245,9 @@ Page {
                 flickableDirection: Flickable.VerticalFlick
                 boundsBehavior: Flickable.DragOverBounds
                 onContentYChanged: page.loadMoreNearEnd()
+                // The trailing spinner placed or sized anew: look again whether it is in view.
+                onContentHeightChanged: trailingCheck.restart()
+                onHeightChanged: trailingCheck.restart()
                 Accessible.role: Accessible.List
                 Accessible.name: "Resultados"
 
@@ -269,9 +270,6 @@ Page {
                     readonly property bool shown: Catalog.state.hasMore || Catalog.state.isLoadingMore
                     height: shown ? trailingSpinner.implicitHeight + 2 * AppTheme.largeGap : 0
                     visible: shown
-                    // Placed or sized after the list changed: look again whether it is in view.
-                    onHeightChanged: trailingCheck.restart()
-                    onYChanged: trailingCheck.restart()
 
                     BusyIndicator {
                         id: trailingSpinner

@@ -77,6 +77,7 @@ Page {
                     color: AppTheme.accent
                 }
                 below: Item {
+                    width: parent.width
                     implicitHeight: volumeSlider.implicitHeight
 
                     AppSlider {

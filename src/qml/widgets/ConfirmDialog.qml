@@ -54,6 +54,7 @@ Dialog {
         Button {
             objectName: "dialogCancel"
             text: root.cancelText
+            Accessible.name: text
             flat: true
             font.capitalization: Font.MixedCase
             Material.foreground: AppTheme.accentText
@@ -64,6 +65,7 @@ Dialog {
             id: confirm
             objectName: "dialogConfirm"
             text: root.confirmText
+            Accessible.name: text
             font.capitalization: Font.MixedCase
             onClicked: root.accept()
 

@@ -70,7 +70,6 @@ SwipeDelegate {
 
     swipe.right: Rectangle {
         objectName: "deleteBackground"
-        anchors.right: parent.right
         width: row.width
         height: row.height
         color: AppTheme.destructive

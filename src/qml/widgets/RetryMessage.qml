@@ -28,6 +28,8 @@ Column {
         anchors.horizontalCenter: message.horizontalAlignment === Text.AlignHCenter ? root.horizontalCenter
                                                                                     : undefined
         text: "Reintentar"
+        Accessible.name: text
+        Accessible.description: message.text
         flat: true
         Material.foreground: AppTheme.accentText
         Keys.onReturnPressed: clicked()

@@ -49,8 +49,8 @@ Item {
 
             Button {
                 objectName: "seeAllButton"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
+                x: row.width - width
+                y: (row.height - height) / 2
                 flat: true
                 Material.foreground: AppTheme.accentText
                 text: "Ver todo"

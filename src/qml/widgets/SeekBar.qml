@@ -23,13 +23,14 @@ Column {
         rightPadding: AppTheme.smallGap
         from: 0
         to: root.duration > 0 ? root.duration : 1
-        // Arrow keys on the focused slider move 15 seconds, as the playback keys do elsewhere.
-        stepSize: 15000
         enabled: root.duration > 0
         Accessible.name: "Posición en el capítulo"
         Accessible.description: Format.clock(root.position) + " de " + Format.clock(root.duration)
         // Dragging sets the value; every report of the service puts it back on the service's position.
         onMoved: Player.seek(Math.trunc(value))
+        // The arrow keys on the focused slider move 15 seconds, as the playback keys do elsewhere.
+        Keys.onLeftPressed: Player.seekRelative(-15)
+        Keys.onRightPressed: Player.seekRelative(15)
 
         Binding {
             target: slider
