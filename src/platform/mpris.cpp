@@ -2,17 +2,17 @@
 
 #include "app/player.h"
 #include "services/audio_service.h"
-#include "services/local_library_service.h"
 #include "services/logging.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkDiskCache>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
