@@ -1,6 +1,6 @@
 # Builds the Debian package into a scratch folder, unpacks it and checks that the binary, the desktop
-# entry, the icons and the metainfo are where desktops look for them, that its dependencies came from
-# the binary, and that the packaged binary runs.
+# entry, the icons and the metainfo are where desktops look for them and validate, that its
+# dependencies came from the binary, and that the packaged binary runs.
 # Run by CTest: cmake -DBUILD_DIR=... -DSCRATCH=... -DVERSION=... -P package_contents.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
@@ -31,6 +31,17 @@ endforeach()
 foreach(path ${expected})
     if(NOT EXISTS ${root}/${path})
         message(FATAL_ERROR "the package lacks /${path}")
+    endif()
+endforeach()
+
+# What is installed validates as desktops and software centres read it.
+find_program(desktop_file_validate desktop-file-validate REQUIRED)
+find_program(appstreamcli appstreamcli REQUIRED)
+foreach(check "${desktop_file_validate};${root}/usr/share/applications/org.quillora.Quillora.desktop"
+              "${appstreamcli};validate;--no-net;${root}/usr/share/metainfo/org.quillora.Quillora.metainfo.xml")
+    execute_process(COMMAND ${check} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "the packaged file does not validate: ${check}\n${output}")
     endif()
 endforeach()
 
