@@ -145,7 +145,7 @@ int main(int argc, char* argv[])
 
     const auto open = [&root](const QStringList& given) { root.pathOpener().open(given); };
     const std::unique_ptr<QObject> mediaControls = platform::mediaControls(
-        root.player(), root.audioPlayerService(), coverFactory.imageCacheDir(),
+        root.player(), root.audioPlayerService(), root.settings(), coverFactory.imageCacheDir(),
         WindowActions{[&window] { raise(window); }, [] { QGuiApplication::quit(); }}, open);
     SleepGuard sleepGuard(root.player(), platform::sleepInhibitor());
     open(paths);

@@ -86,7 +86,7 @@ struct Desktop {
         root = std::make_unique<AppRoot>(config);
         AppRoot* app = root.get();
         mpris = std::make_unique<Mpris>(bus.connect(QStringLiteral("app")), root->player(),
-                                        root->audioPlayerService(), imageCacheDir,
+                                        root->audioPlayerService(), root->settings(), imageCacheDir,
                                         WindowActions{[this] { ++raised; }, [this] { ++quits; }},
                                         [app](const QStringList& paths) { app->pathOpener().open(paths); });
         shell = bus.connect(QStringLiteral("shell"));
@@ -214,9 +214,16 @@ private slots:
         QVERIFY(writeProperty(desktop.shell, service, path, playerInterface, QStringLiteral("Rate"), 4.0));
         QTRY_COMPARE(desktop.get(QStringLiteral("Rate")).toDouble(), 2.0);
 
+        // The volume is the user's setting: the shell's change is stored and played at (boosted when
+        // the boost is on), and the settings screen's change is announced.
+        desktop.root->settings().setVolumeBoost(true);
         QVERIFY(writeProperty(desktop.shell, service, path, playerInterface, QStringLiteral("Volume"), 0.5));
-        QCOMPARE(desktop.root->audioPlayerService().currentVolume(), 0.5);
+        QCOMPARE(desktop.root->settings().state().volume(), 0.5);
+        QCOMPARE(desktop.root->audioPlayerService().currentVolume(), 0.75);
         QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("Volume")).toDouble(), 0.5);
+        desktop.root->settings().setVolume(0.8);
+        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("Volume")).toDouble(), 0.8);
+        QCOMPARE(desktop.get(QStringLiteral("Volume")).toDouble(), 0.8);
 
         // Next and previous move by chapter; previous after 3 seconds goes back to the chapter's start.
         desktop.call(QStringLiteral("Next"));
@@ -308,7 +315,7 @@ private slots:
         config.audioOutput = QStringLiteral("null");
         AppRoot other(config);
         Mpris second(first.bus.connect(QStringLiteral("second")), other.player(), other.audioPlayerService(),
-                     {}, {}, {});
+                     other.settings(), {}, {}, {});
         QCOMPARE(second.serviceName(),
                  service + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()));
     }

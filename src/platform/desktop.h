@@ -8,6 +8,7 @@
 
 class AudioPlayerService;
 class Player;
+class SettingsNotifier;
 
 // The desktop the app runs on: its media controls, its power management and its launcher. Each
 // platform gives its own implementations; where it has none, the ones here do nothing.
@@ -43,8 +44,10 @@ namespace platform {
 std::unique_ptr<InstanceGuard> instanceGuard(std::function<void(const QStringList&)> opened);
 
 // The desktop's media controls (media keys, the shell's player, the lock screen) showing and driving
-// `player`. `imageCacheDir` holds the covers already fetched; `open` plays what the desktop hands over.
-std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playback, QString imageCacheDir,
+// `player`, its volume the user's volume `settings`. `imageCacheDir` holds the covers already fetched; `open`
+// plays what the desktop hands over.
+std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playback,
+                                       SettingsNotifier& settings, QString imageCacheDir,
                                        WindowActions window, std::function<void(const QStringList&)> open);
 
 std::unique_ptr<SleepInhibitor> sleepInhibitor();

@@ -11,14 +11,15 @@ std::unique_ptr<InstanceGuard> instanceGuard(std::function<void(const QStringLis
     return std::make_unique<DBusInstanceGuard>(QDBusConnection::sessionBus(), std::move(opened));
 }
 
-std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playback, QString imageCacheDir,
+std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playback,
+                                       SettingsNotifier& settings, QString imageCacheDir,
                                        WindowActions window, std::function<void(const QStringList&)> open)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return nullptr;
-    return std::make_unique<Mpris>(bus, player, playback, std::move(imageCacheDir), std::move(window),
-                                   std::move(open));
+    return std::make_unique<Mpris>(bus, player, playback, settings, std::move(imageCacheDir),
+                                   std::move(window), std::move(open));
 }
 
 std::unique_ptr<SleepInhibitor> sleepInhibitor()

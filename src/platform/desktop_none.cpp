@@ -23,8 +23,8 @@ std::unique_ptr<InstanceGuard> instanceGuard(std::function<void(const QStringLis
     return std::make_unique<AnyInstance>();
 }
 
-std::unique_ptr<QObject> mediaControls(Player&, AudioPlayerService&, QString, WindowActions,
-                                       std::function<void(const QStringList&)>)
+std::unique_ptr<QObject> mediaControls(Player&, AudioPlayerService&, SettingsNotifier&, QString,
+                                       WindowActions, std::function<void(const QStringList&)>)
 {
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #include "platform/mpris.h"
 
 #include "app/player.h"
+#include "app/settings_notifier.h"
 #include "services/audio_service.h"
 #include "services/logging.h"
 
@@ -32,12 +33,14 @@ qint64 toUs(qint64 ms)
 
 } // namespace
 
-Mpris::Mpris(QDBusConnection bus, Player& player, AudioPlayerService& playback, QString imageCacheDir,
-             WindowActions window, std::function<void(const QStringList&)> open, QObject* parent)
+Mpris::Mpris(QDBusConnection bus, Player& player, AudioPlayerService& playback, SettingsNotifier& settings,
+             QString imageCacheDir, WindowActions window, std::function<void(const QStringList&)> open,
+             QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
     , m_player(player)
     , m_playback(playback)
+    , m_settings(settings)
     , m_imageCacheDir(std::move(imageCacheDir))
     , m_window(std::move(window))
     , m_open(std::move(open))
@@ -63,6 +66,7 @@ Mpris::Mpris(QDBusConnection bus, Player& player, AudioPlayerService& playback, 
     for (auto signal : {&Player::currentBookChanged, &Player::currentIndexChanged, &Player::playingChanged,
                         &Player::durationChanged, &Player::speedChanged})
         connect(&m_player, signal, this, &Mpris::scheduleAnnounce);
+    connect(&m_settings, &SettingsNotifier::stateChanged, this, &Mpris::scheduleAnnounce);
     connect(&m_player, &Player::positionChanged, this, &Mpris::watchPosition);
     m_announced = playerProperties();
     m_sinceLastPosition.start();
@@ -163,13 +167,24 @@ QVariantMap Mpris::playerProperties() const
         {QStringLiteral("PlaybackStatus"), playbackStatus()},
         {QStringLiteral("Metadata"), metadata()},
         {QStringLiteral("Rate"), m_player.speed()},
-        {QStringLiteral("Volume"), m_playback.currentVolume()},
+        {QStringLiteral("Volume"), volume()},
         {QStringLiteral("CanGoNext"), canGoNext()},
         {QStringLiteral("CanGoPrevious"), hasBook()},
         {QStringLiteral("CanPlay"), hasBook()},
         {QStringLiteral("CanPause"), hasBook()},
         {QStringLiteral("CanSeek"), canSeek()},
     };
+}
+
+double Mpris::volume() const
+{
+    return m_settings.state().volume();
+}
+
+void Mpris::setVolume(double volume)
+{
+    m_settings.setVolume(std::clamp(volume, 0.0, 1.0));
+    m_player.setVolume(m_settings.effectiveVolume());
 }
 
 void Mpris::scheduleAnnounce()
@@ -255,18 +270,6 @@ void MprisPlayer::setRate(double rate)
         return;
     }
     m_mpris->player().setSpeed(std::clamp(rate, Mpris::minimumRate, Mpris::maximumRate));
-}
-
-double MprisPlayer::volume() const
-{
-    return m_mpris->playback().currentVolume();
-}
-
-void MprisPlayer::setVolume(double volume)
-{
-    m_mpris->player().setVolume(std::max(volume, 0.0));
-    // The player announces no volume of its own.
-    m_mpris->scheduleAnnounce();
 }
 
 void MprisPlayer::Next()

@@ -12,6 +12,7 @@
 
 class AudioPlayerService;
 class Player;
+class SettingsNotifier;
 
 // The player as MPRIS 2 shows it on a D-Bus connection: the desktop's media keys, its panel and its
 // lock screen read the book and chapter playing and drive the transport through it. Every property
@@ -24,9 +25,11 @@ public:
     static constexpr double maximumRate = 2.0;
 
     // Registers "org.mpris.MediaPlayer2.quillora" on `bus`, or ".instance<pid>" after it when another
-    // process holds that name. `imageCacheDir` is the cover cache the screens fill.
-    Mpris(QDBusConnection bus, Player& player, AudioPlayerService& playback, QString imageCacheDir,
-          WindowActions window, std::function<void(const QStringList&)> open, QObject* parent = nullptr);
+    // process holds that name. `imageCacheDir` is the cover cache the screens fill; the volume is the
+    // user's volume setting, as the settings screen shows it.
+    Mpris(QDBusConnection bus, Player& player, AudioPlayerService& playback, SettingsNotifier& settings,
+          QString imageCacheDir, WindowActions window, std::function<void(const QStringList&)> open,
+          QObject* parent = nullptr);
     ~Mpris() override;
 
     // The bus name taken; empty when none could be.
@@ -35,6 +38,9 @@ public:
     // What the two interfaces read and do.
     Player& player() { return m_player; }
     AudioPlayerService& playback() { return m_playback; }
+    double volume() const;
+    // Stores the volume setting and plays at it, as the settings screen does.
+    void setVolume(double volume);
     const WindowActions& window() const { return m_window; }
     void open(const QStringList& paths) const { m_open(paths); }
     QString playbackStatus() const;
@@ -60,6 +66,7 @@ private:
     QDBusConnection m_bus;
     Player& m_player;
     AudioPlayerService& m_playback;
+    SettingsNotifier& m_settings;
     QString m_imageCacheDir;
     WindowActions m_window;
     std::function<void(const QStringList&)> m_open;
@@ -130,8 +137,8 @@ public:
     double minimumRate() const { return Mpris::minimumRate; }
     double maximumRate() const { return Mpris::maximumRate; }
     QVariantMap metadata() const { return m_mpris->metadata(); }
-    double volume() const;
-    void setVolume(double volume);
+    double volume() const { return m_mpris->volume(); }
+    void setVolume(double volume) { m_mpris->setVolume(volume); }
     qlonglong position() const { return m_mpris->positionUs(); }
     bool canGoNext() const { return m_mpris->canGoNext(); }
     bool canGoPrevious() const { return m_mpris->hasBook(); }
