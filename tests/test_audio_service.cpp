@@ -350,7 +350,8 @@ private slots:
         rig.engine->calls.clear();
         rig.engine->finishSource();
         QCoreApplication::sendPostedEvents(); // the advance is queued: let it run
-        QVERIFY(rig.engine->calls.isEmpty());
+        // The end of the book stops playback there.
+        QCOMPARE(rig.engine->calls, QStringList{"pause"});
         QCOMPARE(rig.service->currentIndex(), 1);
     }
 

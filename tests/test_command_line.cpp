@@ -17,13 +17,17 @@ class CommandLineTest : public QObject {
     // Starts the app against `server` in an empty data folder and stops it once `enough` holds (or
     // after 20 s); what it wrote until then.
     static Run run(const QStringList& arguments, TestHttpServer& server,
-                   const std::function<bool(const Run&)>& enough)
+                   const std::function<bool(const Run&)>& enough,
+                   const QString& platform = QStringLiteral("offscreen"))
     {
         QTemporaryDir data;
         QProcess app;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_LOGGING_RULES"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        // Off the user's session bus, where a running Quillora would take over the launch.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=/nonexistent"));
         environment.insert(QStringLiteral("QUILLORA_DATA_DIR"), data.path());
         environment.insert(QStringLiteral("QUILLORA_LIBRIVOX_URL"), server.baseUrl().toString());
         environment.insert(QStringLiteral("QUILLORA_ARCHIVE_URL"), server.baseUrl().toString());
@@ -51,10 +55,13 @@ private slots:
     {
         TestHttpServer server;
         const auto finished = [](const Run&) { return false; };
-        const Run version = run({QStringLiteral("--version")}, server, finished);
-        QCOMPARE(version.out.trimmed(), QByteArray("Quillora 1.0.0"));
-        const Run help = run({QStringLiteral("--help")}, server, finished);
+        // Both answer without a display: a platform that does not exist is never loaded.
+        const QString noDisplay = QStringLiteral("absent");
+        const Run version = run({QStringLiteral("--version")}, server, finished, noDisplay);
+        QCOMPARE(version.out.trimmed(), QByteArray("Quillora " QUILLORA_VERSION));
+        const Run help = run({QStringLiteral("--help")}, server, finished, noDisplay);
         QVERIFY(help.out.contains("--verbose"));
+        QVERIFY(help.out.contains("[archivo… | carpeta]"));
     }
 
     void silentUnlessAskedThenLogsFailures()

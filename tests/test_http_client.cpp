@@ -183,6 +183,9 @@ void HttpClientTest::redirectsAreFollowed()
     QCOMPARE(answer.status, 200);
     QCOMPARE(answer.body, QByteArray("{}"));
     QCOMPARE(server.requests().size(), 2);
+    // Every request, the redirected one too, says it is Quillora.
+    for (const TestRequest& request : server.requests())
+        QCOMPARE(request.header("user-agent"), QByteArray("Quillora/" QUILLORA_VERSION));
 }
 
 void HttpClientTest::decodingByCharset_data()

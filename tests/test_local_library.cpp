@@ -255,6 +255,67 @@ private slots:
             QCOMPARE(book->totalTimeFormatted, std::optional<QString>("1 archivos"));
     }
 
+    // A launch with paths: folders give their audio files (their own first, then their subfolders'),
+    // files come in natural order; what is not audio is passed back.
+    void pathsMakeOneBook()
+    {
+        Fixture f;
+        const QString plain = f.profile("Music/Un_libro");
+        touch(plain + "/Capítulo 10.mp3");
+        touch(plain + "/Capítulo 2.mp3");
+        touch(plain + "/portada.jpg");
+        const QString discs = f.profile("Music/Discos");
+        touch(discs + "/02.mp3");
+        touch(discs + "/1.mp3");
+        touch(discs + "/CD 10/a.mp3");
+        touch(discs + "/CD 2/b.mp3");
+
+        const auto titles = [](const ChapterList& chapters) {
+            QStringList result;
+            for (const Chapter& chapter : chapters)
+                result.append(chapter.title);
+            return result;
+        };
+
+        // A folder holding its chapters is the book the scan finds there, so both keep one place.
+        LocalLibraryService::OpenedBook opened = syncWait(LocalLibraryService::bookFromPaths({plain}));
+        QCOMPARE(opened.made.book->id, LocalLibraryService::folderBookId(plain));
+        QCOMPARE(opened.made.book->title, QStringLiteral("Un libro"));
+        QCOMPARE(titles(opened.made.chapters), QStringList({"Capítulo 2", "Capítulo 10"}));
+        QCOMPARE(opened.made.chapters[1].localPath, std::optional<QString>(plain + "/Capítulo 10.mp3"));
+        QVERIFY(opened.rejected.isEmpty());
+
+        opened = syncWait(LocalLibraryService::bookFromPaths({discs + "/"}));
+        QCOMPARE(titles(opened.made.chapters), QStringList({"1", "02", "b", "a"}));
+        QCOMPARE(opened.made.book->title, QStringLiteral("Discos"));
+        QVERIFY(opened.made.book->id != LocalLibraryService::folderBookId(discs));
+
+        // Files given, with something that is not audio and something that is not there.
+        opened =
+            syncWait(LocalLibraryService::bookFromPaths({plain + "/Capítulo 10.mp3", plain + "/portada.jpg",
+                                                         plain + "/Capítulo 2.mp3", plain + "/falta.mp3"}));
+        QCOMPARE(titles(opened.made.chapters), QStringList({"Capítulo 2", "Capítulo 10"}));
+        QCOMPARE(opened.made.book->title, QStringLiteral("Un libro"));
+        QCOMPARE(opened.rejected, QStringList({plain + "/portada.jpg", plain + "/falta.mp3"}));
+        // The same files name the same book, so it resumes where it stopped.
+        const QString id = opened.made.book->id;
+        opened = syncWait(
+            LocalLibraryService::bookFromPaths({plain + "/Capítulo 2.mp3", plain + "/Capítulo 10.mp3"}));
+        QCOMPARE(opened.made.book->id, id);
+
+        opened = syncWait(LocalLibraryService::bookFromPaths({discs + "/CD 2/b.mp3"}));
+        QCOMPARE(opened.made.book->title, QStringLiteral("b"));
+
+        // Nothing that plays.
+        const std::optional<Failure> failure =
+            failureOf(LocalLibraryService::bookFromPaths({plain + "/portada.jpg", f.profile("vacía")}));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), Failure::Kind::NotFound);
+        QVERIFY2(failure->message().contains("portada.jpg"), qPrintable(failure->message()));
+        QVERIFY(QDir().mkpath(f.profile("Music/vacía")));
+        QVERIFY(failureOf(LocalLibraryService::bookFromPaths({f.profile("Music/vacía/")})));
+    }
+
     void userFoldersAreScannedAndTheAppsDownloadsLeftOut()
     {
         // The app's documents folder lies inside the user's Documents, where its downloads, listed as

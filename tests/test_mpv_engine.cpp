@@ -15,6 +15,8 @@
 #include "test_http_server.h"
 
 #include <QFile>
+#include <QNetworkProxyFactory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -343,9 +345,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(service.currentIndex(), 2, slow);
         QCOMPARE(service.speed(), 2.0); // the speed carries over to later chapters
         QTRY_VERIFY_WITH_TIMEOUT(service.positionMs() >= 790, slow);
-        QTest::qWait(300);
+        // The end of the book stops playback there.
+        QTRY_VERIFY_WITH_TIMEOUT(!service.playing(), slow);
         QCOMPARE(service.currentIndex(), 2);
-        QVERIFY(service.playing());
         QTRY_VERIFY_WITH_TIMEOUT(
             syncWait(records.progress("55")) &&
                 PlaybackProgress::fromJsonText(*syncWait(records.progress("55"))).positionMs >= 700,
@@ -355,6 +357,31 @@ private slots:
         QVERIFY2(saved.positionMs >= 700, qPrintable(QString::number(saved.positionMs)));
         QVERIFY(indexChanges.count() >= 3);
         QCOMPARE(server.requestsTo("/tres.wav").isEmpty(), false);
+    }
+
+    // A stream says it is Quillora, and goes through the proxy the system names, as Qt's requests do.
+    void streamsIntroduceThemselvesAndTakeTheSystemProxy()
+    {
+        TestHttpServer server;
+        server.fallback([](const TestRequest&) { return wavResponse(wavTone(2)); });
+        MpvAudioEngine engine(QStringLiteral("null"));
+        syncWait(engine.setSource(server.baseUrl().resolved(QUrl("/direct.wav"))), 10s);
+        QVERIFY(!server.requestsTo("/direct.wav").isEmpty());
+        QCOMPARE(server.requestsTo("/direct.wav").first().header("user-agent"),
+                 QByteArray("Quillora/" QUILLORA_VERSION));
+
+        // The test server stands in for the proxy: it is asked for the stream's whole address.
+        qputenv("http_proxy", server.baseUrl().toString().toUtf8());
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        const auto restore = qScopeGuard([] {
+            QNetworkProxyFactory::setUseSystemConfiguration(false);
+            qunsetenv("http_proxy");
+        });
+        syncWait(engine.setSource(QUrl("http://stream.invalid/capitulo.wav")), 10s);
+        const QList<TestRequest> proxied = server.requestsTo("http://stream.invalid:80/capitulo.wav");
+        QVERIFY(!proxied.isEmpty());
+        QCOMPARE(proxied.first().header("user-agent"), QByteArray("Quillora/" QUILLORA_VERSION));
+        QVERIFY(engine.duration() && engine.duration()->count() > 1'900'000);
     }
 
     // A stream the network cuts half way is loaded again from where it stopped and plays on; one that

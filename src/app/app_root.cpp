@@ -51,6 +51,7 @@ AppRoot::AppRoot(Config config, QObject* parent)
     , m_favorites(m_database, m_notices, [this](const QString& id) { m_lookups.refreshFavorite(id); })
     , m_settings(m_preferences, m_notices)
     , m_player(m_playback, m_preferences, m_notices)
+    , m_pathOpener(m_player, m_notices)
     , m_bookActions(m_lookups, m_downloadService, m_downloads, m_player, m_notices)
     , m_coverArt(m_archive)
 {

@@ -8,6 +8,7 @@
 #include "app/download_notifier.h"
 #include "app/favorites_notifier.h"
 #include "app/notices.h"
+#include "app/path_opener.h"
 #include "app/player.h"
 #include "app/settings_notifier.h"
 #include "services/archive_api.h"
@@ -62,6 +63,8 @@ public:
     FavoritesNotifier& favorites() { return m_favorites; }
     SettingsNotifier& settings() { return m_settings; }
     Player& player() { return m_player; }
+    // Plays the folders or audio files the app is launched with.
+    PathOpener& pathOpener() { return m_pathOpener; }
     BookActions& bookActions() { return m_bookActions; }
     CoverArt& coverArt() { return m_coverArt; }
 
@@ -84,6 +87,7 @@ private:
     FavoritesNotifier m_favorites;
     SettingsNotifier m_settings;
     Player m_player;
+    PathOpener m_pathOpener;
     BookActions m_bookActions;
     CoverArt m_coverArt;
 };

@@ -26,6 +26,7 @@ Config Config::fromEnvironment(const QProcessEnvironment& environment)
     }
     config.librivoxBaseUrl = urlOr(environment, "QUILLORA_LIBRIVOX_URL", "https://librivox.org");
     config.archiveBaseUrl = urlOr(environment, "QUILLORA_ARCHIVE_URL", "https://archive.org");
+    config.audioOutput = environment.value(QStringLiteral("QUILLORA_AUDIO_OUTPUT"));
     config.environment = environment;
     return config;
 }

@@ -20,7 +20,8 @@ struct Config {
     std::chrono::milliseconds httpInactivityTimeout{30000};
 
     // The user's real folders and the public catalogue addresses, with QUILLORA_LIBRIVOX_URL,
-    // QUILLORA_ARCHIVE_URL and QUILLORA_DATA_DIR taken from the environment when they are set.
+    // QUILLORA_ARCHIVE_URL, QUILLORA_DATA_DIR and QUILLORA_AUDIO_OUTPUT taken from the environment when
+    // they are set.
     static Config
     fromEnvironment(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 

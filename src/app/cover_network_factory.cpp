@@ -1,5 +1,7 @@
 #include "app/cover_network_factory.h"
 
+#include "services/http_client.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -47,9 +49,10 @@ protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& original,
                                  QIODevice* outgoingData) override
     {
-        if (op != GetOperation || !cache())
-            return QNetworkAccessManager::createRequest(op, original, outgoingData);
         QNetworkRequest request(original);
+        request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(userAgent));
+        if (op != GetOperation || !cache())
+            return QNetworkAccessManager::createRequest(op, request, outgoingData);
         const QUrl asked = request.url();
         if (cache()->metaData(asked).isValid())
             request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysCache);

@@ -66,6 +66,12 @@ void AudioPlayerService::advance()
 {
     if (m_disposed)
         return;
+    // The end of the last chapter is the end of the book: playback stops there, so the desktop may
+    // suspend and the controls offer to play again.
+    if (m_currentIndex >= m_chapters.size() - 1) {
+        m_player->pause();
+        return;
+    }
     auto watch = [](QPointer<AudioPlayerService> self, QCoro::Task<> advancing) -> QCoro::Task<> {
         try {
             co_await std::move(advancing);

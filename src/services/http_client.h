@@ -13,6 +13,9 @@
 class QIODevice;
 class QNetworkAccessManager;
 
+// What every request and audio stream of the app says it is.
+inline constexpr char userAgent[] = "Quillora/" QUILLORA_VERSION;
+
 struct HttpResponse {
     int status = 0;
     QByteArray body;

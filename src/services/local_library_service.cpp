@@ -433,30 +433,102 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
     QList<AudiobookPtr> books;
     QList<QPair<QString, ChapterList>> chaptersById;
     for (const auto& [folder, files] : merged) {
-        Audiobook book;
-        book.id = folderBookId(folder);
-        book.title = titleOf(folder);
-        book.totalTimeFormatted = QStringLiteral("%1 archivos").arg(files.size());
-        book.source = AudiobookSource::downloaded;
-
-        ChapterList chapters;
-        chapters.reserve(files.size());
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            const QString name = lastComponent(files[i]);
-            Chapter chapter;
-            chapter.id = book.id + QLatin1Char('-') + QString::number(i);
-            chapter.title = spaced(name.left(extensionStart(name)), {QLatin1Char('_')});
-            chapter.audioUrl = QString::fromUtf8(QUrl::fromLocalFile(files[i]).toEncoded());
-            chapter.sectionNumber = i + 1;
-            chapter.localPath = files[i];
-            chapters.append(chapter);
-        }
-        chaptersById.append({book.id, chapters});
-        books.append(makeAudiobook(std::move(book)));
+        DeviceBook made = deviceBook(folderBookId(folder), titleOf(folder), files);
+        chaptersById.append({made.book->id, made.chapters});
+        books.append(std::move(made.book));
     }
 
     co_await saveScannedBooks(books, chaptersById);
     co_return books;
+}
+
+LocalLibraryService::DeviceBook LocalLibraryService::deviceBook(const QString& id, const QString& title,
+                                                                const QStringList& files)
+{
+    Audiobook book;
+    book.id = id;
+    book.title = title;
+    book.totalTimeFormatted = QStringLiteral("%1 archivos").arg(files.size());
+    book.source = AudiobookSource::downloaded;
+
+    ChapterList chapters;
+    chapters.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString name = lastComponent(files[i]);
+        Chapter chapter;
+        chapter.id = book.id + QLatin1Char('-') + QString::number(i);
+        chapter.title = spaced(name.left(extensionStart(name)), {QLatin1Char('_')});
+        chapter.audioUrl = QString::fromUtf8(QUrl::fromLocalFile(files[i]).toEncoded());
+        chapter.sectionNumber = i + 1;
+        chapter.localPath = files[i];
+        chapters.append(chapter);
+    }
+    return {makeAudiobook(std::move(book)), std::move(chapters)};
+}
+
+QCoro::Task<LocalLibraryService::OpenedBook> LocalLibraryService::bookFromPaths(QStringList paths)
+{
+    // Folders give their audio files, a folder's own before its subfolders'; files given directly
+    // come after them, in natural order of their names.
+    QStringList files;
+    QStringList givenFiles;
+    QStringList rejected;
+    QStringList folders;
+    bool onlyOneFolderOwnFiles = false;
+    for (const QString& path : std::as_const(paths)) {
+        const QFileInfo info(path);
+        const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+        if (info.isDir()) {
+            FolderGroups groups = co_await groupAudioFiles(absolute);
+            const QCollator collator = naturalOrder();
+            std::sort(groups.begin(), groups.end(), [&](const FolderGroup& a, const FolderGroup& b) {
+                if ((a.first == absolute) != (b.first == absolute))
+                    return a.first == absolute;
+                const int order = collator.compare(a.first, b.first);
+                return order != 0 ? order < 0 : a.first < b.first;
+            });
+            if (groups.isEmpty())
+                rejected.append(path);
+            onlyOneFolderOwnFiles = groups.size() == 1 && groups.first().first == absolute;
+            for (const FolderGroup& group : std::as_const(groups))
+                files.append(group.second);
+            folders.append(absolute);
+        } else if (info.isFile() && isAudioFileName(info.fileName())) {
+            givenFiles.append(absolute);
+        } else {
+            rejected.append(path);
+        }
+    }
+    const QCollator collator = naturalOrder();
+    std::stable_sort(givenFiles.begin(), givenFiles.end(), [&](const QString& a, const QString& b) {
+        return collator.compare(lastComponent(a), lastComponent(b)) < 0;
+    });
+    files.append(givenFiles);
+    files.removeDuplicates();
+    if (files.isEmpty()) {
+        const QString name = paths.isEmpty() ? QString() : rejected.value(0, paths.first());
+        throw Failure(Failure::Kind::NotFound,
+                      QStringLiteral("«%1» no es un archivo de audio ni una carpeta con audio.").arg(name),
+                      QStringLiteral("no audio in %1").arg(paths.join(QStringLiteral(", "))));
+    }
+
+    // One folder holding its chapters directly is the book the device scan finds there, with the same
+    // id, so both share the saved position. Any other choice of files is a book of its own.
+    const bool scannedFolder = folders.size() == 1 && givenFiles.isEmpty() && onlyOneFolderOwnFiles;
+    const QString id =
+        scannedFolder ? folderBookId(folders.first()) : folderBookId(files.join(QLatin1Char('\n')));
+    const auto titleOf = [](const QString& path) {
+        return spaced(lastComponent(path), {QLatin1Char('_'), QLatin1Char('-')});
+    };
+    QString title;
+    if (folders.size() == 1 && givenFiles.isEmpty())
+        title = titleOf(folders.first());
+    else if (files.size() == 1)
+        title = spaced(lastComponent(files.first()).left(extensionStart(lastComponent(files.first()))),
+                       {QLatin1Char('_')});
+    else
+        title = titleOf(QFileInfo(files.first()).absolutePath());
+    co_return OpenedBook{deviceBook(id, title, files), rejected};
 }
 
 QCoro::Task<> LocalLibraryService::saveScannedBooks(QList<AudiobookPtr> books,

@@ -35,6 +35,25 @@ public:
 
     // Whether the user's audio files may be read; granted at once on the platforms the app runs on.
     virtual QCoro::Task<bool> requestPermissions();
+    // A device book and its chapters.
+    struct DeviceBook {
+        AudiobookPtr book;
+        ChapterList chapters;
+    };
+    // What `bookFromPaths` made of the paths it was given, and those of them it could not use.
+    struct OpenedBook {
+        DeviceBook made;
+        QStringList rejected;
+    };
+
+    // The device book whose chapters are `files`, in that order.
+    static DeviceBook deviceBook(const QString& id, const QString& title, const QStringList& files);
+    // The book the user opens by naming folders or audio files (a launch with paths): a folder gives
+    // its audio files, subfolders included, and files are taken in natural order of their names.
+    // Paths that are neither audio files nor folders with audio are passed back as rejected; throws
+    // Failure when no path gives any audio.
+    static QCoro::Task<OpenedBook> bookFromPaths(QStringList paths);
+
     // Scans every root, stores the result and gives the books found, in natural order of their titles.
     // Folders that cannot be read are passed over; the scan fails only when no root can be listed.
     QCoro::Task<QList<AudiobookPtr>> scanDevice();

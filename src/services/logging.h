@@ -10,5 +10,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 Q_DECLARE_LOGGING_CATEGORY(lcDownloads)
 Q_DECLARE_LOGGING_CATEGORY(lcScan)
 Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
+// The desktop: media controls, the suspend inhibitor, the one-instance guard.
+Q_DECLARE_LOGGING_CATEGORY(lcDesktop)
 // Failures reported to the user as notices, with their technical detail.
 Q_DECLARE_LOGGING_CATEGORY(lcNotices)

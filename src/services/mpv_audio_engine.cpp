@@ -1,8 +1,11 @@
 #include "services/mpv_audio_engine.h"
 
 #include "records/failure.h"
+#include "services/http_client.h"
 #include "services/logging.h"
 
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -57,6 +60,27 @@ Failure loadFailure(const QString& address, const QString& reason)
                    QStringLiteral("%1: %2").arg(address, reason));
 }
 
+// libmpv's "http-proxy" for `source`: the HTTP proxy the application's proxy settings give, as an
+// address; empty for a direct connection. Other kinds of proxy are beyond what libmpv can take.
+QByteArray httpProxyFor(const QUrl& source)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(source));
+    for (const QNetworkProxy& proxy : proxies) {
+        if (proxy.type() == QNetworkProxy::NoProxy)
+            return {};
+        if (proxy.type() != QNetworkProxy::HttpProxy)
+            continue;
+        QUrl address;
+        address.setScheme(QStringLiteral("http"));
+        address.setHost(proxy.hostName());
+        address.setPort(proxy.port());
+        address.setUserName(proxy.user());
+        address.setPassword(proxy.password());
+        return address.toEncoded();
+    }
+    return {};
+}
+
 } // namespace
 
 MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, const QMap<QString, QString>& outputOptions,
@@ -99,6 +123,7 @@ bool MpvAudioEngine::start()
         {"pause", "yes"},
         {"audio-pitch-correction", "yes"},
         {"audio-client-name", "Quillora"},
+        {"user-agent", userAgent},
     };
     for (const auto& [name, value] : options)
         mpv_set_option_string(m_mpv, name, value); // an option this libmpv lacks is simply not needed
@@ -160,6 +185,10 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
     emit durationChanged();
     emit positionChanged();
     announceChange(); // a load still waiting has been overtaken
+
+    // A stream goes through the proxy Qt's own requests take for that address.
+    if (m_network)
+        mpv_set_property_string(m_mpv, "http-proxy", httpProxyFor(source).constData());
 
     const char* args[] = {"loadfile", addressUtf8.constData(), "replace", nullptr};
     mpv_node result{};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QStringList>
+
+class Notices;
+class Player;
+
+// Opens what the user names when launching the app: audio files or a folder become one device book,
+// which plays at once. Paths that give no audio are reported as notices, never thrown.
+class PathOpener {
+public:
+    PathOpener(Player& player, Notices& notices);
+
+    // Whether the book `paths` make plays (none make nothing); what fails goes to the notices. May be
+    // left unawaited.
+    QCoro::Task<bool> open(QStringList paths);
+
+private:
+    QCoro::Task<> play(QStringList paths);
+
+    Player& m_player;
+    Notices& m_notices;
+};

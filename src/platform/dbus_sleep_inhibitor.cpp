@@ -1,0 +1,117 @@
+#include "platform/dbus_sleep_inhibitor.h"
+
+#include "services/logging.h"
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+namespace {
+
+const QString reason = QStringLiteral("Reproduciendo un audiolibro");
+// The portal's Inhibit flag for suspending.
+constexpr uint suspendFlag = 4;
+
+} // namespace
+
+DBusSleepInhibitor::DBusSleepInhibitor(QDBusConnection bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+{}
+
+DBusSleepInhibitor::~DBusSleepInhibitor()
+{
+    m_wanted = false;
+    release();
+}
+
+void DBusSleepInhibitor::setHeld(bool held)
+{
+    if (held == m_wanted)
+        return;
+    m_wanted = held;
+    if (held)
+        request();
+    else
+        release();
+}
+
+void DBusSleepInhibitor::request()
+{
+    if (m_asking || !m_portalHandle.isEmpty() || m_logindLock.isValid())
+        return;
+    switch (m_route) {
+    case Route::Portal:
+        askPortal();
+        break;
+    case Route::Logind:
+        askLogind();
+        break;
+    case Route::None:
+        break;
+    }
+}
+
+void DBusSleepInhibitor::askPortal()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
+    call << QString() << suspendFlag << QVariantMap{{QStringLiteral("reason"), reason}};
+    m_asking = true;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* watcher) {
+        watcher->deleteLater();
+        m_asking = false;
+        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        if (reply.isError()) {
+            qCInfo(lcDesktop).noquote() << "no portal inhibitor:" << reply.error().message();
+            m_route = Route::Logind;
+        } else {
+            m_portalHandle = reply.value().path();
+        }
+        if (m_wanted)
+            request();
+        else
+            release();
+    });
+}
+
+void DBusSleepInhibitor::askLogind()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
+    call << QStringLiteral("sleep") << QStringLiteral("Quillora") << reason << QStringLiteral("block");
+    m_asking = true;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* watcher) {
+        watcher->deleteLater();
+        m_asking = false;
+        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
+        if (reply.isError()) {
+            qCInfo(lcDesktop).noquote()
+                << "no logind inhibitor, suspend stays allowed:" << reply.error().message();
+            m_route = Route::None;
+        } else {
+            m_logindLock = reply.value();
+        }
+        if (!m_wanted)
+            release();
+    });
+}
+
+void DBusSleepInhibitor::release()
+{
+    // A request on its way is released when its answer comes.
+    if (!m_portalHandle.isEmpty()) {
+        m_bus.asyncCall(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"), m_portalHandle,
+            QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close")));
+        m_portalHandle.clear();
+    }
+    // logind lets go once the last copy of the descriptor is closed.
+    m_logindLock = QDBusUnixFileDescriptor();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/desktop.h"
+
+#include <QDBusConnection>
+#include <QDBusUnixFileDescriptor>
+#include <QObject>
+#include <QString>
+
+// Keeps the computer awake through the desktop portal's Inhibit where it runs, else through logind's
+// Inhibit("sleep"), else not at all. Requests are asynchronous: a release asked for while a hold is
+// still on its way drops that hold as soon as it arrives.
+class DBusSleepInhibitor : public QObject, public SleepInhibitor {
+    Q_OBJECT
+
+public:
+    explicit DBusSleepInhibitor(QDBusConnection bus, QObject* parent = nullptr);
+    ~DBusSleepInhibitor() override;
+
+    void setHeld(bool held) override;
+
+private:
+    enum class Route { Portal, Logind, None };
+
+    void request();
+    void askPortal();
+    void askLogind();
+    void release();
+
+    QDBusConnection m_bus;
+    Route m_route = Route::Portal;
+    bool m_wanted = false;
+    bool m_asking = false;
+    // What holds the inhibition: the portal's request handle, or logind's file descriptor.
+    QString m_portalHandle;
+    QDBusUnixFileDescriptor m_logindLock;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class AudioPlayerService;
+class Player;
+class SettingsNotifier;
+
+// The desktop the app runs on: its media controls, its power management and its launcher. Each
+// platform gives its own implementations; where it has none, the ones here do nothing.
+
+// The reverse-DNS name of the app: its desktop entry, metainfo and bus names.
+inline constexpr char applicationId[] = "org.quillora.Quillora";
+
+// What the desktop may ask of the app's window.
+struct WindowActions {
+    std::function<void()> raise;
+    std::function<void()> quit;
+};
+
+// Keeps the computer from suspending while it is held.
+class SleepInhibitor {
+public:
+    virtual ~SleepInhibitor() = default;
+    virtual void setHeld(bool held) = 0;
+};
+
+// Keeps to one running instance of the app.
+class InstanceGuard {
+public:
+    virtual ~InstanceGuard() = default;
+    // Whether this process is the one instance; when another one runs, `paths` go to it, it shows
+    // its window, and this process should end.
+    virtual bool claim(const QStringList& paths) = 0;
+};
+
+namespace platform {
+
+// `opened` receives what later launches hand over: absolute paths, possibly none (show the window).
+std::unique_ptr<InstanceGuard> instanceGuard(std::function<void(const QStringList&)> opened);
+
+// The desktop's media controls (media keys, the shell's player, the lock screen) showing and driving
+// `player`, its volume the user's volume `settings`. `imageCacheDir` holds the covers already fetched; `open`
+// plays what the desktop hands over.
+std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playback,
+                                       SettingsNotifier& settings, QString imageCacheDir,
+                                       WindowActions window, std::function<void(const QStringList&)> open);
+
+std::unique_ptr<SleepInhibitor> sleepInhibitor();
+
+} // namespace platform

@@ -1,0 +1,30 @@
+// The Linux desktop, spoken to over the session bus.
+#include "platform/dbus_instance_guard.h"
+#include "platform/dbus_sleep_inhibitor.h"
+#include "platform/desktop.h"
+#include "platform/mpris.h"
+
+namespace platform {
+
+std::unique_ptr<InstanceGuard> instanceGuard(std::function<void(const QStringList&)> opened)
+{
+    return std::make_unique<DBusInstanceGuard>(QDBusConnection::sessionBus(), std::move(opened));
+}
+
+std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playback,
+                                       SettingsNotifier& settings, QString imageCacheDir,
+                                       WindowActions window, std::function<void(const QStringList&)> open)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return nullptr;
+    return std::make_unique<Mpris>(bus, player, playback, settings, std::move(imageCacheDir),
+                                   std::move(window), std::move(open));
+}
+
+std::unique_ptr<SleepInhibitor> sleepInhibitor()
+{
+    return std::make_unique<DBusSleepInhibitor>(QDBusConnection::sessionBus());
+}
+
+} // namespace platform

@@ -1,0 +1,12 @@
+#include "platform/sleep_guard.h"
+
+#include "app/player.h"
+
+SleepGuard::SleepGuard(Player& player, std::unique_ptr<SleepInhibitor> inhibitor, QObject* parent)
+    : QObject(parent)
+    , m_player(player)
+    , m_inhibitor(std::move(inhibitor))
+{
+    connect(&m_player, &Player::playingChanged, this, [this] { m_inhibitor->setHeld(m_player.playing()); });
+    m_inhibitor->setHeld(m_player.playing());
+}

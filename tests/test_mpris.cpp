@@ -1,0 +1,325 @@
+// The player as a desktop shell sees it over MPRIS, on a private session bus: the shell drives
+// playback and reads back what plays.
+#include "app/app_root.h"
+#include "app/cover_network_factory.h"
+#include "generated_audio.h"
+#include "platform/mpris.h"
+#include "private_bus.h"
+#include "test_http_server.h"
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString service = QStringLiteral("org.mpris.MediaPlayer2.quillora");
+const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
+const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// Writes a tone of `seconds` to `folder`/`name`.
+void writeTone(const QString& folder, const QString& name, double seconds)
+{
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(wavTone(seconds));
+}
+
+} // namespace
+
+// What the shell hears: PropertiesChanged of the Player interface and Seeked.
+class ShellListener : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QVariantMap> changes;
+    QList<qlonglong> seeks;
+
+    // The latest announced value of `name`.
+    QVariant lastChanged(const QString& name) const
+    {
+        for (auto it = changes.crbegin(); it != changes.crend(); ++it) {
+            if (it->contains(name))
+                return it->value(name);
+        }
+        return {};
+    }
+
+public slots:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
+    {
+        if (interface != playerInterface)
+            return;
+        // A map inside the map (the metadata) arrives still marshalled.
+        QVariantMap values = changed;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (it->userType() == qMetaTypeId<QDBusArgument>())
+                *it = qdbus_cast<QVariantMap>(it->value<QDBusArgument>());
+        }
+        changes.append(values);
+    }
+    void seeked(qlonglong position) { seeks.append(position); }
+};
+
+// One app on the private bus, and a shell connection beside it.
+struct Desktop {
+    PrivateBus bus;
+    QTemporaryDir data;
+    std::unique_ptr<AppRoot> root;
+    std::unique_ptr<Mpris> mpris;
+    QDBusConnection shell{QString()};
+    ShellListener listener;
+    int raised = 0;
+    int quits = 0;
+
+    explicit Desktop(const QString& imageCacheDir = {})
+    {
+        Config config = Config::underRoot(data.path(), {}, {});
+        config.audioOutput = QStringLiteral("null");
+        root = std::make_unique<AppRoot>(config);
+        AppRoot* app = root.get();
+        mpris = std::make_unique<Mpris>(bus.connect(QStringLiteral("app")), root->player(),
+                                        root->audioPlayerService(), root->settings(), imageCacheDir,
+                                        WindowActions{[this] { ++raised; }, [this] { ++quits; }},
+                                        [app](const QStringList& paths) { app->pathOpener().open(paths); });
+        shell = bus.connect(QStringLiteral("shell"));
+        shell.connect(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("PropertiesChanged"), &listener,
+                      SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        shell.connect(service, path, playerInterface, QStringLiteral("Seeked"), &listener,
+                      SLOT(seeked(qlonglong)));
+    }
+
+    ~Desktop()
+    {
+        mpris.reset();
+        root.reset();
+    }
+
+    QVariant get(const QString& name, const QString& interface = playerInterface)
+    {
+        return readProperty(shell, service, path, interface, name);
+    }
+    QDBusMessage call(const QString& method, const QVariantList& arguments = {},
+                      const QString& interface = playerInterface)
+    {
+        return callAndWait(shell, service, path, interface, method, arguments);
+    }
+    QVariantMap metadata() { return get(QStringLiteral("Metadata")).toMap(); }
+    QString title() { return metadata().value(QStringLiteral("xesam:title")).toString(); }
+    qint64 positionMs() { return get(QStringLiteral("Position")).toLongLong() / 1000; }
+};
+
+class MprisTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        PrivateBus bus;
+        if (bus.address().isEmpty())
+            QFAIL("dbus-daemon could not be started");
+    }
+
+    void identifiesItselfAndWaitsForABook()
+    {
+        Desktop desktop;
+        QCOMPARE(desktop.mpris->serviceName(), service);
+        QCOMPARE(desktop.get(QStringLiteral("Identity"), rootInterface).toString(),
+                 QStringLiteral("Quillora"));
+        QCOMPARE(desktop.get(QStringLiteral("DesktopEntry"), rootInterface).toString(),
+                 QStringLiteral("org.quillora.Quillora"));
+        QCOMPARE(desktop.get(QStringLiteral("CanRaise"), rootInterface).toBool(), true);
+        QCOMPARE(desktop.get(QStringLiteral("CanQuit"), rootInterface).toBool(), true);
+        QCOMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+        QCOMPARE(desktop.get(QStringLiteral("CanPlay")).toBool(), false);
+        QCOMPARE(desktop.get(QStringLiteral("CanGoNext")).toBool(), false);
+        QVERIFY(desktop.metadata().isEmpty());
+        QCOMPARE(desktop.get(QStringLiteral("MinimumRate")).toDouble(), 0.75);
+        QCOMPARE(desktop.get(QStringLiteral("MaximumRate")).toDouble(), 2.0);
+
+        // Nothing to play: the transport does nothing and fails nothing.
+        QCOMPARE(desktop.call(QStringLiteral("Play")).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(desktop.call(QStringLiteral("Next")).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(desktop.root->notices().count(), 0);
+
+        desktop.call(QStringLiteral("Raise"), {}, rootInterface);
+        desktop.call(QStringLiteral("Quit"), {}, rootInterface);
+        QCOMPARE(desktop.raised, 1);
+        QCOMPARE(desktop.quits, 1);
+    }
+
+    void shellDrivesTheBookAndReadsItBack()
+    {
+        Desktop desktop;
+        const QString folder = QDir(desktop.data.path()).filePath(QStringLiteral("Mi_libro"));
+        for (const QString& name : {QStringLiteral("Capítulo 10.wav"), QStringLiteral("Capítulo 2.wav"),
+                                    QStringLiteral("Capítulo 1.wav")})
+            writeTone(folder, name, 30);
+
+        // The shell hands over a folder, which plays as a book in natural order.
+        desktop.call(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(folder).toString()});
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), 20000);
+        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("PlaybackStatus")).toString(),
+                     QStringLiteral("Playing"));
+        QVariantMap metadata = desktop.metadata();
+        QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Capítulo 1"));
+        QCOMPARE(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Mi libro"));
+        QVERIFY(metadata.value(QStringLiteral("mpris:trackid"))
+                    .value<QDBusObjectPath>()
+                    .path()
+                    .startsWith(QStringLiteral("/org/quillora/Quillora/")));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.metadata().value(QStringLiteral("mpris:length")).toLongLong(),
+                                  30'000'000LL, 10000);
+        QCOMPARE(desktop.get(QStringLiteral("CanGoNext")).toBool(), true);
+        QCOMPARE(desktop.get(QStringLiteral("CanSeek")).toBool(), true);
+
+        desktop.call(QStringLiteral("Pause"));
+        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("PlaybackStatus")).toString(),
+                     QStringLiteral("Paused"));
+        desktop.call(QStringLiteral("PlayPause"));
+        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+        desktop.call(QStringLiteral("PlayPause"));
+        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+
+        // Seeks, relative and absolute, each announced with the position reached.
+        const qint64 before = desktop.positionMs();
+        desktop.call(QStringLiteral("Seek"), {qlonglong(10'000'000)});
+        QTRY_VERIFY(!desktop.listener.seeks.isEmpty());
+        QVERIFY(qAbs(desktop.listener.seeks.last() / 1000 - (before + 10'000)) < 500);
+        QVERIFY(qAbs(desktop.positionMs() - (before + 10'000)) < 500);
+        const QVariant track = metadata.value(QStringLiteral("mpris:trackid"));
+        desktop.call(QStringLiteral("SetPosition"), {track, qlonglong(20'000'000)});
+        QTRY_COMPARE(desktop.listener.seeks.size(), 2);
+        QVERIFY(qAbs(desktop.listener.seeks.last() / 1000 - 20'000) < 500);
+        // A position for another track is not this one's.
+        desktop.call(QStringLiteral("SetPosition"),
+                     {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/quillora/Quillora/other"))),
+                      qlonglong(1'000'000)});
+        QVERIFY(qAbs(desktop.positionMs() - 20'000) < 500);
+
+        // The rate follows the speed control, within its range.
+        QVERIFY(writeProperty(desktop.shell, service, path, playerInterface, QStringLiteral("Rate"), 1.5));
+        QTRY_COMPARE(desktop.root->player().speed(), 1.5);
+        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("Rate")).toDouble(), 1.5);
+        QVERIFY(writeProperty(desktop.shell, service, path, playerInterface, QStringLiteral("Rate"), 4.0));
+        QTRY_COMPARE(desktop.get(QStringLiteral("Rate")).toDouble(), 2.0);
+
+        // The volume is the user's setting: the shell's change is stored and played at (boosted when
+        // the boost is on), and the settings screen's change is announced.
+        desktop.root->settings().setVolumeBoost(true);
+        QVERIFY(writeProperty(desktop.shell, service, path, playerInterface, QStringLiteral("Volume"), 0.5));
+        QCOMPARE(desktop.root->settings().state().volume(), 0.5);
+        QCOMPARE(desktop.root->audioPlayerService().currentVolume(), 0.75);
+        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("Volume")).toDouble(), 0.5);
+        desktop.root->settings().setVolume(0.8);
+        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("Volume")).toDouble(), 0.8);
+        QCOMPARE(desktop.get(QStringLiteral("Volume")).toDouble(), 0.8);
+
+        // Next and previous move by chapter; previous after 3 seconds goes back to the chapter's start.
+        desktop.call(QStringLiteral("Next"));
+        QTRY_COMPARE(desktop.title(), QStringLiteral("Capítulo 2"));
+        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("Metadata"))
+                         .toMap()
+                         .value(QStringLiteral("xesam:title"))
+                         .toString(),
+                     QStringLiteral("Capítulo 2"));
+        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+        desktop.call(QStringLiteral("Next"));
+        QTRY_COMPARE(desktop.title(), QStringLiteral("Capítulo 10"));
+        QTRY_COMPARE(desktop.get(QStringLiteral("CanGoNext")).toBool(), false);
+        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("CanGoNext")).toBool(), false);
+        desktop.call(QStringLiteral("Seek"), {qlonglong(5'000'000)});
+        QTRY_VERIFY(desktop.positionMs() >= 5'000);
+        desktop.call(QStringLiteral("Previous"));
+        QTRY_VERIFY(desktop.positionMs() < 3'000);
+        QCOMPARE(desktop.title(), QStringLiteral("Capítulo 10"));
+        desktop.call(QStringLiteral("Previous"));
+        QTRY_COMPARE(desktop.title(), QStringLiteral("Capítulo 2"));
+        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+
+        // Stop keeps the place in the book.
+        desktop.call(QStringLiteral("Stop"));
+        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+        QCOMPARE(desktop.title(), QStringLiteral("Capítulo 2"));
+        QCOMPARE(desktop.root->notices().count(), 0);
+    }
+
+    // The cover the screens fetched is handed over as a local file; one they have not, by its address.
+    void coverIsALocalFileOnceCached()
+    {
+        TestHttpServer server;
+        server.route("/cover.jpg", [](const TestRequest&) {
+            TestResponse response;
+            response.body = QByteArray("cover-bytes");
+            response.headers = {{"Content-Type", "image/jpeg"}};
+            return response;
+        });
+        server.route("/chapter.wav", [](const TestRequest&) {
+            TestResponse response;
+            response.body = wavTone(20);
+            response.headers = {{"Content-Type", "audio/wav"}};
+            return response;
+        });
+        QTemporaryDir cache;
+        CoverNetworkFactory covers(cache.path());
+        Desktop desktop(covers.imageCacheDir());
+
+        Audiobook record;
+        record.id = QStringLiteral("cover-book");
+        record.title = QStringLiteral("El libro");
+        record.author = QStringLiteral("Autora");
+        record.coverUrl = server.baseUrl().resolved(QUrl(QStringLiteral("/cover.jpg"))).toString();
+        Chapter chapter;
+        chapter.id = QStringLiteral("c1");
+        chapter.title = QStringLiteral("Uno");
+        chapter.audioUrl = server.baseUrl().resolved(QUrl(QStringLiteral("/chapter.wav"))).toString();
+        desktop.root->player().playBook(makeAudiobook(record), {chapter});
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), 20000);
+        QVariantMap metadata = desktop.metadata();
+        QCOMPARE(metadata.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{"Autora"});
+        QCOMPARE(metadata.value(QStringLiteral("mpris:artUrl")).toString(), record.coverUrl.value());
+
+        // The screens fetch it through the engine's managers; the next chapter's metadata finds it.
+        std::unique_ptr<QNetworkAccessManager> manager(covers.create(nullptr));
+        std::unique_ptr<QNetworkReply> reply(manager->get(QNetworkRequest(QUrl(*record.coverUrl))));
+        QTRY_VERIFY(reply->isFinished());
+        reply.reset();
+        manager.reset();
+        QCOMPARE(server.requestsTo("/cover.jpg").first().header("user-agent"),
+                 QByteArray("Quillora/" QUILLORA_VERSION));
+        metadata = desktop.metadata();
+        const QUrl art(metadata.value(QStringLiteral("mpris:artUrl")).toString());
+        QVERIFY2(art.isLocalFile(), qPrintable(art.toString()));
+        QFile file(art.toLocalFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("cover-bytes"));
+    }
+
+    // A second player on the bus takes a name of its own.
+    void aSecondPlayerTakesAnInstanceName()
+    {
+        Desktop first;
+        QTemporaryDir data;
+        Config config = Config::underRoot(data.path(), {}, {});
+        config.audioOutput = QStringLiteral("null");
+        AppRoot other(config);
+        Mpris second(first.bus.connect(QStringLiteral("second")), other.player(), other.audioPlayerService(),
+                     other.settings(), {}, {}, {});
+        QCOMPARE(second.serviceName(),
+                 service + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()));
+    }
+};
+
+QTEST_MAIN(MprisTest)
+#include "test_mpris.moc"
