@@ -169,7 +169,7 @@ private:
 
     static void back(QmlTestApp& app)
     {
-        QMetaObject::invokeMethod(app.window(), "back");
+        QMetaObject::invokeMethod(app.navigation(), "back");
         QVERIFY(QmlTestApp::waitFor([&] { return !busy(app); }));
     }
 

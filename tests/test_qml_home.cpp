@@ -267,10 +267,9 @@ private slots:
         QQuickItem* list = app->find("homeList");
         app->drag(list->mapToScene(QPointF(list->width() / 2, 40)), QPointF(0, 300));
         QTRY_COMPARE(m_catalogue->recentRequests(), 2);
-        // The refresh ends once the failed answer is taken in.
+        // The refresh ends once the failed answer is taken in and the first page has arrived.
         QTRY_COMPARE(app->answeredTo(recentPath), 2);
-        QmlTestApp::deliverQueued();
-        QVERIFY(!app->find("homeRefresh")->property("refreshing").toBool());
+        QTRY_VERIFY(!app->find("homeRefresh")->property("refreshing").toBool());
         QVERIFY(shown(*app, "recentSection"));
         QCOMPARE(rowCount(*app, "recentRow"), 3);
     }

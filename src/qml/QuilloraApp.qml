@@ -58,12 +58,16 @@ ApplicationWindow {
     }
 
     // The latest failure of an operation nobody waited for, on whichever page is shown. Built with the
-    // first notice, so that it costs the first frame nothing; it follows the notices from then on.
+    // first notice, so that it costs the first frame nothing, and kept: it follows the notices from
+    // then on.
     Loader {
+        id: noticeBar
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        active: Notices.count > 0
+        active: false
         source: Qt.resolvedUrl("widgets/NoticeBar.qml")
     }
+
+    Component.onCompleted: Notices.reported.connect(() => noticeBar.active = true)
 }

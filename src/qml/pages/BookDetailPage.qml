@@ -32,9 +32,9 @@ Page {
     readonly property int highlightedIndex: Player.hasBook && Player.currentBook.id === shownBook.id
                                             ? Player.currentIndex : -1
 
-    // Reading `Downloads.state` first makes these follow every change of the downloads state.
-    readonly property bool downloading: (Downloads.state, Downloads.isDownloading(shownBook.id))
-    readonly property bool downloaded: (Downloads.state, Downloads.isDownloaded(shownBook.id))
+    // Asked of the downloads state, so that they follow every change of it.
+    readonly property bool downloading: Downloads.state.isDownloading(shownBook.id)
+    readonly property bool downloaded: Downloads.state.isDownloaded(shownBook.id)
     readonly property int downloadDone: Downloads.state.chaptersDone(shownBook.id)
     readonly property int downloadTotal: Downloads.state.chaptersTotal(shownBook.id)
 
@@ -130,6 +130,7 @@ Page {
             icon.color: AppTheme.mainText
             Accessible.name: page.favourite ? "Quitar de favoritos" : "Añadir a favoritos"
             ToolTip.visible: hovered
+            ToolTip.delay: AppTheme.toolTipDelay
             ToolTip.text: Accessible.name
             onClicked: Favorites.toggle(page.shownBook)
             Keys.onReturnPressed: clicked()
@@ -303,6 +304,7 @@ Page {
                         Accessible.name: page.downloading ? "Descargando" : page.downloaded ? "Descargado; descargar lo que falte"
                                                                                             : "Descargar"
                         ToolTip.visible: hovered
+                        ToolTip.delay: AppTheme.toolTipDelay
                         ToolTip.text: Accessible.name
                         onClicked: BookActions.download(page.shownBook)
                         Keys.onReturnPressed: clicked()

@@ -29,6 +29,7 @@ Page {
             icon.color: AppTheme.mainText
             Accessible.name: "Buscar en el dispositivo"
             ToolTip.visible: hovered
+            ToolTip.delay: AppTheme.toolTipDelay
             ToolTip.text: "Buscar en el dispositivo"
             onClicked: Downloads.scan()
             Keys.onReturnPressed: clicked()

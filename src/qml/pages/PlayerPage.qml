@@ -50,6 +50,7 @@ Page {
             icon.color: AppTheme.mainText
             Accessible.name: "Temporizador de apagado"
             ToolTip.visible: hovered
+            ToolTip.delay: AppTheme.toolTipDelay
             ToolTip.text: "Temporizador de apagado"
             onClicked: sleepMenu.open()
             Keys.onReturnPressed: clicked()

@@ -70,6 +70,9 @@ QtObject {
     readonly property real largeGap: 24
     readonly property real sectionGap: 32
 
+    // How long the pointer rests on a control before its tooltip shows.
+    readonly property int toolTipDelay: 600
+
     // Fixed heights
     readonly property real toolbarHeight: 64
     readonly property real miniPlayerHeight: 48 + 2 * gap + 1

@@ -34,6 +34,7 @@ ToolBar {
             icon.color: AppTheme.mainText
             Accessible.name: "Volver"
             ToolTip.visible: hovered
+            ToolTip.delay: AppTheme.toolTipDelay
             ToolTip.text: "Volver"
             onClicked: Navigation.back()
         }

@@ -20,7 +20,7 @@ ToolButton {
     Accessible.role: Accessible.Button
     ToolTip.visible: hovered && Accessible.name.length > 0
     ToolTip.text: Accessible.name
-    ToolTip.delay: 600
+    ToolTip.delay: AppTheme.toolTipDelay
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 

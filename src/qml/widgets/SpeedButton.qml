@@ -27,7 +27,7 @@ ToolButton {
     Accessible.description: "Cambiar a " + Format.speed(next(speed))
     ToolTip.visible: hovered
     ToolTip.text: "Velocidad de reproducción"
-    ToolTip.delay: 600
+    ToolTip.delay: AppTheme.toolTipDelay
     onClicked: Player.setSpeed(next(speed))
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
