@@ -50,8 +50,8 @@ Page {
     Connections {
         target: Downloads
         function onScanFinished(found: int) {
-            notice.show(found === 0 ? "No se encontraron audiolibros en el dispositivo" : "Se encontraron " + found
-                                      + " audiolibros", "")
+            notice.show(found > 0 ? "Se encontraron " + found + " audiolibros"
+                                  : "No se encontraron audiolibros en el dispositivo", "")
         }
     }
 
