@@ -125,7 +125,9 @@ private slots:
         QCOMPARE(QmlTestApp::isShown(duration), hasDuration);
         if (hasAuthor && hasDuration) {
             // Title, author, duration, top to bottom, their texts 4 apart.
-            auto textTop = [](QQuickItem* text) { return text->y() + text->property("topPadding").toDouble(); };
+            auto textTop = [](QQuickItem* text) {
+                return text->y() + text->property("topPadding").toDouble();
+            };
             auto textBottom = [](QQuickItem* text) {
                 return text->y() + text->height() - text->property("bottomPadding").toDouble();
             };

@@ -353,7 +353,8 @@ private slots:
         openBook(app, makeBook(fields));
 
         QVERIFY(chaptersShown(app, 2));
-        QVERIFY(QmlTestApp::waitFor([&] { return detail(app)->property("shownBook").value<Book>().hasCover(); }));
+        QVERIFY(
+            QmlTestApp::waitFor([&] { return detail(app)->property("shownBook").value<Book>().hasCover(); }));
         QCOMPARE(textOf(QmlTestApp::findIn(rowsIn(app.find("detailChapters")).first(), "chapterTitle")),
                  QStringLiteral("Capítulo I"));
         app.click(app.findNamed("Descargar"));

@@ -165,6 +165,24 @@ private slots:
         QCOMPARE(seeAll.first()->property("text").toString(), QStringLiteral("Ver todo"));
         QVERIFY(app->find("favoritesSection")->isAncestorOf(seeAll.first()));
 
+        // "Ver todo" lists every favourite on a page of its own; a card there opens its book.
+        app->click(app->findNamed(QStringLiteral("Ver todo: Favoritos")));
+        QTRY_VERIFY(shown(*app, "favoritesPage"));
+        QQuickItem* card = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem* named : app->findAllNamed(QStringLiteral("Libro 3, Autor 3")))
+                if (app->find("favoritesList")->isAncestorOf(named))
+                    card = named;
+            return card != nullptr;
+        }());
+        QTRY_VERIFY(!app->find("navigation")->property("busy").toBool());
+        app->click(card);
+        QTRY_VERIFY(shown(*app, "bookPage"));
+        QMetaObject::invokeMethod(app->navigation(), "back");
+        QTRY_VERIFY(!app->find("bookPage"));
+        QMetaObject::invokeMethod(app->navigation(), "back");
+        QTRY_VERIFY(!app->find("favoritesPage"));
+
         app->evaluate("Favorites.toggle(Favorites.books.at(0))");
         QTRY_VERIFY(!shown(*app, "favoritesSection"));
     }

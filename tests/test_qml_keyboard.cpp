@@ -146,8 +146,8 @@ private slots:
         };
         const QList<Screen> screens{
             {0,
-             {"Marianela, Benito Pérez Galdós", "Libro 1, Autor 1", "Abrir el reproductor: Marianela", "Pausa",
-              "Inicio", "Explorar", "Descargas", "Ajustes"}},
+             {"Marianela, Benito Pérez Galdós", "Libro 1, Autor 1", "Abrir el reproductor: Marianela",
+              "Pausa", "Inicio", "Explorar", "Descargas", "Ajustes"}},
             {1, {"Buscar audiolibros", "Solo español", "Libro 1, Autor 1", "Inicio"}},
             {2, {"Buscar en el dispositivo", "Inicio"}},
             {3, {"Volumen de reproducción", "Amplificar audio", "Inicio"}},
@@ -175,9 +175,9 @@ private slots:
         QTRY_VERIFY(QmlTestApp::isShown(app->find("playerPage")));
         QStringList names = walk(*app);
         QVERIFY2(inOrder(names, {"Volver", "Temporizador de apagado", "Posición en el capítulo",
-                                 "Retroceder 15 segundos", "Pausa", "Avanzar 15 segundos", "Capítulo anterior",
-                                 "Velocidad 1×", "Capítulo siguiente", "Capítulo 1: Capítulo 1",
-                                 "Capítulo 2: Capítulo 2"}),
+                                 "Retroceder 15 segundos", "Pausa", "Avanzar 15 segundos",
+                                 "Capítulo anterior", "Velocidad 1×", "Capítulo siguiente",
+                                 "Capítulo 1: Capítulo 1", "Capítulo 2: Capítulo 2"}),
                  qPrintable(names.join(QStringLiteral(" | "))));
         QCOMPARE(unnamedOrHidden(*app), 0);
 

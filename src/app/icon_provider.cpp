@@ -9,8 +9,7 @@ constexpr int defaultIconSize = 24;
 
 IconProvider::IconProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
-{
-}
+{}
 
 QImage IconProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {

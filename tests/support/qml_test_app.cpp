@@ -202,7 +202,8 @@ QObject* QmlTestApp::navigation()
 
 void QmlTestApp::openBook(const Book& book)
 {
-    const QJSValue open = evaluate(QStringLiteral("(function (book) { Navigation.openBook(book) })")).value<QJSValue>();
+    const QJSValue open =
+        evaluate(QStringLiteral("(function (book) { Navigation.openBook(book) })")).value<QJSValue>();
     open.call({m_engine->toScriptValue(book)});
 }
 

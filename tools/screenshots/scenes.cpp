@@ -267,7 +267,8 @@ std::vector<Scene> allScenes()
              pictureWhen(
                  scene,
                  [&](const DownloadNotifier& downloads) {
-                     return downloads.isDownloading(book->id) && downloads.state().chaptersDone(book->id) >= 1;
+                     return downloads.isDownloading(book->id) &&
+                            downloads.state().chaptersDone(book->id) >= 1;
                  },
                  [&] {
                      if (QQuickItem* button = scene.find(QStringLiteral("downloadButton")))
