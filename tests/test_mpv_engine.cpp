@@ -300,7 +300,8 @@ private slots:
                 RecordStore records(database);
                 AudioPlayerService service(std::move(engine), preferences, records);
                 Notices notices(nullptr);
-                Player player(service, preferences, notices);
+                Listening listening(records, service, notices);
+                Player player(service, preferences, notices, listening);
                 syncWait(
                     player.playBook(someBook(name), {chapterAt("1", QUrl::fromLocalFile(tone).toString())}));
                 if (!QTest::qWaitFor([&] { return completions.count() > 0; }, slow))

@@ -465,7 +465,7 @@ private slots:
         choose("sleepOption15");
         QVERIFY(QmlTestApp::waitFor([&] { return app.find("sleepTimerLine", true) != nullptr; }));
         QCOMPARE(textOf(app.find("sleepTimerLine")), QStringLiteral("Apagado en 15:00"));
-        QCOMPARE(app.app().player().sleepTimerMinutes(), 15);
+        QVERIFY(app.app().player().sleepTimerActive());
 
         choose("sleepOption0");
         QVERIFY(QmlTestApp::waitFor([&] { return !app.find("sleepTimerLine", true); }));
