@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(first.chapterIndex, 2);
         QCOMPARE(first.positionMs, 61'234); // whole milliseconds, truncated
         QVERIFY(first.updatedAt);
-        QVERIFY(qAbs(first.updatedAt->secsTo(QDateTime::currentDateTime())) < 5);
+        QCOMPARE(*first.updatedAt, rig.clock.clock().now()); // the time of the save, from the clock
 
         // A position that stays where it is is not written again.
         QTest::qWait(100);

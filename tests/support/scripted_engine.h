@@ -60,6 +60,7 @@ public:
     {
         calls << "speed " + QString::number(speed);
         m_speed = speed;
+        emit speedChanged();
     }
     Position position() const override { return m_position; }
     bool playing() const override { return m_playing; }
