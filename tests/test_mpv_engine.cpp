@@ -338,10 +338,9 @@ private slots:
         AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
                                    records, 50ms);
         QSignalSpy indexChanges(&service, &AudioPlayerService::currentIndexChanged);
-        service.setSpeed(2.0);
-        QCOMPARE(service.speed(), 2.0);
-
         syncWait(service.loadBook(someBook("55"), chapters, 0));
+        service.setSpeed(2.0); // the book's speed, kept for its later chapters
+        QCOMPARE(service.speed(), 2.0);
         syncWait(service.play());
         QTRY_COMPARE_WITH_TIMEOUT(service.currentIndex(), 2, slow);
         QCOMPARE(service.speed(), 2.0); // the speed carries over to later chapters
