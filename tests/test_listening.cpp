@@ -100,6 +100,7 @@ private slots:
         QCOMPARE(player.bookPosition(), (30 + 10) * 60'000);
         QCOMPARE(player.bookDuration(), 90 * 60'000);
         QCOMPARE(player.timeLeftText(), QStringLiteral("Quedan 50 min"));
+        QCOMPARE(player.bookPositionText(), QStringLiteral("0:40:00 de 1:30:00"));
         QSignalSpy changes(&player, &Player::bookProgressChanged);
         player.setSpeed(2.0);
         QVERIFY(changes.count() > 0);
@@ -110,6 +111,7 @@ private slots:
         syncWait(rig.service->loadBook(someBook("2"), chapters, 0));
         QCOMPARE(player.bookDuration(), -1);
         QCOMPARE(player.timeLeftText(), QString());
+        QCOMPARE(player.bookPositionText(), QString());
     }
 
     void bookFractions_data()

@@ -219,6 +219,15 @@ void BookProgress::setBookId(const QString& bookId)
     emit progressChanged();
 }
 
+QString BookProgress::label() const
+{
+    if (finished())
+        return QStringLiteral("Terminado");
+    if (!started())
+        return QString();
+    return QStringLiteral("Escuchado el %1 %").arg(qRound(fraction() * 100));
+}
+
 void BookProgress::componentComplete()
 {
     m_listening = &AppRoot::of(qmlEngine(this)).listening();

@@ -93,6 +93,8 @@ class BookProgress : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool finished READ finished NOTIFY progressChanged)
     Q_PROPERTY(double fraction READ fraction NOTIFY progressChanged)
     Q_PROPERTY(int listenedChapters READ listenedChapters NOTIFY progressChanged)
+    // "Escuchado el 45 %", "Terminado"; empty when not started.
+    Q_PROPERTY(QString label READ label NOTIFY progressChanged)
 
 public:
     using QObject::QObject;
@@ -103,6 +105,7 @@ public:
     bool finished() const { return m_listening && m_listening->finished(m_bookId); }
     double fraction() const { return m_listening ? m_listening->fraction(m_bookId) : 0.0; }
     int listenedChapters() const { return m_listening ? m_listening->listenedChapters(m_bookId) : 0; }
+    QString label() const;
 
     void classBegin() override {}
     void componentComplete() override;

@@ -1,6 +1,7 @@
 #include "app/player.h"
 
 #include "app/app_root.h"
+#include "app/duration_format.h"
 #include "app/listening.h"
 #include "app/notices.h"
 #include "app/playback_format.h"
@@ -143,6 +144,15 @@ std::optional<qint64> Player::leftInBookMs() const
     if (!at.totalMs || speed() <= 0)
         return std::nullopt;
     return qint64(double(std::max<qint64>(*at.totalMs - at.elapsedMs, 0)) / speed());
+}
+
+QString Player::bookPositionText() const
+{
+    const qint64 total = bookDuration();
+    if (total < 0)
+        return QString();
+    return QStringLiteral("%1 de %2")
+        .arg(formatClockDuration(bookPosition() / 1000), formatClockDuration(total / 1000));
 }
 
 QString Player::timeLeftText() const

@@ -58,6 +58,8 @@ class Player : public QObject {
     Q_PROPERTY(qint64 bookPosition READ bookPosition NOTIFY bookProgressChanged)
     // The whole book's length in milliseconds; -1 while a chapter's length is unknown.
     Q_PROPERTY(qint64 bookDuration READ bookDuration NOTIFY bookProgressChanged)
+    // The position in the whole book and its length ("1:02:03 de 5:10:00"); empty while unknown.
+    Q_PROPERTY(QString bookPositionText READ bookPositionText NOTIFY bookProgressChanged)
     // The time left of the book at the current speed ("Quedan 3 h 12 min"); empty while unknown.
     Q_PROPERTY(QString timeLeftText READ timeLeftText NOTIFY bookProgressChanged)
     Q_PROPERTY(bool expanded READ expanded NOTIFY expandedChanged)
@@ -92,6 +94,7 @@ public:
     QString speedText() const;
     qint64 bookPosition() const;
     qint64 bookDuration() const;
+    QString bookPositionText() const;
     QString timeLeftText() const;
     bool expanded() const { return m_expanded; }
     bool sleepTimerActive() const { return m_sleepTimer.running(); }
