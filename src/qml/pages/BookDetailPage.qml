@@ -318,6 +318,12 @@ Page {
                     }
                 }
 
+                ListeningStatus {
+                    id: listeningStatus
+                    width: parent.width
+                    book: page._book
+                }
+
                 Column {
                     objectName: "descriptionSection"
                     width: parent.width
@@ -397,6 +403,7 @@ Page {
                 visible: page.chaptersReady
                 chapters: page.chaptersReady ? chapterLookup.chapters : null
                 currentIndex: page.highlightedIndex
+                listenedCount: listeningStatus.listenedChapters
                 onChapterTap: index => page._playChapter(index, true)
             }
 
@@ -491,6 +498,7 @@ Page {
                 width: panelList.width
                 chapters: page.tabletLayout && page.chaptersReady ? chapterLookup.chapters : null
                 currentIndex: page.highlightedIndex
+                listenedCount: listeningStatus.listenedChapters
                 onChapterTap: index => page._playChapter(index, false)
             }
         }

@@ -144,6 +144,19 @@ Page {
             // Built only when shown.
             Loader {
                 width: parent.width
+                active: Listening.inProgress.count > 0
+                visible: active
+                sourceComponent: Component {
+                    InProgressSection {
+                        width: parent.width
+                        onBookTapped: book => page._openBook(book)
+                    }
+                }
+            }
+
+            // Built only when shown.
+            Loader {
+                width: parent.width
                 active: Favorites.books.count > 0
                 visible: active
                 sourceComponent: Component {

@@ -15,23 +15,6 @@ Page {
     readonly property var appWindow: ApplicationWindow.window
     readonly property bool onTop: visible && StackView.status === StackView.Active
 
-    readonly property var sleepOptions: [{
-            "text": "Desactivado",
-            "minutes": 0
-        }, {
-            "text": "15 min",
-            "minutes": 15
-        }, {
-            "text": "30 min",
-            "minutes": 30
-        }, {
-            "text": "45 min",
-            "minutes": 45
-        }, {
-            "text": "60 min",
-            "minutes": 60
-        }]
-
     background: Rectangle {
         color: AppTheme.pageBackground
     }
@@ -49,23 +32,12 @@ Page {
             icon.color: AppTheme.mainText
             ToolTip.visible: hovered
             ToolTip.text: "Temporizador de sueño"
+            Accessible.name: "Temporizador de sueño"
             onClicked: sleepMenu.open()
 
-            Menu {
+            SleepTimerMenu {
                 id: sleepMenu
-                objectName: "sleepTimerMenu"
                 y: sleepButton.height
-
-                Repeater {
-                    model: page.sleepOptions
-
-                    MenuItem {
-                        required property var modelData
-                        objectName: "sleepOption" + modelData.minutes
-                        text: modelData.text
-                        onTriggered: Player.setSleepTimer(modelData.minutes)
-                    }
-                }
             }
         }
     }
@@ -78,6 +50,11 @@ Page {
 
     PlaybackShortcuts {
         enabled: page.onTop && page.hasBook
+    }
+
+    BookProgress {
+        id: playerProgress
+        bookId: page.hasBook ? page.book.id : ""
     }
 
     Text {
@@ -188,6 +165,7 @@ Page {
                 width: parent.width
                 chapters: Player.chapters
                 currentIndex: Player.currentIndex
+                listenedCount: playerProgress.listenedChapters
                 onChapterTap: index => Player.playChapter(index)
             }
         }

@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import Quillora
 
 // The fourth destination: the playback volume and the volume boost, each stored through the
-// settings and handed on to the playback service at once, then a short about section. Until the
+// settings and handed on to the playback service at once, the listening settings, then a short
+// about section. Until the
 // stored settings are read it shows the defaults.
 Page {
     id: page
@@ -194,6 +195,22 @@ Page {
                         }
                     }
                 }
+            }
+
+            Item {
+                width: parent.width
+                height: 32
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    height: 1
+                    color: AppTheme.divider
+                }
+            }
+
+            ListeningSettings {
+                width: parent.width
             }
 
             Item {

@@ -39,6 +39,14 @@ Item {
                     width: 140
                     height: 140
                     book: root.book
+
+                    BookProgressBar {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.margins: 8
+                        bookId: root.book ? root.book.id : ""
+                    }
                 }
 
                 Item {
@@ -181,6 +189,11 @@ Item {
                             color: AppTheme.mutedText
                             font.pixelSize: 12
                             wrapMode: Text.Wrap
+                        }
+
+                        BookProgressBar {
+                            width: parent.width
+                            bookId: root.book ? root.book.id : ""
                         }
                     }
 

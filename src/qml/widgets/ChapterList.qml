@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Quillora
 
-// A book's chapters as numbered rows, divided by thin lines, with the row at `currentIndex` marked.
+// A book's chapters as numbered rows, divided by thin lines, with the row at `currentIndex` marked and
+// the chapters already listened to muted, with a check.
 // It is as tall as all its rows and never scrolls, so its owner can place it in a scrolling page.
 // It keeps no state: a tap only reports the row's index through `chapterTap`.
 Column {
@@ -12,6 +13,8 @@ Column {
     property var chapters: null
     // The row to mark; -1, or any index outside the list, marks none.
     property int currentIndex: -1
+    // How many chapters from the start were listened to.
+    property int listenedCount: 0
 
     signal chapterTap(int index)
 
@@ -34,6 +37,7 @@ Column {
             required property int sectionNumber
             required property bool hasLocalPath
             readonly property bool current: index === root.currentIndex
+            readonly property bool listened: !current && index < root.listenedCount
 
             width: root.width
 
@@ -49,12 +53,14 @@ Column {
                 objectName: "chapterRow"
                 // Read by tests and by the screens that mark the current chapter.
                 readonly property bool current: entry.current
+                readonly property bool listened: entry.listened
 
                 width: parent.width
                 implicitHeight: Math.max(subtitle.visible ? 72 : 56, content.implicitHeight + 16)
                 leftPadding: 16
                 rightPadding: 16
                 onClicked: root.chapterTap(entry.index)
+                Accessible.name: entry.listened ? entry.title + ", escuchado" : entry.title
 
                 contentItem: Item {
                     id: content
@@ -83,8 +89,8 @@ Column {
                         id: texts
                         anchors.left: circle.right
                         anchors.leftMargin: 16
-                        anchors.right: mark.visible ? mark.left : parent.right
-                        anchors.rightMargin: mark.visible ? 16 : 0
+                        anchors.right: marks.visible ? marks.left : parent.right
+                        anchors.rightMargin: marks.visible ? 16 : 0
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
 
@@ -92,7 +98,7 @@ Column {
                             objectName: "chapterTitle"
                             width: parent.width
                             text: entry.title
-                            color: entry.current ? AppTheme.accent : AppTheme.mainText
+                            color: entry.current ? AppTheme.accent : entry.listened ? AppTheme.mutedText : AppTheme.mainText
                             font.pixelSize: 16
                             font.weight: entry.current ? Font.DemiBold : Font.Normal
                             maximumLineCount: 2
@@ -110,15 +116,28 @@ Column {
                         }
                     }
 
-                    AppIcon {
-                        id: mark
-                        objectName: "chapterDownloaded"
+                    Row {
+                        id: marks
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: entry.hasLocalPath
-                        icon: "download_done"
-                        size: 20
-                        color: AppTheme.accent
+                        visible: entry.hasLocalPath || entry.listened
+                        spacing: 8
+
+                        AppIcon {
+                            objectName: "chapterListened"
+                            visible: entry.listened
+                            icon: "check"
+                            size: 20
+                            color: AppTheme.mutedText
+                        }
+
+                        AppIcon {
+                            objectName: "chapterDownloaded"
+                            visible: entry.hasLocalPath
+                            icon: "download_done"
+                            size: 20
+                            color: AppTheme.accent
+                        }
                     }
                 }
             }

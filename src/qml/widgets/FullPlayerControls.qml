@@ -2,24 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import Quillora
 
-// The full player's transport: the seek bar, back and ahead by 15 seconds around the play/pause
-// circle, previous and next chapter around the speed button, and the sleep timer's remaining time
-// while one runs. Every button is always enabled; one with nothing to do does nothing.
+// The full player's transport: the seek bar, the position in the whole book and the time left, back
+// and ahead by the amounts chosen in the settings around the play/pause circle, previous and next
+// chapter around the speed control, and the running sleep timer. Every button is always enabled; one
+// with nothing to do does nothing.
 Column {
     id: root
 
-    readonly property int sleepRemaining: Player.sleepTimerRemaining
-
-    // Whole minutes (not wrapped at 60, at least two digits) and two-digit seconds: 60:00, 00:01.
-    function _formatDuration(seconds) {
-        const whole = Math.max(0, Math.floor(seconds))
-        const minutes = Math.floor(whole / 60)
-        const rest = whole % 60
-        return (minutes < 10 ? "0" : "") + minutes + ":" + (rest < 10 ? "0" : "") + rest
-    }
-
     SeekBar {
         objectName: "seekBar"
+        width: root.width
+    }
+
+    BookTimeLine {
         width: root.width
     }
 
@@ -37,8 +32,9 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             iconName: "replay"
             iconSize: 32
-            badge: "15"
-            onClicked: Player.seekRelative(-15)
+            badge: Settings.skipBackSeconds
+            Accessible.name: "Retroceder " + Settings.skipBackSeconds + " segundos"
+            onClicked: Player.skipBack()
         }
 
         RoundButton {
@@ -76,8 +72,9 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             iconName: "forward"
             iconSize: 32
-            badge: "15"
-            onClicked: Player.seekRelative(15)
+            badge: Settings.skipForwardSeconds
+            Accessible.name: "Avanzar " + Settings.skipForwardSeconds + " segundos"
+            onClicked: Player.skipForward()
         }
     }
 
@@ -107,7 +104,7 @@ Column {
             width: chapterControls.gap * 2
             height: 1
         }
-        SpeedButton {
+        SpeedControl {
             id: speed
             anchors.verticalCenter: previous.verticalCenter
         }
@@ -126,16 +123,11 @@ Column {
     Item {
         width: 1
         height: 8
-        visible: sleepLine.visible
+        visible: countdown.visible
     }
 
-    Text {
-        id: sleepLine
-        objectName: "sleepTimerLine"
+    SleepCountdown {
+        id: countdown
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: root.sleepRemaining >= 0
-        text: visible ? "Apagado en " + root._formatDuration(root.sleepRemaining) : ""
-        color: AppTheme.mutedText
-        font.pixelSize: 13
     }
 }

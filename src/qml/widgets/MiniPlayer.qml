@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Quillora
 
 // The collapsed player under the shell's screens: the book's cover, its title and the chapter being
-// played, and a play/pause button. A tap anywhere else on the bar reports `tap` (the shell opens the
+// played, the running sleep timer with five more minutes, and a play/pause button. A tap anywhere else on the bar reports `tap` (the shell opens the
 // full player). Without a current book it draws nothing and takes no room.
 Rectangle {
     id: root
@@ -80,6 +80,11 @@ Rectangle {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
+        }
+
+        SleepCountdown {
+            Layout.alignment: Qt.AlignVCenter
+            compact: true
         }
 
         PlayerIconButton {

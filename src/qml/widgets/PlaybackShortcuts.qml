@@ -1,7 +1,8 @@
 import QtQuick
 import Quillora
 
-// Keys for the loaded book: Space plays or pauses, Left and Right move 15 seconds back or ahead.
+// Keys for the loaded book: Space plays or pauses, Left and Right move back or ahead by the amounts
+// chosen in the settings.
 // Text fields keep these keys while they have the focus.
 Item {
     id: root
@@ -15,12 +16,12 @@ Item {
     Shortcut {
         sequence: "Left"
         enabled: root.enabled
-        onActivated: Player.seekRelative(-15)
+        onActivated: Player.skipBack()
     }
 
     Shortcut {
         sequence: "Right"
         enabled: root.enabled
-        onActivated: Player.seekRelative(15)
+        onActivated: Player.skipForward()
     }
 }

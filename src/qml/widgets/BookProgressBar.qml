@@ -1,0 +1,74 @@
+import QtQuick
+import Quillora
+
+// How far the user is in a book, for its card: a thin bar once it is started, a check and
+// "Terminado" once it is finished, nothing before.
+Item {
+    id: root
+
+    property string bookId
+
+    implicitHeight: shown ? 12 : 0
+    readonly property bool shown: progress.started || progress.finished
+    visible: shown
+
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: progress.label
+
+    BookProgress {
+        id: progress
+        bookId: root.bookId
+    }
+
+    Rectangle {
+        objectName: "bookProgressTrack"
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width
+        height: 3
+        radius: 1.5
+        visible: !progress.finished
+        color: AppTheme.raisedSurface
+
+        Rectangle {
+            objectName: "bookProgressFill"
+            width: parent.width * progress.fraction
+            height: parent.height
+            radius: parent.radius
+            color: AppTheme.accent
+        }
+    }
+
+    Rectangle {
+        anchors.fill: finishedMark
+        anchors.margins: -3
+        anchors.leftMargin: -6
+        anchors.rightMargin: -6
+        visible: progress.finished
+        radius: height / 2
+        color: AppTheme.surface
+    }
+
+    Row {
+        id: finishedMark
+        objectName: "bookFinishedMark"
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.left: parent.left
+        anchors.leftMargin: 6
+        visible: progress.finished
+        spacing: 4
+
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "check"
+            size: 12
+            color: AppTheme.accent
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: progress.label
+            color: AppTheme.accent
+            font.pixelSize: 11
+        }
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// How far the user is in a book, on its page: "Escuchado el 45 %" with a thin bar, or "Terminado",
+// and a menu to mark it finished or not started (which clears its position).
+Item {
+    id: root
+    objectName: "listeningStatus"
+
+    property var book
+    readonly property int listenedChapters: progress.listenedChapters
+
+    implicitHeight: 40
+
+    BookProgress {
+        id: progress
+        bookId: root.book ? root.book.id : ""
+    }
+
+    Text {
+        id: label
+        objectName: "listeningLabel"
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        text: progress.label.length > 0 ? progress.label : "Sin empezar"
+        color: progress.finished ? AppTheme.accent : AppTheme.mutedText
+        font.pixelSize: 13
+    }
+
+    Rectangle {
+        anchors.left: label.right
+        anchors.leftMargin: 12
+        anchors.right: more.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        visible: progress.started && !progress.finished
+        height: 3
+        radius: 1.5
+        color: AppTheme.raisedSurface
+
+        Rectangle {
+            objectName: "listeningBar"
+            width: parent.width * progress.fraction
+            height: parent.height
+            radius: parent.radius
+            color: AppTheme.accent
+        }
+    }
+
+    ToolButton {
+        id: more
+        objectName: "listeningMenuButton"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        icon.source: AppTheme.icon("more_vert")
+        icon.color: AppTheme.mainText
+        Accessible.name: "Más opciones de escucha"
+        onClicked: menu.open()
+
+        Menu {
+            id: menu
+            y: more.height
+
+            MenuItem {
+                objectName: "markFinished"
+                text: "Marcar como terminado"
+                enabled: !progress.finished
+                onTriggered: Listening.markFinished(root.book)
+            }
+
+            MenuItem {
+                objectName: "markNotStarted"
+                text: "Marcar como no empezado"
+                enabled: progress.started || progress.finished
+                onTriggered: Listening.markNotStarted(root.book)
+            }
+        }
+    }
+}

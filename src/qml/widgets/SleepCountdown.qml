@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// The running sleep timer: what is left (or that it stops at the chapter's end) and a button for
+// five more minutes. Hidden while no timer runs. Compact, as in the mini player, it shows the time
+// alone.
+Row {
+    id: root
+
+    property bool compact: false
+
+    visible: Player.sleepTimerActive
+    spacing: compact ? 0 : 8
+
+    Text {
+        objectName: root.compact ? "miniSleepTimerLine" : "sleepTimerLine"
+        anchors.verticalCenter: parent.verticalCenter
+        text: {
+            if (root.compact)
+                return Player.sleepTimerText.length > 0 ? Player.sleepTimerText : "Fin del capítulo"
+            if (!Player.sleepTimerAtChapterEnd)
+                return "Apagado en " + Player.sleepTimerText
+            return Player.sleepTimerText.length > 0 ? "Al final del capítulo · " + Player.sleepTimerText
+                                                    : "Al final del capítulo"
+        }
+        color: AppTheme.mutedText
+        font.pixelSize: root.compact ? 12 : 13
+    }
+
+    Button {
+        objectName: root.compact ? "miniSleepTimerExtend" : "sleepTimerExtend"
+        anchors.verticalCenter: parent.verticalCenter
+        flat: true
+        text: "+5 min"
+        font.pixelSize: 13
+        Accessible.name: "Añadir cinco minutos al temporizador"
+        onClicked: Player.extendSleepTimer()
+    }
+}

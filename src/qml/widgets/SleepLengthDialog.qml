@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// A sleep timer of a length of one's own, in minutes.
+Dialog {
+    id: root
+    objectName: "sleepLengthDialog"
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    title: "Temporizador de sueño"
+    standardButtons: Dialog.Cancel | Dialog.Ok
+    Accessible.name: "Elegir la duración del temporizador"
+
+    onOpened: {
+        if (Player.sleepTimerChoice > 0)
+            minutes.value = Player.sleepTimerChoice
+        minutes.forceActiveFocus()
+    }
+    onAccepted: Player.setSleepTimer(minutes.value)
+
+    Column {
+        spacing: 8
+
+        Label {
+            text: "Minutos hasta la pausa"
+            color: AppTheme.mutedText
+        }
+
+        SpinBox {
+            id: minutes
+            objectName: "sleepLengthMinutes"
+            from: 1
+            to: 300
+            value: 20
+            editable: true
+            Accessible.name: "Minutos hasta la pausa"
+        }
+    }
+}

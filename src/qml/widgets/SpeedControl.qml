@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// The speed: its label steps through the quick cycle; a press and hold on it, or the button beside
+// it, opens the fine choice.
+Row {
+    id: root
+
+    spacing: 0
+
+    SpeedButton {
+        anchors.verticalCenter: parent.verticalCenter
+        onPressAndHold: dialog.open()
+    }
+
+    PlayerIconButton {
+        objectName: "speedChoiceButton"
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "speed"
+        iconSize: 20
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: "Elegir la velocidad"
+        onClicked: dialog.open()
+    }
+
+    SpeedDialog {
+        id: dialog
+    }
+}

@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// The fine choice of speed, from 0,5× to 3,0× in steps of 0,05; each move applies at once and is kept
+// for the book.
+Dialog {
+    id: root
+    objectName: "speedDialog"
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    title: "Velocidad"
+    standardButtons: Dialog.Close
+    Accessible.name: "Elegir la velocidad"
+
+    onOpened: speed.forceActiveFocus()
+
+    Column {
+        spacing: 8
+        width: 280
+
+        Text {
+            objectName: "speedDialogValue"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: Player.speedText
+            color: AppTheme.mainText
+            font.pixelSize: 24
+            font.weight: Font.DemiBold
+        }
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 4
+
+            PlayerIconButton {
+                objectName: "speedSlower"
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "remove"
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: "Más lento"
+                onClicked: Player.setSpeed(Player.speed - 0.05)
+            }
+
+            Slider {
+                id: speed
+                objectName: "speedSlider"
+                width: 200
+                from: 0.5
+                to: 3.0
+                stepSize: 0.05
+                snapMode: Slider.SnapAlways
+                value: Player.speed
+                Accessible.name: "Velocidad: " + Player.speedText
+                onMoved: Player.setSpeed(value)
+            }
+
+            PlayerIconButton {
+                objectName: "speedFaster"
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "add"
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: "Más rápido"
+                onClicked: Player.setSpeed(Player.speed + 0.05)
+            }
+        }
+    }
+}
