@@ -90,6 +90,22 @@ private slots:
         QCOMPARE(playback_format::timeLeft(milliseconds), text);
     }
 
+    // The sleep timer's countdown: minutes are not wrapped at 60.
+    void countdownTexts_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fresh 60 min timer") << 3600 << "60:00";
+        QTest::newRow("last second") << 1 << "00:01";
+        QTest::newRow("longer than 99 min") << 6000 << "100:00";
+    }
+    void countdownTexts()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(playback_format::countdown(seconds), text);
+    }
+
     void timeLeftFollowsTheSpeed()
     {
         Rig rig;

@@ -179,13 +179,6 @@ private slots:
                                                            << "seek" << 3723999.0 << "1:02:03";
         QTest::newRow("ten hours") << "_format"
                                    << "seek" << 36000000.0 << "10:00:00";
-        // Sleep timer, from seconds: minutes are not wrapped at 60.
-        QTest::newRow("fresh 60 min timer") << "_formatDuration"
-                                            << "controls" << 3600.0 << "60:00";
-        QTest::newRow("last second") << "_formatDuration"
-                                     << "controls" << 1.0 << "00:01";
-        QTest::newRow("15 min") << "_formatDuration"
-                                << "controls" << 900.0 << "15:00";
         // Chapter durations, from seconds: minutes without leading zeros.
         QTest::newRow("754 s") << "_formatDuration"
                                << "list" << 754.0 << "12:34";

@@ -12,7 +12,6 @@ Dialog {
     modal: true
     title: "Temporizador de sueño"
     standardButtons: Dialog.Cancel | Dialog.Ok
-    Accessible.name: "Elegir la duración del temporizador"
 
     onOpened: {
         if (Player.sleepTimerChoice > 0)

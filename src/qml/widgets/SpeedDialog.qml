@@ -13,7 +13,6 @@ Dialog {
     modal: true
     title: "Velocidad"
     standardButtons: Dialog.Close
-    Accessible.name: "Elegir la velocidad"
 
     onOpened: speed.forceActiveFocus()
 
