@@ -27,7 +27,8 @@ Item {
         height: 3
         radius: 1.5
         visible: !progress.finished
-        color: AppTheme.raisedSurface
+        // Dark, so that it shows over a cover as well as over a card.
+        color: AppTheme.pageBackground
 
         Rectangle {
             objectName: "bookProgressFill"

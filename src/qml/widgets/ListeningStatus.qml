@@ -62,6 +62,13 @@ Item {
             id: menu
             y: more.height
 
+            // Drawn flat: the style's elevated one needs effects not every renderer has.
+            background: Rectangle {
+                implicitWidth: 240
+                radius: 4
+                color: AppTheme.raisedSurface
+            }
+
             MenuItem {
                 objectName: "markFinished"
                 text: "Marcar como terminado"

@@ -34,6 +34,7 @@ Row {
         flat: true
         text: "+5 min"
         font.pixelSize: 13
+        font.capitalization: Font.MixedCase
         Accessible.name: "Añadir cinco minutos al temporizador"
         onClicked: Player.extendSleepTimer()
     }

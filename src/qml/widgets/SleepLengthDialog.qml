@@ -3,15 +3,12 @@ import QtQuick.Controls
 import Quillora
 
 // A sleep timer of a length of one's own, in minutes.
-Dialog {
+ConfirmDialog {
     id: root
     objectName: "sleepLengthDialog"
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
     title: "Temporizador de sueño"
-    standardButtons: Dialog.Cancel | Dialog.Ok
+    confirmText: "Iniciar"
 
     onOpened: {
         if (Player.sleepTimerChoice > 0)
@@ -20,7 +17,7 @@ Dialog {
     }
     onAccepted: Player.setSleepTimer(minutes.value)
 
-    Column {
+    contentItem: Column {
         spacing: 8
 
         Label {

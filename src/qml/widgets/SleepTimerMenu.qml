@@ -11,6 +11,13 @@ Menu {
     readonly property var lengths: [5, 10, 15, 30, 45, 60]
     readonly property int chapterEnd: -1
 
+    // Drawn flat: the style's elevated one needs effects not every renderer has.
+    background: Rectangle {
+        implicitWidth: 240
+        radius: 4
+        color: AppTheme.raisedSurface
+    }
+
     MenuItem {
         objectName: "sleepOption0"
         text: "Desactivado"

@@ -4,21 +4,16 @@ import Quillora
 
 // The fine choice of speed, from 0,5× to 3,0× in steps of 0,05; each move applies at once and is kept
 // for the book.
-Dialog {
+ConfirmDialog {
     id: root
     objectName: "speedDialog"
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
     title: "Velocidad"
-    standardButtons: Dialog.Close
+    confirmText: "Cerrar"
+    cancelable: false
 
-    onOpened: speed.forceActiveFocus()
-
-    Column {
+    contentItem: Column {
         spacing: 8
-        width: 280
 
         Text {
             objectName: "speedDialogValue"
@@ -31,7 +26,6 @@ Dialog {
 
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 4
 
             PlayerIconButton {
                 objectName: "speedSlower"
@@ -43,9 +37,9 @@ Dialog {
             }
 
             Slider {
-                id: speed
                 objectName: "speedSlider"
-                width: 200
+                focus: true
+                width: Math.max(120, root.availableWidth - 2 * 48)
                 from: 0.5
                 to: 3.0
                 stepSize: 0.05
