@@ -412,9 +412,9 @@ private slots:
         AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
                                    records);
         QSignalSpy failures(&service, &AudioPlayerService::playbackFailed);
-        service.setSpeed(4.0);
         syncWait(service.loadBook(
             someBook("77"), {chapterAt("1", server.baseUrl().resolved(QUrl("/largo.wav")).toString())}, 0));
+        service.setSpeed(4.0); // the book's speed, once it is loaded
         syncWait(service.play());
 
         if (cutEveryTime) {
