@@ -1,15 +1,8 @@
 // The playback service and the player against a scripted engine, where positions and
 // load outcomes are exact; the real engine is exercised in test_mpv_engine.
 #include "app/chapter_list_model.h"
-#include "app/notices.h"
-#include "app/player.h"
+#include "playback_rig.h"
 #include "records/failure.h"
-#include "records/playback_progress.h"
-#include "services/audio_service.h"
-#include "services/database_service.h"
-#include "services/preferences.h"
-#include "services/record_store.h"
-#include "services/sync_wait.h"
 
 #include <QCoroSignal>
 #include <QSignalSpy>
@@ -19,155 +12,6 @@
 
 using namespace std::chrono_literals;
 using Position = AudioEngine::Position;
-
-namespace {
-
-// An engine whose loads succeed or fail on demand and whose position the test sets. Every request is
-// written to `calls`, e.g. "source https://a/1.mp3", "volume 0.75", "seek 125000ms", "play", "pause".
-class ScriptedEngine : public AudioEngine {
-    Q_OBJECT
-
-public:
-    QStringList calls;
-    QSet<QString> failingSources;
-    bool holdLoads = false;
-
-    QCoro::Task<> setSource(QUrl source) override
-    {
-        calls << "source " + source.toString();
-        const int generation = ++m_generation;
-        if (holdLoads)
-            co_await qCoro(this, &ScriptedEngine::loadsReleased);
-        if (generation != m_generation)
-            throw Failure(Failure::Kind::Cancelled, QStringLiteral("replaced"));
-        m_loaded = false;
-        m_position = Position(0);
-        if (failingSources.contains(source.toString()))
-            throw Failure(Failure::Kind::Playback,
-                          QStringLiteral("No se pudo cargar el audio ") + source.toString());
-        m_loaded = true;
-    }
-    QCoro::Task<> play() override
-    {
-        calls << "play";
-        setPlaying(true);
-        co_return;
-    }
-    void pause() override
-    {
-        calls << "pause";
-        setPlaying(false);
-    }
-    void seek(Position position) override
-    {
-        calls << QStringLiteral("seek %1ms")
-                     .arg(std::chrono::duration_cast<std::chrono::milliseconds>(position).count());
-        m_position = position;
-    }
-    void setVolume(double volume) override { calls << "volume " + QString::number(volume); }
-    void setSpeed(double speed) override
-    {
-        calls << "speed " + QString::number(speed);
-        m_speed = speed;
-    }
-    Position position() const override { return m_position; }
-    bool playing() const override { return m_playing; }
-    std::optional<Position> duration() const override { return std::nullopt; }
-    double speed() const override { return m_speed; }
-    void release() override { calls << "release"; }
-
-    void setPosition(Position position) { m_position = position; }
-    void releaseLoads() { emit loadsReleased(); }
-    void finishSource() { emit completed(); }
-    // The loaded source breaks after reaching `reached`, as a stream the network cuts.
-    void breakSource(Position reached)
-    {
-        m_loaded = false;
-        m_position = Position(0);
-        emit failed(QStringLiteral("connection reset"), reached);
-    }
-    bool loaded() const { return m_loaded; }
-
-signals:
-    void loadsReleased();
-
-private:
-    void setPlaying(bool playing)
-    {
-        m_playing = playing;
-        emit playingChanged();
-    }
-
-    int m_generation = 0;
-    bool m_loaded = false;
-    bool m_playing = false;
-    double m_speed = 1.0;
-    Position m_position{0};
-};
-
-QString audioUrl(int index)
-{
-    return QStringLiteral("https://audio.test/%1.mp3").arg(index);
-}
-
-ChapterList someChapters(int count)
-{
-    ChapterList chapters;
-    for (int i = 0; i < count; ++i) {
-        Chapter chapter;
-        chapter.id = QString::number(i);
-        chapter.title = QStringLiteral("Capítulo %1").arg(i + 1);
-        chapter.audioUrl = audioUrl(i);
-        chapters << chapter;
-    }
-    return chapters;
-}
-
-AudiobookPtr someBook(const QString& id)
-{
-    Audiobook book;
-    book.id = id;
-    book.title = QStringLiteral("Libro ") + id;
-    return makeAudiobook(book);
-}
-
-// A service with a scripted engine over a preferences file and a database in a temporary folder.
-struct Rig {
-    explicit Rig(std::chrono::milliseconds saveInterval = 1h)
-        : preferences(dir.filePath("preferences.ini"))
-        , database(dir.filePath("databases"))
-        , records(database)
-    {
-        restart(saveInterval);
-        engine->calls.clear(); // the stored volume, applied at start
-    }
-
-    // A new service and engine over the same files.
-    void restart(std::chrono::milliseconds saveInterval = 1h)
-    {
-        service.reset();
-        auto scripted = std::make_unique<ScriptedEngine>();
-        engine = scripted.get();
-        service =
-            std::make_unique<AudioPlayerService>(std::move(scripted), preferences, records, saveInterval);
-    }
-
-    // The saved record, once every save queued before has been written.
-    std::optional<PlaybackProgress> saved(const QString& bookId)
-    {
-        const std::optional<QString> text = syncWait(records.progress(bookId));
-        return text ? std::optional<PlaybackProgress>(PlaybackProgress::fromJsonText(*text)) : std::nullopt;
-    }
-
-    QTemporaryDir dir;
-    Preferences preferences;
-    DatabaseService database;
-    RecordStore records;
-    ScriptedEngine* engine;
-    std::unique_ptr<AudioPlayerService> service;
-};
-
-} // namespace
 
 class AudioServiceTest : public QObject {
     Q_OBJECT
@@ -398,7 +242,7 @@ private slots:
         QCOMPARE(first.chapterIndex, 2);
         QCOMPARE(first.positionMs, 61'234); // whole milliseconds, truncated
         QVERIFY(first.updatedAt);
-        QVERIFY(qAbs(first.updatedAt->secsTo(QDateTime::currentDateTime())) < 5);
+        QCOMPARE(*first.updatedAt, rig.clock.clock().now()); // the time of the save, from the clock
 
         // A position that stays where it is is not written again.
         QTest::qWait(100);
@@ -656,8 +500,7 @@ private slots:
             syncWait(rig.records.saveProgress("9", stored));
         rig.preferences.setDouble("playback_volume", 0.5);
         rig.preferences.setBool("volume_boost", true);
-        Notices notices(nullptr);
-        Player player(*rig.service, rig.preferences, notices);
+        Player& player = rig.makePlayer();
         syncWait(player.playBook(someBook("9"), someChapters(chapterCount),
                                  startChapter >= 0 ? std::optional<int>(startChapter) : std::nullopt));
         QCOMPARE(rig.engine->calls, calls);
@@ -666,8 +509,7 @@ private slots:
     void playBookFailuresSkipVolumeAndPlay()
     {
         Rig rig;
-        Notices notices(nullptr);
-        Player player(*rig.service, rig.preferences, notices);
+        Player& player = rig.makePlayer();
         syncWait(rig.records.saveProgress("9", "no es JSON"));
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(player.playBook(someBook("9"), someChapters(2))));
         QVERIFY(rig.engine->calls.isEmpty());
@@ -680,63 +522,127 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(player.playBook(nullptr, someChapters(2))));
     }
 
-    void sleepTimerCountsDownThenPauses()
+    // The countdown follows the deadline on the clock, however the ticks fall: the volume fades out
+    // over the last 30 seconds, then playback pauses and only afterwards the volume comes back.
+    void sleepTimerFollowsTheDeadlineFadesThenPauses()
     {
         Rig rig;
         syncWait(rig.service->loadBook(someBook("1"), someChapters(1), 0));
         syncWait(rig.service->play());
-        Notices notices(nullptr);
-        Player player(*rig.service, rig.preferences, notices, 2ms);
-        QList<int> shown;
-        connect(&player, &Player::sleepTimerChanged, this, [&] {
-            shown << player.sleepTimerRemaining();
-            if (player.sleepTimerRemaining() == -1)
-                QVERIFY(!rig.service->playing()); // paused before the countdown disappears
-        });
+        Player& player = rig.makePlayer(2ms);
 
         player.setSleepTimer(1);
-        QCOMPARE(player.sleepTimerMinutes(), 1);
         QCOMPARE(player.sleepTimerRemaining(), 60);
-        QVERIFY(rig.service->playing());
-        QTRY_COMPARE(player.sleepTimerMinutes(), 0);
+        QCOMPARE(player.sleepTimerText(), QStringLiteral("01:00"));
+        QVERIFY(player.sleepTimerActive());
+        rig.engine->calls.clear();
 
-        QList<int> expected;
-        for (int seconds = 60; seconds >= 1; --seconds)
-            expected << seconds;
-        expected << -1;
-        QCOMPARE(shown, expected);
+        rig.clock.advance(20s);
+        QTRY_COMPARE(player.sleepTimerRemaining(), 40);
+        QVERIFY(rig.engine->calls.isEmpty()); // no fade before the last 30 seconds
+        rig.clock.advance(25s);
+        QTRY_COMPARE(player.sleepTimerRemaining(), 15);
+        QCOMPARE(rig.engine->calls.last(), QStringLiteral("volume 0.5"));
+        rig.clock.advance(12s);
+        QTRY_COMPARE(player.sleepTimerRemaining(), 3);
+        QCOMPARE(rig.engine->calls.last(), QStringLiteral("volume 0.1"));
+        QVERIFY(rig.service->playing());
+
+        // A stalled event loop or a suspended machine: the next tick finds the deadline passed.
+        rig.clock.advance(10min);
+        QTRY_VERIFY(!player.sleepTimerActive());
         QVERIFY(!rig.service->playing());
+        QCOMPARE(player.sleepTimerRemaining(), -1);
+        QCOMPARE(player.sleepTimerText(), QString());
+        const QStringList tail = rig.engine->calls.mid(rig.engine->calls.lastIndexOf("pause"));
+        QCOMPARE(tail, QStringList({"pause", "volume 1"}));
         QCOMPARE(rig.engine->calls.count("pause"), 1);
     }
 
-    void sleepTimerRestartsAndClears()
+    void sleepTimerRestartsExtendsAndClears()
     {
         Rig rig;
-        Notices notices(nullptr);
-        Player player(*rig.service, rig.preferences, notices, 5ms);
+        Player& player = rig.makePlayer(2ms);
         player.setSleepTimer(15);
         QCOMPARE(player.sleepTimerRemaining(), 900);
-        QTRY_VERIFY(player.sleepTimerRemaining() < 895);
+        rig.clock.advance(10min);
+        QTRY_COMPARE(player.sleepTimerRemaining(), 300);
+        player.extendSleepTimer();
+        QCOMPARE(player.sleepTimerRemaining(), 600);
         player.setSleepTimer(30);
-        QCOMPARE(player.sleepTimerMinutes(), 30);
         QCOMPARE(player.sleepTimerRemaining(), 1800);
 
-        // A cleared timer ticks no more: a restarted one counts from its full length.
+        // In the fade, five more minutes bring the volume back.
+        rig.clock.advance(29min + 50s);
+        QTRY_COMPARE(player.sleepTimerRemaining(), 10);
+        player.extendSleepTimer();
+        QCOMPARE(player.sleepTimerRemaining(), 310);
+        QCOMPARE(rig.engine->calls.last(), QStringLiteral("volume 1"));
+
         player.setSleepTimer(0);
-        QCOMPARE(player.sleepTimerMinutes(), 0);
+        QVERIFY(!player.sleepTimerActive());
         QCOMPARE(player.sleepTimerRemaining(), -1);
         QVERIFY(!rig.engine->calls.contains("pause"));
-        player.setSleepTimer(5);
-        QSignalSpy ticks(&player, &Player::sleepTimerChanged);
-        QVERIFY(ticks.wait());
-        QCOMPARE(player.sleepTimerRemaining(), 299);
+    }
+
+    // Until the chapter's end: the countdown is the chapter's time left at the current speed, the
+    // fade follows it, and the end pauses with the next chapter loaded, ready to play.
+    void sleepTimerStopsAtTheChapterEnd()
+    {
+        Rig rig;
+        syncWait(rig.service->loadBook(someBook("1"), someChapters(3), 0));
+        syncWait(rig.service->play());
+        Player& player = rig.makePlayer(2ms);
+        rig.engine->setDuration(Position(100'000'000));
+        rig.engine->setPosition(Position(80'000'000));
+        player.setSpeed(2.0);
+
+        player.setSleepTimerAtChapterEnd();
+        QVERIFY(player.sleepTimerAtChapterEnd());
+        QCOMPARE(player.sleepTimerRemaining(), 10);
+        QTRY_VERIFY(rig.engine->calls.contains(QStringLiteral("volume %1").arg(10.0 / 30.0)));
+
+        rig.engine->finishSource();
+        QTRY_COMPARE(rig.service->currentIndex(), 1);
+        QVERIFY(!rig.service->playing());
+        QVERIFY(!player.sleepTimerActive());
+        QCOMPARE(rig.engine->calls.mid(rig.engine->calls.lastIndexOf("pause")),
+                 QStringList({"pause", "volume 1", "source " + audioUrl(1), "volume 1"}));
+        QCOMPARE(rig.engine->calls.count("play"), 1);
+
+        // With the timer gone, the end of the next chapter plays on.
+        rig.engine->calls.clear();
+        player.play();
+        rig.engine->finishSource();
+        QTRY_COMPARE(rig.service->currentIndex(), 2);
+        QVERIFY(rig.service->playing());
+
+        // Extended, a timer to the chapter's end becomes one to five minutes after it.
+        rig.engine->setPosition(Position(40'000'000));
+        player.setSleepTimerAtChapterEnd();
+        QCOMPARE(player.sleepTimerRemaining(), 30);
+        player.extendSleepTimer();
+        QVERIFY(!player.sleepTimerAtChapterEnd());
+        QVERIFY(!rig.service->stopsAtChapterEnd());
+        QCOMPARE(player.sleepTimerRemaining(), 330);
+    }
+
+    void sleepTimerChoiceIsRemembered()
+    {
+        Rig rig;
+        QCOMPARE(rig.makePlayer().sleepTimerChoice(), 0);
+        rig.player->setSleepTimer(45);
+        QCOMPARE(rig.player->sleepTimerChoice(), 45);
+        rig.player->setSleepTimerAtChapterEnd();
+        rig.restart();
+        QCOMPARE(rig.makePlayer().sleepTimerChoice(), playback::sleepTimerAtChapterEnd);
+        QVERIFY(!rig.player->sleepTimerActive()); // remembered, not started
     }
 
     void expandedIsSetOnce()
     {
         Rig rig;
-        Notices notices(nullptr);
-        Player player(*rig.service, rig.preferences, notices);
+        Player& player = rig.makePlayer();
         QSignalSpy changes(&player, &Player::expandedChanged);
         player.setExpanded();
         player.setExpanded();
@@ -749,8 +655,7 @@ private slots:
     void brokenSourceIsReloadedThenReported()
     {
         Rig rig;
-        Notices notices(nullptr);
-        Player player(*rig.service, rig.preferences, notices);
+        Player& player = rig.makePlayer();
         syncWait(player.playBook(someBook("7"), someChapters(3), 1));
         QSignalSpy failures(rig.service.get(), &AudioPlayerService::playbackFailed);
 
@@ -768,13 +673,13 @@ private slots:
         QVERIFY(failures.wait());
         QVERIFY(!player.playing());
         QCOMPARE(player.position(), 42'000);
-        QCOMPARE(notices.count(), 1);
-        QVERIFY(notices.latestRetryable());
+        QCOMPARE(rig.notices.count(), 1);
+        QVERIFY(rig.notices.latestRetryable());
         QCOMPARE(rig.saved("7")->positionMs, 42'000);
         QCOMPARE(rig.saved("7")->chapterIndex, 1);
 
         rig.engine->calls.clear();
-        notices.retryLatest();
+        rig.notices.retryLatest();
         QTRY_VERIFY(player.playing());
         QCOMPARE(rig.engine->calls,
                  QStringList({"source " + audioUrl(1), "volume 1", "seek 42000ms", "play"}));

@@ -111,8 +111,8 @@ QStringList schemaOf(const Peek& peek)
     return names;
 }
 
-// The catalogue cache and favourites, then the record tables, each with only its primary key's index
-// but for the scanned books' lookup by id.
+// The catalogue cache and favourites, then the record tables and the books listened to, each with only its
+// primary key's index but for the scanned books' lookup by id.
 QStringList newSchema()
 {
     return {"table catalog_cache",
@@ -127,7 +127,9 @@ QStringList newSchema()
             "table scanned_books",
             "index scanned_books_by_id",
             "table imports",
-            "index sqlite_autoindex_imports_1"};
+            "index sqlite_autoindex_imports_1",
+            "table listening",
+            "index sqlite_autoindex_listening_1"};
 }
 
 } // namespace
@@ -148,7 +150,7 @@ private slots:
         const QString path = QDir(folder).filePath(QStringLiteral("quillora.db"));
         QVERIFY(QFile::exists(path));
         Peek peek(path);
-        QCOMPARE(peek.value("PRAGMA user_version").toInt(), 2);
+        QCOMPARE(peek.value("PRAGMA user_version").toInt(), DatabaseService::schemaVersion);
         QCOMPARE(schemaOf(peek), newSchema());
         QStringList columns;
         for (const QString table : {"catalog_cache", "favorites"})
@@ -188,7 +190,7 @@ private slots:
             QCOMPARE(syncWait(db.getCachedBooks()).first()->id, QStringLiteral("c"));
         }
         Peek peek(path);
-        QCOMPARE(peek.value("PRAGMA user_version").toInt(), 2);
+        QCOMPARE(peek.value("PRAGMA user_version").toInt(), DatabaseService::schemaVersion);
         QStringList sql;
         for (const auto& row : peek.rows("SELECT type, name, sql FROM sqlite_master WHERE name IN "
                                          "('catalog_cache', 'favorites') ORDER BY rowid"))
@@ -198,6 +200,63 @@ private slots:
         QCOMPARE(peek.value("SELECT added_at FROM favorites").toInt(), 7);
         QCOMPARE(peek.value("SELECT data FROM progress WHERE book_id = 'f'").toString(),
                  QStringLiteral("{}"));
+    }
+
+    // A file of the second version gains the books listened to and keeps its positions.
+    void versionTwoFileGainsTheBooksListenedTo()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("quillora.db");
+        {
+            DatabaseService db(root.path());
+            syncWait(RecordStore(db).saveProgress("p", "{}"));
+        }
+        Peek(path).exec("DROP TABLE listening");
+        Peek(path).exec("PRAGMA user_version = 2");
+        {
+            DatabaseService db(root.path());
+            RecordStore records(db);
+            syncWait(records.rememberBook("p", book("p")->toJsonText(), "[]", 5));
+            const QList<StoredListening> listened = syncWait(records.listening());
+            QCOMPARE(listened.size(), 1);
+            QCOMPARE(listened.first().progress, std::optional<QString>("{}"));
+        }
+        Peek peek(path);
+        QCOMPARE(peek.value("PRAGMA user_version").toInt(), DatabaseService::schemaVersion);
+        QCOMPARE(schemaOf(peek), newSchema());
+    }
+
+    // A remembered book keeps its speed and finished mark when loaded again; clearing it removes its
+    // position and mark but not its speed.
+    void booksListenedTo()
+    {
+        QTemporaryDir root;
+        DatabaseService db(root.path());
+        RecordStore records(db);
+        syncWait(records.rememberBook("a", book("a")->toJsonText(), "[]", 10));
+        syncWait(records.saveSpeed("a", 1.75));
+        syncWait(records.setFinished("a", book("a")->toJsonText(), true));
+        syncWait(records.saveProgress("a", "{}"));
+        syncWait(records.rememberBook("a", book("a", "Otro")->toJsonText(), "[1]", 30));
+        syncWait(records.setFinished("b", book("b")->toJsonText(), true)); // never loaded
+        QCOMPARE(syncWait(records.speed("a")), std::optional<double>(1.75));
+        QVERIFY(!syncWait(records.speed("b")));
+
+        QList<StoredListening> listened = syncWait(records.listening());
+        QCOMPARE(listened.size(), 2);
+        QCOMPARE(listened[0].bookId, QStringLiteral("a")); // the most recently loaded first
+        QCOMPARE(listened[0].chapters, QStringLiteral("[1]"));
+        QCOMPARE(listened[0].playedAt, 30);
+        QVERIFY(listened[0].finished);
+        QCOMPARE(listened[1].chapters, QStringLiteral("[]"));
+        QVERIFY(listened[1].finished);
+        QVERIFY(!listened[1].progress);
+
+        syncWait(records.clearListening("a"));
+        listened = syncWait(records.listening());
+        QVERIFY(!listened[0].finished);
+        QVERIFY(!listened[0].progress);
+        QCOMPARE(listened[0].speed, std::optional<double>(1.75));
     }
 
     void cachedBooksSurviveARestartAndRecachingReplacesTheRow()
@@ -396,7 +455,7 @@ private slots:
         QTest::newRow("cut in half") << "truncated"
                                      << "malformed";
         QTest::newRow("newer schema") << "version"
-                                      << "schema version 3";
+                                      << "schema version 4";
     }
 
     void damagedFileFailsEveryOperationAndIsLeftUntouched()
@@ -407,7 +466,7 @@ private slots:
         const QString path = root.filePath("quillora.db");
         if (damage == "version") {
             Peek(path).exec("CREATE TABLE other (x)");
-            Peek(path).exec("PRAGMA user_version = 3");
+            Peek(path).exec("PRAGMA user_version = 4");
         } else {
             DatabaseService db(root.path());
             syncWait(db.cacheBooks(books("t", 2000)));

@@ -142,8 +142,8 @@ private slots:
         QCOMPARE(desktop.get(QStringLiteral("CanPlay")).toBool(), false);
         QCOMPARE(desktop.get(QStringLiteral("CanGoNext")).toBool(), false);
         QVERIFY(desktop.metadata().isEmpty());
-        QCOMPARE(desktop.get(QStringLiteral("MinimumRate")).toDouble(), 0.75);
-        QCOMPARE(desktop.get(QStringLiteral("MaximumRate")).toDouble(), 2.0);
+        QCOMPARE(desktop.get(QStringLiteral("MinimumRate")).toDouble(), 0.5);
+        QCOMPARE(desktop.get(QStringLiteral("MaximumRate")).toDouble(), 3.0);
 
         // Nothing to play: the transport does nothing and fails nothing.
         QCOMPARE(desktop.call(QStringLiteral("Play")).type(), QDBusMessage::ReplyMessage);
@@ -212,7 +212,7 @@ private slots:
         QTRY_COMPARE(desktop.root->player().speed(), 1.5);
         QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("Rate")).toDouble(), 1.5);
         QVERIFY(writeProperty(desktop.shell, service, path, playerInterface, QStringLiteral("Rate"), 4.0));
-        QTRY_COMPARE(desktop.get(QStringLiteral("Rate")).toDouble(), 2.0);
+        QTRY_COMPARE(desktop.get(QStringLiteral("Rate")).toDouble(), 3.0);
 
         // The volume is the user's setting: the shell's change is stored and played at (boosted when
         // the boost is on), and the settings screen's change is announced.

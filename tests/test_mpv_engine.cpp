@@ -300,7 +300,8 @@ private slots:
                 RecordStore records(database);
                 AudioPlayerService service(std::move(engine), preferences, records);
                 Notices notices(nullptr);
-                Player player(service, preferences, notices);
+                Listening listening(records, service, notices);
+                Player player(service, preferences, notices, listening);
                 syncWait(
                     player.playBook(someBook(name), {chapterAt("1", QUrl::fromLocalFile(tone).toString())}));
                 if (!QTest::qWaitFor([&] { return completions.count() > 0; }, slow))
@@ -337,10 +338,9 @@ private slots:
         AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
                                    records, 50ms);
         QSignalSpy indexChanges(&service, &AudioPlayerService::currentIndexChanged);
-        service.setSpeed(2.0);
-        QCOMPARE(service.speed(), 2.0);
-
         syncWait(service.loadBook(someBook("55"), chapters, 0));
+        service.setSpeed(2.0); // the book's speed, kept for its later chapters
+        QCOMPARE(service.speed(), 2.0);
         syncWait(service.play());
         QTRY_COMPARE_WITH_TIMEOUT(service.currentIndex(), 2, slow);
         QCOMPARE(service.speed(), 2.0); // the speed carries over to later chapters
@@ -412,9 +412,9 @@ private slots:
         AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
                                    records);
         QSignalSpy failures(&service, &AudioPlayerService::playbackFailed);
-        service.setSpeed(4.0);
         syncWait(service.loadBook(
             someBook("77"), {chapterAt("1", server.baseUrl().resolved(QUrl("/largo.wav")).toString())}, 0));
+        service.setSpeed(4.0); // the book's speed, once it is loaded
         syncWait(service.play());
 
         if (cutEveryTime) {

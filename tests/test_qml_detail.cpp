@@ -464,7 +464,9 @@ private slots:
 
         library.chaptersStatus = 200;
         library.addChapters("4401", {30, 40});
-        app.click(app.find("chapterErrorRetry", true));
+        // From the keyboard: the notice lies over the page's retry button.
+        app.find("chapterErrorRetry", true)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app.window(), Qt::Key_Space);
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("panelHeading")); }));
         QVERIFY(!QmlTestApp::isShown(app.find("chapterError")));
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));

@@ -384,11 +384,24 @@ private slots:
             QCOMPARE(app.app().audioPlayerService().speed(), speeds[i]);
         }
 
-        // A speed outside the cycle is followed by its first entry.
+        // A speed off the cycle is followed by the next quicker entry; past the cycle's end, its first.
         app.app().audioPlayerService().setSpeed(1.1);
         QVERIFY(QmlTestApp::waitFor([&] { return textOf(app.find("speedLabel")) == "1,1×"; }));
         app.click(button);
+        QVERIFY(QmlTestApp::waitFor([&] { return app.app().audioPlayerService().speed() == 1.25; }));
+        app.app().audioPlayerService().setSpeed(2.4);
+        app.click(button);
         QVERIFY(QmlTestApp::waitFor([&] { return app.app().audioPlayerService().speed() == 0.75; }));
+
+        // The fine choice moves in steps of 0.05.
+        app.click(app.find("speedChoiceButton"));
+        QQuickItem* faster = nullptr;
+        QVERIFY(QmlTestApp::waitFor([&] { return (faster = app.find("speedFaster", true)) != nullptr; }));
+        QVERIFY(QmlTestApp::waitFor([&] { return faster->isEnabled() && faster->isVisible(); }));
+        app.waitForFrame();
+        app.click(faster);
+        QVERIFY(QmlTestApp::waitFor([&] { return app.app().audioPlayerService().speed() == 0.8; }));
+        QCOMPARE(textOf(app.find("speedDialogValue", true)), QStringLiteral("0,8×"));
     }
 
     void sleepTimerMenuSetsAndClearsTheCountdown()
@@ -407,16 +420,21 @@ private slots:
             QObject* menu = entry->property("menu").value<QObject*>();
             QVERIFY(QmlTestApp::waitFor([&] { return menu->property("opened").toBool(); }));
             app.click(entry);
+            // Until it has closed, the menu takes the taps meant for the page.
+            QVERIFY(QmlTestApp::waitFor([&] { return !menu->property("visible").toBool(); }));
         };
 
-        // The menu always lists the same five entries.
+        // The menu: off, the fixed lengths, the chapter's end, a length of one's own, five more minutes.
         app.click(app.findNamed("Temporizador de apagado"));
         QVERIFY(QmlTestApp::waitFor([&] { return app.find("sleepOption60", true) != nullptr; }));
         QStringList entries;
-        for (const char* name :
-             {"sleepOption0", "sleepOption15", "sleepOption30", "sleepOption45", "sleepOption60"})
+        for (const char* name : {"sleepOption0", "sleepOption5", "sleepOption10", "sleepOption15",
+                                 "sleepOption30", "sleepOption45", "sleepOption60", "sleepOptionChapterEnd",
+                                 "sleepOptionCustom", "sleepOptionExtend"})
             entries << textOf(app.find(name));
-        QCOMPARE(entries, (QStringList{"Desactivado", "15 min", "30 min", "45 min", "60 min"}));
+        QCOMPARE(entries, (QStringList{"Desactivado", "5 min", "10 min", "15 min", "30 min", "45 min",
+                                       "60 min", "Al final del capítulo", "Otra duración…", "+5 min"}));
+        QVERIFY(!app.find("sleepOptionExtend")->isEnabled()); // nothing runs to extend
         QTest::keyClick(app.window(), Qt::Key_Escape);
         QVERIFY(QmlTestApp::waitFor([&] { return !app.find("sleepOption60", true); }));
         QCOMPARE(app.window()->property("backCount").toInt(), 0); // Escape closed the menu only
@@ -424,7 +442,20 @@ private slots:
         choose("sleepOption15");
         QVERIFY(QmlTestApp::waitFor([&] { return app.find("sleepTimerLine", true) != nullptr; }));
         QCOMPARE(textOf(app.find("sleepTimerLine")), QStringLiteral("Apagado en 15:00"));
-        QCOMPARE(app.app().player().sleepTimerMinutes(), 15);
+        QVERIFY(app.app().player().sleepTimerActive());
+
+        // Five more minutes from the countdown under the controls.
+        app.click(app.find("sleepTimerExtend", true));
+        QVERIFY(QmlTestApp::waitFor(
+            [&] { return textOf(app.find("sleepTimerLine")).startsWith("Apagado en 19:"); }));
+
+        // Until the chapter's end: the countdown is the chapter's time left.
+        choose("sleepOptionChapterEnd");
+        QVERIFY(QmlTestApp::waitFor([&] {
+            return textOf(app.find("sleepTimerLine")).startsWith(QStringLiteral("Al final del capítulo"));
+        }));
+        QVERIFY(app.app().player().sleepTimerAtChapterEnd());
+        QCOMPARE(app.app().player().sleepTimerChoice(), -1);
 
         choose("sleepOption0");
         QVERIFY(QmlTestApp::waitFor([&] { return !app.find("sleepTimerLine", true); }));

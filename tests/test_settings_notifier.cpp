@@ -78,6 +78,41 @@ private slots:
         QCOMPARE(reread.getBool("volume_boost"), false);
     }
 
+    // The speed new books start at, rewinding on resume and the skip amounts, kept across runs; a skip
+    // amount that is not offered is refused.
+    void listeningSettingsAreStored()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.ini");
+        {
+            Preferences preferences(path);
+            Notices notices(nullptr);
+            SettingsNotifier settings(preferences, notices);
+            QCOMPARE(settings.defaultSpeed(), 1.0);
+            QVERIFY(settings.rewindOnResume());
+            QCOMPARE(settings.skipBackSeconds(), 15);
+            QCOMPARE(settings.skipForwardSeconds(), 15);
+            QSignalSpy speeds(&settings, &SettingsNotifier::defaultSpeedChanged);
+            QSignalSpy skips(&settings, &SettingsNotifier::skipBackSecondsChanged);
+            settings.setDefaultSpeed(1.33);
+            QCOMPARE(settings.defaultSpeed(), 1.35);
+            settings.setDefaultSpeed(1.35);
+            QCOMPARE(speeds.count(), 1);
+            settings.setRewindOnResume(false);
+            settings.setSkipBackSeconds(30);
+            settings.setSkipBackSeconds(25);
+            settings.setSkipForwardSeconds(60);
+            QCOMPARE(skips.count(), 1);
+        }
+        Preferences preferences(path);
+        Notices notices(nullptr);
+        SettingsNotifier settings(preferences, notices);
+        QCOMPARE(settings.defaultSpeed(), 1.35);
+        QVERIFY(!settings.rewindOnResume());
+        QCOMPARE(settings.skipBackSeconds(), 30);
+        QCOMPARE(settings.skipForwardSeconds(), 60);
+    }
+
     void failedWriteLeavesTheStateAloneAndIsANotice()
     {
         QTemporaryDir dir;
@@ -87,10 +122,12 @@ private slots:
         QSignalSpy changes(&settings, &SettingsNotifier::stateChanged);
         settings.setVolume(0.5);
         settings.setVolumeBoost(true);
+        settings.setSkipForwardSeconds(30);
         QCOMPARE(settings.state().volume(), 1.0);
         QCOMPARE(settings.state().volumeBoost(), false);
+        QCOMPARE(settings.skipForwardSeconds(), 15);
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(notices.count(), 2);
+        QCOMPARE(notices.count(), 3);
         QVERIFY(!notices.latestMessage().isEmpty());
     }
 
@@ -137,7 +174,7 @@ private slots:
         QCOMPARE(object->property("effective").toDouble(), 0.75);
         QCOMPARE(app.audioPlayerService().currentVolume(), 0.75);
         QCOMPARE(object->property("remaining").toInt(), 900);
-        QCOMPARE(app.player().sleepTimerMinutes(), 15);
+        QVERIFY(app.player().sleepTimerActive());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/dbus_sleep_inhibitor.h"
 #include "platform/sleep_guard.h"
 #include "private_bus.h"
+#include "scripted_engine.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusObjectPath>
@@ -210,9 +211,10 @@ private slots:
         Config config = Config::underRoot(data.path(), {}, {});
         config.audioOutput = QStringLiteral("null");
         AppRoot root(config);
-        // A player of its own over the app's playback, with a sleep timer that counts in milliseconds.
-        Player player(root.audioPlayerService(), root.preferences(), root.notices(),
-                      std::chrono::milliseconds(1));
+        // A player of its own over the app's playback, with a sleep timer on a clock the test moves.
+        TestClock clock;
+        Player player(root.audioPlayerService(), root.preferences(), root.notices(), root.listening(),
+                      clock.clock(), std::chrono::milliseconds(1));
         SleepGuard guard(player, std::make_unique<DBusSleepInhibitor>(bus.connect(QStringLiteral("app"))));
         QCOMPARE(desktop->held(), 0);
 
@@ -235,6 +237,7 @@ private slots:
 
         // The sleep timer lets go of it.
         player.setSleepTimer(1);
+        clock.advance(std::chrono::minutes(1));
         QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 5000);
         QTRY_COMPARE(desktop->held(), 0);
 

@@ -50,7 +50,8 @@ AppRoot::AppRoot(Config config, QObject* parent)
     , m_downloads(m_downloadService, m_library, m_notices)
     , m_favorites(m_database, m_notices, [this](const QString& id) { m_lookups.refreshFavorite(id); })
     , m_settings(m_preferences, m_notices)
-    , m_player(m_playback, m_preferences, m_notices)
+    , m_listening(m_records, m_playback, m_notices)
+    , m_player(m_playback, m_preferences, m_notices, m_listening)
     , m_pathOpener(m_player, m_notices)
     , m_bookActions(m_lookups, m_downloadService, m_downloads, m_player, m_notices)
     , m_coverArt(m_archive)
@@ -59,6 +60,8 @@ AppRoot::AppRoot(Config config, QObject* parent)
     importOlderRecords(m_preferences, m_records, DownloadService::rootFor(m_config.documentsDir));
     m_downloads.load();
     m_favorites.load();
+    // Puts the last book back in the player, paused where it was.
+    m_listening.load();
 }
 
 AppRoot::~AppRoot()
@@ -72,8 +75,8 @@ void AppRoot::attach(QQmlEngine& engine)
 {
     engine.setProperty(rootProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     engine.addImageProvider(QStringLiteral("icon"), new IconProvider);
-    const QObject* shared[] = {&m_notices,  &m_catalog, &m_downloads,   &m_favorites,
-                               &m_settings, &m_player,  &m_bookActions, &m_coverArt};
+    const QObject* shared[] = {&m_notices,   &m_catalog, &m_downloads,   &m_favorites, &m_settings,
+                               &m_listening, &m_player,  &m_bookActions, &m_coverArt};
     for (const QObject* object : shared)
         QJSEngine::setObjectOwnership(const_cast<QObject*>(object), QJSEngine::CppOwnership);
 }

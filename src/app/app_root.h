@@ -7,6 +7,7 @@
 #include "app/cover_art.h"
 #include "app/download_notifier.h"
 #include "app/favorites_notifier.h"
+#include "app/listening.h"
 #include "app/notices.h"
 #include "app/path_opener.h"
 #include "app/player.h"
@@ -62,6 +63,7 @@ public:
     DownloadNotifier& downloads() { return m_downloads; }
     FavoritesNotifier& favorites() { return m_favorites; }
     SettingsNotifier& settings() { return m_settings; }
+    Listening& listening() { return m_listening; }
     Player& player() { return m_player; }
     // Plays the folders or audio files the app is launched with.
     PathOpener& pathOpener() { return m_pathOpener; }
@@ -86,6 +88,7 @@ private:
     DownloadNotifier m_downloads;
     FavoritesNotifier m_favorites;
     SettingsNotifier m_settings;
+    Listening m_listening;
     Player m_player;
     PathOpener m_pathOpener;
     BookActions m_bookActions;

@@ -49,3 +49,24 @@ QString formatSpeed(double speed)
     const double rounded = std::round(speed * 100) / 100;
     return spanish().toString(rounded, 'g', QLocale::FloatingPointShortest) + QStringLiteral("×");
 }
+
+QString formatTimeLeft(qint64 milliseconds)
+{
+    // Rounded up, so the last seconds still read as a minute.
+    const qint64 minutes = (qMax<qint64>(milliseconds, 0) + 59'999) / 60'000;
+    if (minutes < 1)
+        return QStringLiteral("Queda menos de 1 min");
+    const qint64 hours = minutes / 60;
+    const qint64 rest = minutes % 60;
+    if (hours == 0)
+        return QStringLiteral("Quedan %1 min").arg(rest);
+    if (rest == 0)
+        return QStringLiteral("Quedan %1 h").arg(hours);
+    return QStringLiteral("Quedan %1 h %2 min").arg(hours).arg(rest);
+}
+
+QString formatCountdown(int seconds)
+{
+    const int whole = qMax(seconds, 0);
+    return twoDigits(whole / 60) + QLatin1Char(':') + twoDigits(whole % 60);
+}

@@ -21,6 +21,14 @@ QString formatClockDuration(qint64 seconds);
 // A playback speed with at most two decimals and no trailing zeros, followed by "×" ("1×", "1,25×").
 QString formatSpeed(double speed);
 
+// What is left of a book, rounded up to whole minutes: "Quedan 3 h 12 min", "Quedan 45 min",
+// "Quedan 2 h", "Queda menos de 1 min".
+QString formatTimeLeft(qint64 milliseconds);
+
+// A countdown in whole seconds: minutes of at least two digits, not wrapped at 60, and two-digit
+// seconds ("60:00", "00:01").
+QString formatCountdown(int seconds);
+
 // The same formats, for QML.
 class Format : public QObject {
     Q_OBJECT

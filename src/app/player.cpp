@@ -1,32 +1,75 @@
 #include "app/player.h"
 
 #include "app/app_root.h"
+#include "app/format.h"
+#include "app/listening.h"
 #include "app/notices.h"
+#include "records/book_position.h"
 #include "records/failure.h"
 #include "services/audio_service.h"
+#include "services/preferences.h"
 
-Player::Player(AudioPlayerService& playback, Preferences& preferences, Notices& notices,
-               std::chrono::milliseconds tick, QObject* parent)
+#include <array>
+
+namespace {
+
+constexpr std::array quickSpeeds{0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
+constexpr std::chrono::minutes sleepTimerExtension{5};
+
+} // namespace
+
+QList<int> playback::skipChoices()
+{
+    return {10, 15, 30, 60};
+}
+
+int playback::storedSkipSeconds(const Preferences& preferences, const char* key)
+{
+    const int stored = int(preferences.getDouble(QString::fromLatin1(key)).value_or(0));
+    return skipChoices().contains(stored) ? stored : defaultSkipSeconds;
+}
+
+Player::Player(AudioPlayerService& playback, Preferences& preferences, Notices& notices, Listening& listening,
+               Clock clock, std::chrono::milliseconds tick, QObject* parent)
     : QObject(parent)
     , m_playback(playback)
     , m_preferences(preferences)
     , m_notices(notices)
+    , m_listening(listening)
+    , m_sleepTimer(std::move(clock), tick)
+    , m_sleepTimerChoice(
+          int(preferences.getDouble(QString::fromLatin1(playback::sleepTimerChoiceKey)).value_or(0)))
 {
-    m_sleepTimer.setInterval(tick);
-    connect(&m_sleepTimer, &QTimer::timeout, this, &Player::countDown);
     connect(&m_playback, &AudioPlayerService::currentBookChanged, this, [this] {
         m_chapters.setChapters(m_playback.chapters());
         emit currentBookChanged();
+        emit bookProgressChanged();
+    });
+    connect(&m_playback, &AudioPlayerService::chaptersChanged, this, [this] {
+        m_chapters.setChapters(m_playback.chapters());
+        emit bookProgressChanged();
     });
     connect(&m_playback, &AudioPlayerService::currentIndexChanged, this, &Player::currentIndexChanged);
+    connect(&m_playback, &AudioPlayerService::currentIndexChanged, this, &Player::bookProgressChanged);
     connect(&m_playback, &AudioPlayerService::playingChanged, this, &Player::playingChanged);
     connect(&m_playback, &AudioPlayerService::positionChanged, this, &Player::positionChanged);
+    connect(&m_playback, &AudioPlayerService::positionChanged, this, &Player::bookProgressChanged);
     connect(&m_playback, &AudioPlayerService::durationChanged, this, &Player::durationChanged);
     connect(&m_playback, &AudioPlayerService::speedChanged, this, &Player::speedChanged);
+    connect(&m_playback, &AudioPlayerService::speedChanged, this, &Player::bookProgressChanged);
     connect(&m_playback, &AudioPlayerService::playbackFailed, this, [this](const Failure& failure) {
         emit playingChanged();
         m_notices.report(failure, [this] { play(); });
     });
+
+    connect(&m_sleepTimer, &SleepTimer::fadeChanged, &m_playback, &AudioPlayerService::setFade);
+    // The pause comes before the timer stops and the volume comes back.
+    connect(&m_sleepTimer, &SleepTimer::expired, &m_playback, &AudioPlayerService::pause);
+    connect(&m_sleepTimer, &SleepTimer::changed, this, [this] {
+        m_playback.setStopAtChapterEnd(m_sleepTimer.untilChapterEnd());
+        emit sleepTimerChanged();
+    });
+    connect(&m_playback, &AudioPlayerService::stoppedAtChapterEnd, &m_sleepTimer, &SleepTimer::stop);
 }
 
 Player* Player::create(QQmlEngine* engine, QJSEngine*)
@@ -74,13 +117,59 @@ double Player::speed() const
     return m_playback.speed();
 }
 
+QString Player::speedText() const
+{
+    return formatSpeed(speed());
+}
+
+qint64 Player::bookPosition() const
+{
+    return BookPosition::of(m_playback.chapters(), m_playback.currentIndex(), position()).elapsedMs;
+}
+
+qint64 Player::bookDuration() const
+{
+    return BookPosition::of(m_playback.chapters(), m_playback.currentIndex(), 0).totalMs.value_or(-1);
+}
+
+std::optional<qint64> Player::leftInBookMs() const
+{
+    const BookPosition at = BookPosition::of(m_playback.chapters(), m_playback.currentIndex(), position());
+    if (!at.totalMs || speed() <= 0)
+        return std::nullopt;
+    return qint64(double(std::max<qint64>(*at.totalMs - at.elapsedMs, 0)) / speed());
+}
+
+QString Player::bookPositionText() const
+{
+    const qint64 total = bookDuration();
+    if (total < 0)
+        return QString();
+    return QStringLiteral("%1 de %2")
+        .arg(formatClockDuration(bookPosition() / 1000), formatClockDuration(total / 1000));
+}
+
+QString Player::timeLeftText() const
+{
+    const std::optional<qint64> left = leftInBookMs();
+    return left ? formatTimeLeft(*left) : QString();
+}
+
+QString Player::sleepTimerText() const
+{
+    const int remaining = m_sleepTimer.remainingSeconds();
+    return remaining >= 0 ? formatCountdown(remaining) : QString();
+}
+
 QCoro::Task<> Player::playBook(AudiobookPtr book, ChapterList chapters, std::optional<int> startChapter)
 {
     if (!book)
         throw Failure(Failure::Kind::NotFound, QStringLiteral("No hay ningún libro que reproducir."));
     qint64 chapterIndex = startChapter.value_or(0);
     std::optional<AudioPlayerService::Position> startPosition;
-    if (!startChapter) {
+    if (!startChapter && m_listening.finished(book->id)) {
+        m_listening.forget(book);
+    } else if (!startChapter) {
         const std::optional<PlaybackProgress> saved = co_await m_playback.loadSavedProgress(book->id);
         if (saved) {
             chapterIndex = saved->chapterIndex;
@@ -140,9 +229,27 @@ void Player::seekRelative(int seconds)
     m_playback.seekRelative(seconds);
 }
 
+void Player::skipBack()
+{
+    seekRelative(-playback::storedSkipSeconds(m_preferences, playback::skipBackKey));
+}
+
+void Player::skipForward()
+{
+    seekRelative(playback::storedSkipSeconds(m_preferences, playback::skipForwardKey));
+}
+
 void Player::setSpeed(double speed)
 {
     m_playback.setSpeed(speed);
+}
+
+void Player::cycleSpeed()
+{
+    const double current = speed();
+    const auto next = std::find_if(quickSpeeds.begin(), quickSpeeds.end(),
+                                   [current](double quick) { return quick > current + 1e-9; });
+    setSpeed(next == quickSpeeds.end() ? quickSpeeds.front() : *next);
 }
 
 void Player::setVolume(double volume)
@@ -160,31 +267,44 @@ void Player::setExpanded()
 
 void Player::setSleepTimer(int minutes)
 {
-    m_sleepTimer.stop();
-    if (minutes > 0) {
-        setSleepTimerState(minutes, minutes * 60);
-        m_sleepTimer.start();
-    } else {
-        setSleepTimerState(0, -1);
-    }
-}
-
-void Player::countDown()
-{
-    if (m_sleepTimerRemaining > 1) {
-        setSleepTimerState(m_sleepTimerMinutes, m_sleepTimerRemaining - 1);
+    if (minutes <= 0) {
+        m_sleepTimer.stop();
         return;
     }
-    m_sleepTimer.stop();
-    m_playback.pause();
-    setSleepTimerState(0, -1);
+    m_sleepTimer.start(std::chrono::minutes(minutes));
+    rememberSleepTimerChoice(minutes);
 }
 
-void Player::setSleepTimerState(int minutes, int remaining)
+void Player::setSleepTimerAtChapterEnd()
 {
-    m_sleepTimerMinutes = minutes;
-    m_sleepTimerRemaining = remaining;
-    emit sleepTimerChanged();
+    m_sleepTimer.startUntilChapterEnd([this] { return leftInChapter(); });
+    rememberSleepTimerChoice(playback::sleepTimerAtChapterEnd);
+}
+
+void Player::extendSleepTimer()
+{
+    m_sleepTimer.extend(sleepTimerExtension);
+}
+
+std::optional<std::chrono::milliseconds> Player::leftInChapter() const
+{
+    const qint64 length = duration();
+    if (length < 0 || speed() <= 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(qint64(double(std::max<qint64>(length - position(), 0)) / speed()));
+}
+
+void Player::rememberSleepTimerChoice(int choice)
+{
+    if (choice == m_sleepTimerChoice)
+        return;
+    m_sleepTimerChoice = choice;
+    emit sleepTimerChoiceChanged();
+    try {
+        m_preferences.setDouble(QString::fromLatin1(playback::sleepTimerChoiceKey), choice);
+    } catch (const Failure& failure) {
+        m_notices.report(failure);
+    }
 }
 
 void Player::dispose()

@@ -2,25 +2,42 @@
 
 #include "app/book.h"
 #include "app/chapter_list_model.h"
+#include "app/sleep_timer.h"
 #include "records/audiobook.h"
 #include "records/chapter.h"
+#include "services/clock.h"
 
 #include <QCoroTask>
 #include <QObject>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <optional>
 
 class AudioPlayerService;
+class Listening;
 class Notices;
 class Preferences;
 class QJSEngine;
 class QQmlEngine;
 
-// The player the screens show and drive: the current book and chapter, the transport controls, the
-// rule for resuming a book at its saved position, the sleep timer and the expanded player. Every
-// failure of an operation the screens start goes to the notices, with a retry.
+namespace playback {
+// The last sleep timer chosen: its minutes, or sleepTimerAtChapterEnd.
+inline constexpr const char* sleepTimerChoiceKey = "sleep_timer_choice";
+inline constexpr int sleepTimerAtChapterEnd = -1;
+// How far the skip buttons jump back and ahead, in seconds.
+inline constexpr const char* skipBackKey = "skip_back_seconds";
+inline constexpr const char* skipForwardKey = "skip_forward_seconds";
+inline constexpr int defaultSkipSeconds = 15;
+// The skip amounts offered, in seconds.
+QList<int> skipChoices();
+// The stored skip amount under `key`; the default when none of the choices is stored.
+int storedSkipSeconds(const Preferences& preferences, const char* key);
+} // namespace playback
+
+// The player the screens show and drive: the current book and chapter, how far into the book and how
+// much is left, the transport controls, the rule for resuming a book at its saved position, the sleep
+// timer and the expanded player. Every failure of an operation the screens start goes to the notices,
+// with a retry.
 class Player : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,15 +53,33 @@ class Player : public QObject {
     // -1 while unknown.
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(double speed READ speed NOTIFY speedChanged)
+    // "1,25×".
+    Q_PROPERTY(QString speedText READ speedText NOTIFY speedChanged)
+    // The position in the whole book, in milliseconds.
+    Q_PROPERTY(qint64 bookPosition READ bookPosition NOTIFY bookProgressChanged)
+    // The whole book's length in milliseconds; -1 while a chapter's length is unknown.
+    Q_PROPERTY(qint64 bookDuration READ bookDuration NOTIFY bookProgressChanged)
+    // The position in the whole book and its length ("1:02:03 de 5:10:00"); empty while unknown.
+    Q_PROPERTY(QString bookPositionText READ bookPositionText NOTIFY bookProgressChanged)
+    // The time left of the book at the current speed ("Quedan 3 h 12 min"); empty while unknown.
+    Q_PROPERTY(QString timeLeftText READ timeLeftText NOTIFY bookProgressChanged)
     Q_PROPERTY(bool expanded READ expanded NOTIFY expandedChanged)
-    Q_PROPERTY(int sleepTimerMinutes READ sleepTimerMinutes NOTIFY sleepTimerChanged)
-    // Seconds left before playback pauses; -1 when no sleep timer runs.
+    Q_PROPERTY(bool sleepTimerActive READ sleepTimerActive NOTIFY sleepTimerChanged)
+    Q_PROPERTY(bool sleepTimerAtChapterEnd READ sleepTimerAtChapterEnd NOTIFY sleepTimerChanged)
+    // Seconds left before playback pauses; -1 when no sleep timer runs (or the chapter's length is
+    // not known yet).
     Q_PROPERTY(int sleepTimerRemaining READ sleepTimerRemaining NOTIFY sleepTimerChanged)
+    // The seconds left as a countdown ("14:59"); empty with no countdown.
+    Q_PROPERTY(QString sleepTimerText READ sleepTimerText NOTIFY sleepTimerChanged)
+    // The last timer chosen, kept for the next runs: minutes, or -1 for the chapter's end; 0 before
+    // any choice.
+    Q_PROPERTY(int sleepTimerChoice READ sleepTimerChoice NOTIFY sleepTimerChoiceChanged)
 
 public:
-    // `tick` is the sleep countdown's step (one second in the app).
-    Player(AudioPlayerService& playback, Preferences& preferences, Notices& notices,
-           std::chrono::milliseconds tick = std::chrono::seconds(1), QObject* parent = nullptr);
+    // The sleep timer reads `clock` and refreshes every `tick`.
+    Player(AudioPlayerService& playback, Preferences& preferences, Notices& notices, Listening& listening,
+           Clock clock = {}, std::chrono::milliseconds tick = std::chrono::milliseconds(250),
+           QObject* parent = nullptr);
 
     static Player* create(QQmlEngine* engine, QJSEngine*);
 
@@ -57,13 +92,21 @@ public:
     qint64 position() const;
     qint64 duration() const;
     double speed() const;
+    QString speedText() const;
+    qint64 bookPosition() const;
+    qint64 bookDuration() const;
+    QString bookPositionText() const;
+    QString timeLeftText() const;
     bool expanded() const { return m_expanded; }
-    int sleepTimerMinutes() const { return m_sleepTimerMinutes; }
-    int sleepTimerRemaining() const { return m_sleepTimerRemaining; }
+    bool sleepTimerActive() const { return m_sleepTimer.running(); }
+    bool sleepTimerAtChapterEnd() const { return m_sleepTimer.untilChapterEnd(); }
+    int sleepTimerRemaining() const { return m_sleepTimer.remainingSeconds(); }
+    QString sleepTimerText() const;
+    int sleepTimerChoice() const { return m_sleepTimerChoice; }
 
     // Loads `chapters` of `book` and plays. A chosen chapter starts from its beginning; without one
     // the book resumes at its saved chapter and position, or starts at the first chapter when nothing
-    // is saved.
+    // is saved or the book was finished (which then counts as not started again).
     QCoro::Task<> playBook(AudiobookPtr book, ChapterList chapters,
                            std::optional<int> startChapter = std::nullopt);
 
@@ -75,12 +118,24 @@ public:
     Q_INVOKABLE void playNext();
     Q_INVOKABLE void seek(qint64 positionMs);
     Q_INVOKABLE void seekRelative(int seconds);
+    // Back and ahead by the amounts chosen in the settings.
+    Q_INVOKABLE void skipBack();
+    Q_INVOKABLE void skipForward();
+    // Kept within 0.5..3.0 on steps of 0.05, and remembered for the current book.
     Q_INVOKABLE void setSpeed(double speed);
+    // The next speed of the quick cycle 0.75, 1.0, 1.25, 1.5, 1.75, 2.0 (after 2.0, or from a speed
+    // off the cycle past its end, back to 0.75).
+    Q_INVOKABLE void cycleSpeed();
     Q_INVOKABLE void setVolume(double volume);
 
     Q_INVOKABLE void setExpanded();
-    // Starts the countdown of `minutes` (restarting a running one), or clears it for 0 or less.
+    // Starts the countdown of `minutes` (restarting a running timer), or clears it for 0 or less. A
+    // choice is remembered.
     Q_INVOKABLE void setSleepTimer(int minutes);
+    // Pauses at the end of the current chapter, fading out over its last seconds. Remembered.
+    Q_INVOKABLE void setSleepTimerAtChapterEnd();
+    // Five more minutes on a running timer.
+    Q_INVOKABLE void extendSleepTimer();
 
     // Cancels the countdown.
     void dispose();
@@ -92,21 +147,24 @@ signals:
     void positionChanged();
     void durationChanged();
     void speedChanged();
+    void bookProgressChanged();
     void expandedChanged();
     void sleepTimerChanged();
+    void sleepTimerChoiceChanged();
 
 private:
     // Runs a transport operation; its failure becomes a notice that offers `retry`.
     void run(QCoro::Task<> operation, std::function<void()> retry);
-    void countDown();
-    void setSleepTimerState(int minutes, int remaining);
+    void rememberSleepTimerChoice(int choice);
+    std::optional<std::chrono::milliseconds> leftInChapter() const;
+    std::optional<qint64> leftInBookMs() const;
 
     AudioPlayerService& m_playback;
     Preferences& m_preferences;
     Notices& m_notices;
+    Listening& m_listening;
     ChapterListModel m_chapters;
     bool m_expanded = false;
-    int m_sleepTimerMinutes = 0;
-    int m_sleepTimerRemaining = -1;
-    QTimer m_sleepTimer;
+    SleepTimer m_sleepTimer;
+    int m_sleepTimerChoice = 0;
 };

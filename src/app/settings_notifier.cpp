@@ -2,6 +2,7 @@
 
 #include "app/app_root.h"
 #include "app/notices.h"
+#include "app/player.h"
 #include "records/failure.h"
 #include "services/audio_service.h"
 #include "services/preferences.h"
@@ -13,6 +14,10 @@ SettingsNotifier::SettingsNotifier(Preferences& preferences, Notices& notices, Q
     , m_state(AudioSettings().copyWith(
           preferences.getDouble(QString::fromLatin1(playback::volumeKey)).value_or(1.0),
           preferences.getBool(QString::fromLatin1(playback::volumeBoostKey)).value_or(false)))
+    , m_defaultSpeed(playback::storedDefaultSpeed(preferences))
+    , m_rewindOnResume(preferences.getBool(QString::fromLatin1(playback::rewindOnResumeKey)).value_or(true))
+    , m_skipBackSeconds(playback::storedSkipSeconds(preferences, playback::skipBackKey))
+    , m_skipForwardSeconds(playback::storedSkipSeconds(preferences, playback::skipForwardKey))
 {}
 
 SettingsNotifier* SettingsNotifier::create(QQmlEngine* engine, QJSEngine*)
@@ -42,4 +47,57 @@ void SettingsNotifier::setVolumeBoost(bool volumeBoost)
 {
     change([&] { m_preferences.setBool(QString::fromLatin1(playback::volumeBoostKey), volumeBoost); },
            m_state.copyWith(std::nullopt, volumeBoost));
+}
+
+bool SettingsNotifier::stored(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const Failure& failure) {
+        m_notices.report(failure);
+        return false;
+    }
+    return true;
+}
+
+void SettingsNotifier::setDefaultSpeed(double speed)
+{
+    const double valid = playback::validSpeed(speed);
+    if (valid == m_defaultSpeed ||
+        !stored([&] { m_preferences.setDouble(QString::fromLatin1(playback::defaultSpeedKey), valid); }))
+        return;
+    m_defaultSpeed = valid;
+    emit defaultSpeedChanged();
+}
+
+void SettingsNotifier::setRewindOnResume(bool rewind)
+{
+    if (rewind == m_rewindOnResume ||
+        !stored([&] { m_preferences.setBool(QString::fromLatin1(playback::rewindOnResumeKey), rewind); }))
+        return;
+    m_rewindOnResume = rewind;
+    emit rewindOnResumeChanged();
+}
+
+QList<int> SettingsNotifier::skipChoices()
+{
+    return playback::skipChoices();
+}
+
+void SettingsNotifier::setSkipBackSeconds(int seconds)
+{
+    if (seconds == m_skipBackSeconds || !skipChoices().contains(seconds) ||
+        !stored([&] { m_preferences.setDouble(QString::fromLatin1(playback::skipBackKey), seconds); }))
+        return;
+    m_skipBackSeconds = seconds;
+    emit skipBackSecondsChanged();
+}
+
+void SettingsNotifier::setSkipForwardSeconds(int seconds)
+{
+    if (seconds == m_skipForwardSeconds || !skipChoices().contains(seconds) ||
+        !stored([&] { m_preferences.setDouble(QString::fromLatin1(playback::skipForwardKey), seconds); }))
+        return;
+    m_skipForwardSeconds = seconds;
+    emit skipForwardSecondsChanged();
 }

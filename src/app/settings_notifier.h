@@ -4,19 +4,29 @@
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 class Notices;
 class Preferences;
 class QJSEngine;
 class QQmlEngine;
 
-// Keeps the volume and the boost switch in the preferences store and publishes them. The settings
-// screen hands each change on to the player itself.
+// Keeps the listening settings in the preferences store and publishes them: the volume and the boost
+// switch (which the settings screen hands on to the player itself), the speed new books start at,
+// rewinding on resume, and the skip amounts.
 class SettingsNotifier : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Settings)
     QML_SINGLETON
     Q_PROPERTY(AudioSettings state READ state NOTIFY stateChanged)
+    Q_PROPERTY(double defaultSpeed READ defaultSpeed WRITE setDefaultSpeed NOTIFY defaultSpeedChanged)
+    Q_PROPERTY(bool rewindOnResume READ rewindOnResume WRITE setRewindOnResume NOTIFY rewindOnResumeChanged)
+    Q_PROPERTY(
+        int skipBackSeconds READ skipBackSeconds WRITE setSkipBackSeconds NOTIFY skipBackSecondsChanged)
+    Q_PROPERTY(int skipForwardSeconds READ skipForwardSeconds WRITE setSkipForwardSeconds NOTIFY
+                   skipForwardSecondsChanged)
+    // The skip amounts offered, in seconds.
+    Q_PROPERTY(QList<int> skipChoices READ skipChoices CONSTANT)
 
 public:
     // Starts from the stored settings (the defaults where none are stored). A change that cannot be
@@ -32,14 +42,36 @@ public:
     Q_INVOKABLE void setVolume(double volume);
     Q_INVOKABLE void setVolumeBoost(bool volumeBoost);
 
+    double defaultSpeed() const { return m_defaultSpeed; }
+    // Kept within 0.5..3.0 on steps of 0.05.
+    void setDefaultSpeed(double speed);
+    bool rewindOnResume() const { return m_rewindOnResume; }
+    void setRewindOnResume(bool rewind);
+    int skipBackSeconds() const { return m_skipBackSeconds; }
+    // Only one of skipChoices is taken.
+    void setSkipBackSeconds(int seconds);
+    int skipForwardSeconds() const { return m_skipForwardSeconds; }
+    void setSkipForwardSeconds(int seconds);
+    static QList<int> skipChoices();
+
 signals:
     void stateChanged();
+    void defaultSpeedChanged();
+    void rewindOnResumeChanged();
+    void skipBackSecondsChanged();
+    void skipForwardSecondsChanged();
 
 private:
     // Stores one value, then publishes `state`.
     template <class Store> void change(Store store, AudioSettings state);
+    // Runs one write of the preferences; a failure is a notice and gives false.
+    bool stored(const std::function<void()>& write);
 
     Preferences& m_preferences;
     Notices& m_notices;
     AudioSettings m_state;
+    double m_defaultSpeed;
+    bool m_rewindOnResume;
+    int m_skipBackSeconds;
+    int m_skipForwardSeconds;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktop.h"
+#include "services/audio_service.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -21,8 +22,8 @@ class Mpris : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr double minimumRate = 0.75; // the speed control's range
-    static constexpr double maximumRate = 2.0;
+    static constexpr double minimumRate = playback::minSpeed; // the speed control's range
+    static constexpr double maximumRate = playback::maxSpeed;
 
     // Registers "org.mpris.MediaPlayer2.quillora" on `bus`, or ".instance<pid>" after it when another
     // process holds that name. `imageCacheDir` is the cover cache the screens fill; the volume is the

@@ -46,3 +46,16 @@ ChapterList chaptersFromJson(const nlohmann::json& array)
         chapters.append(Chapter::fromJson(element));
     return chapters;
 }
+
+QString chaptersToJsonText(const ChapterList& chapters)
+{
+    return compactText(chaptersToJson(chapters));
+}
+
+ChapterList chaptersFromJsonText(const QString& text)
+{
+    const nlohmann::json parsed = parseText(toStd(text));
+    if (parsed.is_discarded())
+        throw Failure::of(Failure::Kind::MalformedAnswer, QStringLiteral("JSON no válido"));
+    return chaptersFromJson(parsed);
+}

@@ -24,3 +24,6 @@ using ChapterList = QList<Chapter>;
 // A JSON array of chapters' storage objects, and back.
 nlohmann::ordered_json chaptersToJson(const ChapterList& chapters);
 ChapterList chaptersFromJson(const nlohmann::json& array);
+// The same as compact stored text; reading throws Failure when the text is not such an array.
+QString chaptersToJsonText(const ChapterList& chapters);
+ChapterList chaptersFromJsonText(const QString& text);

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace playback {
 
@@ -20,6 +22,30 @@ double storedEffectiveVolume(const Preferences& preferences)
 {
     return boostedVolume(preferences.getDouble(QString::fromLatin1(volumeKey)).value_or(1.0),
                          preferences.getBool(QString::fromLatin1(volumeBoostKey)).value_or(false));
+}
+
+double validSpeed(double speed)
+{
+    if (!std::isfinite(speed))
+        return 1.0;
+    return std::clamp(std::round(speed * 20.0) / 20.0, minSpeed, maxSpeed);
+}
+
+double storedDefaultSpeed(const Preferences& preferences)
+{
+    return validSpeed(preferences.getDouble(QString::fromLatin1(defaultSpeedKey)).value_or(1.0));
+}
+
+std::chrono::seconds rewindAfter(std::chrono::milliseconds pause)
+{
+    using namespace std::chrono_literals;
+    if (pause < 3s)
+        return 0s;
+    if (pause < 2min)
+        return 2s;
+    if (pause < 1h)
+        return 10s;
+    return 30s;
 }
 
 QUrl sourceAddress(const QString& path)
@@ -35,8 +61,10 @@ QUrl sourceAddress(const QString& path)
 } // namespace playback
 
 AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Preferences& preferences,
-                                       RecordStore& records, std::chrono::milliseconds saveInterval)
+                                       RecordStore& records, std::chrono::milliseconds saveInterval,
+                                       Clock clock)
     : m_player(std::move(engine))
+    , m_clock(std::move(clock))
     , m_preferences(preferences)
     , m_records(records)
     , m_currentVolume(playback::storedEffectiveVolume(preferences))
@@ -44,13 +72,17 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Pref
     m_progressTimer.setInterval(saveInterval);
     connect(&m_progressTimer, &QTimer::timeout, this, &AudioPlayerService::saveProgress);
     connect(m_player.get(), &AudioEngine::playingChanged, this, &AudioPlayerService::playingChanged);
-    // A pause, from wherever it comes, keeps the position it stopped at.
+    // A pause, from wherever it comes, keeps the position it stopped at and when.
     connect(m_player.get(), &AudioEngine::playingChanged, this, [this] {
-        if (!m_player->playing() && !m_disposed)
-            saveProgress();
+        if (m_player->playing() || m_disposed)
+            return;
+        saveProgress();
+        if (m_chapterLoaded)
+            m_pausedAt = m_clock.now();
     });
     connect(m_player.get(), &AudioEngine::positionChanged, this, &AudioPlayerService::positionChanged);
     connect(m_player.get(), &AudioEngine::durationChanged, this, &AudioPlayerService::durationChanged);
+    connect(m_player.get(), &AudioEngine::durationChanged, this, &AudioPlayerService::fillDuration);
     connect(m_player.get(), &AudioEngine::speedChanged, this, &AudioPlayerService::speedChanged);
     // Queued, so the engine has finished its own event first.
     connect(m_player.get(), &AudioEngine::completed, this, &AudioPlayerService::advance,
@@ -62,14 +94,37 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Pref
 
 AudioPlayerService::~AudioPlayerService() = default;
 
+namespace {
+
+// Not waited for: the database thread writes it after every job queued before, and before it closes.
+// A write that fails loses this write only.
+QCoro::Task<> keep(QCoro::Task<> writing)
+{
+    try {
+        co_await std::move(writing);
+    } catch (const Failure& failure) {
+        // Cancelled: the database closed after taking the write, which it still carries out.
+        if (failure.kind() != Failure::Kind::Cancelled)
+            qCWarning(lcPlayback).noquote() << "could not save a listening record:" << failure.detail();
+    }
+}
+
+} // namespace
+
 void AudioPlayerService::advance()
 {
     if (m_disposed)
         return;
-    // The end of the last chapter is the end of the book: playback stops there, so the desktop may
-    // suspend and the controls offer to play again.
+    // The end of the last chapter is the end of the book: it is finished, and playback stops there,
+    // so the desktop may suspend and the controls offer to play again.
     if (m_currentIndex >= m_chapters.size() - 1) {
+        if (m_currentBook) {
+            keep(m_records.setFinished(m_currentBook->id, m_currentBook->toJsonText(), true));
+            emit bookFinished(m_currentBook->id);
+        }
         m_player->pause();
+        if (m_stopAtChapterEnd)
+            emit stoppedAtChapterEnd();
         return;
     }
     auto watch = [](QPointer<AudioPlayerService> self, QCoro::Task<> advancing) -> QCoro::Task<> {
@@ -80,7 +135,14 @@ void AudioPlayerService::advance()
                 emit self->playbackFailed(failure);
         }
     };
-    watch(this, playNext());
+    watch(this, m_stopAtChapterEnd ? pauseAtChapterEnd() : playNext());
+}
+
+QCoro::Task<> AudioPlayerService::pauseAtChapterEnd()
+{
+    m_player->pause();
+    emit stoppedAtChapterEnd();
+    co_await loadChapter(m_currentIndex + 1);
 }
 
 void AudioPlayerService::sourceFailed(const QString& detail, Position reached)
@@ -128,13 +190,71 @@ QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList chapte
     // else: no save may pair it with this book.
     m_progressTimer.stop();
     m_chapterLoaded = false;
+    m_resumeAt.reset();
     m_currentBook = std::move(book);
     m_chapters = std::move(chapters);
     emit currentBookChanged();
     setCurrentIndex(std::max<qint64>(0, std::min<qint64>(startIndex, m_chapters.size() - 1)));
     if (m_chapters.isEmpty())
         co_return;
+    rememberBook();
+    // Read while the chapter loads; in force before anything plays.
+    QCoro::Task<> speed = applyBookSpeed(m_currentBook);
     co_await loadChapter(m_currentIndex, startPosition);
+    co_await std::move(speed);
+}
+
+void AudioPlayerService::restoreBook(AudiobookPtr book, ChapterList chapters, qint64 index, Position position,
+                                     std::optional<QDateTime> pausedAt)
+{
+    if (m_currentBook || !book || chapters.isEmpty() || m_disposed)
+        return;
+    m_currentBook = std::move(book);
+    m_chapters = std::move(chapters);
+    emit currentBookChanged();
+    setCurrentIndex(std::clamp<qint64>(index, 0, m_chapters.size() - 1));
+    // Played, the chapter loads at the position, as one whose source failed there.
+    m_resumeAt = std::max(position, Position(0));
+    m_reloads = 0;
+    m_pausedAt = pausedAt;
+    emit positionChanged();
+    emit durationChanged();
+    applyBookSpeed(m_currentBook);
+}
+
+QCoro::Task<> AudioPlayerService::applyBookSpeed(AudiobookPtr book)
+{
+    std::optional<double> stored;
+    try {
+        stored = co_await unlessDestroyed(m_lifetime, m_records.speed(book->id));
+    } catch (const Failure& failure) {
+        if (failure.kind() == Failure::Kind::Cancelled)
+            co_return;
+        qCWarning(lcPlayback).noquote() << "could not read the book's speed:" << failure.detail();
+    }
+    const double speed = stored ? playback::validSpeed(*stored) : playback::storedDefaultSpeed(m_preferences);
+    if (m_currentBook == book && speed != m_player->speed())
+        m_player->setSpeed(speed);
+}
+
+void AudioPlayerService::rememberBook()
+{
+    keep(m_records.rememberBook(m_currentBook->id, m_currentBook->toJsonText(),
+                                chaptersToJsonText(m_chapters), m_clock.now().toMSecsSinceEpoch()));
+}
+
+void AudioPlayerService::fillDuration()
+{
+    const std::optional<Position> duration = m_player->duration();
+    if (!m_chapterLoaded || !duration || !m_currentBook || m_chapters.isEmpty())
+        return;
+    Chapter& chapter = m_chapters[m_currentIndex];
+    if (chapter.durationSecs)
+        return;
+    chapter.durationSecs =
+        std::chrono::duration_cast<std::chrono::seconds>(*duration + std::chrono::milliseconds(500)).count();
+    emit chaptersChanged();
+    keep(m_records.saveChapters(m_currentBook->id, chaptersToJsonText(m_chapters)));
 }
 
 QCoro::Task<> AudioPlayerService::loadChapter(qint64 index, std::optional<Position> startPosition)
@@ -148,6 +268,7 @@ QCoro::Task<> AudioPlayerService::loadChapter(qint64 index, std::optional<Positi
         m_reloads = 0;
     }
     m_chapterLoaded = false;
+    m_pausedAt.reset();
     setCurrentIndex(index);
     const Chapter& chapter = m_chapters.at(index);
     const QUrl address = playback::sourceAddress(chapter.localPath.value_or(chapter.audioUrl));
@@ -158,9 +279,10 @@ QCoro::Task<> AudioPlayerService::loadChapter(qint64 index, std::optional<Positi
 
     m_chapterLoaded = true;
     m_resumeAt.reset();
-    m_player->setVolume(m_currentVolume);
+    m_player->setVolume(m_currentVolume * m_fade);
     if (startPosition)
         m_player->seek(*startPosition);
+    fillDuration();
     saveProgress();
     // The saver runs from the first chapter of the book that loaded; it keeps running through pauses,
     // the end of the book and later chapter loads.
@@ -178,10 +300,23 @@ QCoro::Task<> AudioPlayerService::playNext()
 
 QCoro::Task<> AudioPlayerService::play()
 {
-    // A chapter that failed to load, or whose source failed, is loaded again first.
+    const std::optional<QDateTime> pausedAt = std::exchange(m_pausedAt, std::nullopt);
+    // A chapter that failed to load, or whose source failed, or that was put back at start-up, is
+    // loaded first.
     if (!m_chapterLoaded && m_currentBook && !m_chapters.isEmpty())
         co_await loadChapter(m_currentIndex, m_resumeAt);
+    rewindForResume(pausedAt);
     co_await m_player->play();
+}
+
+void AudioPlayerService::rewindForResume(std::optional<QDateTime> pausedAt)
+{
+    if (!pausedAt || !m_chapterLoaded ||
+        !m_preferences.getBool(QString::fromLatin1(playback::rewindOnResumeKey)).value_or(true))
+        return;
+    const Position back = playback::rewindAfter(std::chrono::milliseconds(pausedAt->msecsTo(m_clock.now())));
+    if (back > Position(0))
+        m_player->seek(std::max(m_player->position() - back, Position(0)));
 }
 
 QCoro::Task<> AudioPlayerService::togglePlayPause()
@@ -215,26 +350,59 @@ void AudioPlayerService::pause()
     m_player->pause();
 }
 
+QCoro::Task<> AudioPlayerService::returnToStart()
+{
+    m_player->pause();
+    if (m_chapterLoaded || !m_resumeAt) {
+        co_await loadChapter(0);
+        co_return;
+    }
+    // Put back but not loaded: it will load at the start.
+    setCurrentIndex(0);
+    m_resumeAt = Position(0);
+    m_pausedAt.reset();
+    emit positionChanged();
+}
+
 void AudioPlayerService::seek(Position position)
 {
+    // Not loaded yet: the chapter will load there.
+    if (!m_chapterLoaded && m_resumeAt) {
+        m_resumeAt = std::max(position, Position(0));
+        emit positionChanged();
+        return;
+    }
     m_player->seek(position);
 }
 
 void AudioPlayerService::seekRelative(int seconds)
 {
-    const Position target = m_player->position() + std::chrono::seconds(seconds);
-    m_player->seek(std::max(target, Position(0)));
+    seek(std::max(position() + std::chrono::seconds(seconds), Position(0)));
 }
 
 void AudioPlayerService::setSpeed(double speed)
 {
-    m_player->setSpeed(speed);
+    const double valid = playback::validSpeed(speed);
+    m_player->setSpeed(valid);
+    if (m_currentBook)
+        keep(m_records.saveSpeed(m_currentBook->id, valid));
 }
 
 void AudioPlayerService::setVolume(double volume)
 {
     m_currentVolume = std::clamp(volume, 0.0, playback::maxVolume);
-    m_player->setVolume(m_currentVolume);
+    m_player->setVolume(m_currentVolume * m_fade);
+}
+
+void AudioPlayerService::setFade(double fade)
+{
+    m_fade = std::clamp(fade, 0.0, 1.0);
+    m_player->setVolume(m_currentVolume * m_fade);
+}
+
+void AudioPlayerService::setStopAtChapterEnd(bool stop)
+{
+    m_stopAtChapterEnd = stop;
 }
 
 QCoro::Task<std::optional<PlaybackProgress>> AudioPlayerService::loadSavedProgress(QString bookId) const
@@ -244,23 +412,6 @@ QCoro::Task<std::optional<PlaybackProgress>> AudioPlayerService::loadSavedProgre
         co_return std::nullopt;
     co_return PlaybackProgress::fromJsonText(*text);
 }
-
-namespace {
-
-// Not waited for: the database thread writes it after every job queued before, and before it closes.
-// A write that fails loses this save only.
-QCoro::Task<> write(RecordStore& records, QString bookId, QString json)
-{
-    try {
-        co_await records.saveProgress(std::move(bookId), std::move(json));
-    } catch (const Failure& failure) {
-        // Cancelled: the database closed after taking the write, which it still carries out.
-        if (failure.kind() != Failure::Kind::Cancelled)
-            qCWarning(lcPlayback).noquote() << "could not save the position:" << failure.detail();
-    }
-}
-
-} // namespace
 
 void AudioPlayerService::saveProgress()
 {
@@ -280,8 +431,9 @@ void AudioPlayerService::store(Position position)
     if (m_lastSaved == saving)
         return;
     m_lastSaved = std::move(saving);
-    progress.updatedAt = QDateTime::currentDateTime();
-    write(m_records, progress.bookId, progress.toJsonText());
+    progress.updatedAt = m_clock.now();
+    keep(m_records.saveProgress(progress.bookId, progress.toJsonText()));
+    emit progressSaved(progress);
 }
 
 void AudioPlayerService::dispose()
@@ -326,8 +478,10 @@ qint64 AudioPlayerService::positionMs() const
 
 qint64 AudioPlayerService::durationMs() const
 {
-    const std::optional<Position> duration = m_player->duration();
-    return duration ? std::chrono::duration_cast<std::chrono::milliseconds>(*duration).count() : -1;
+    if (const std::optional<Position> duration = m_player->duration())
+        return std::chrono::duration_cast<std::chrono::milliseconds>(*duration).count();
+    const std::optional<Chapter> chapter = currentChapter();
+    return chapter && chapter->durationSecs ? *chapter->durationSecs * 1000 : -1;
 }
 
 double AudioPlayerService::speed() const

@@ -5,6 +5,8 @@
 #include "records/failure.h"
 #include "records/playback_progress.h"
 #include "services/audio_engine.h"
+#include "services/clock.h"
+#include "services/lifetime.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -22,6 +24,21 @@ namespace playback {
 inline constexpr const char* volumeKey = "playback_volume";
 inline constexpr const char* volumeBoostKey = "volume_boost";
 inline constexpr const char* progressKeyPrefix = "progress_";
+// The speed a book starts at until one is chosen for it.
+inline constexpr const char* defaultSpeedKey = "default_speed";
+// Whether playing again after a pause goes back a little.
+inline constexpr const char* rewindOnResumeKey = "rewind_on_resume";
+
+inline constexpr double minSpeed = 0.5;
+inline constexpr double maxSpeed = 3.0;
+// A speed within minSpeed..maxSpeed, on a step of 0.05.
+double validSpeed(double speed);
+// The stored default speed (1.0 when none is stored).
+double storedDefaultSpeed(const Preferences& preferences);
+
+// How far playing again goes back after a pause of `pause`: nothing after a moment, a little after
+// some seconds, more after minutes, most after an hour or more.
+std::chrono::seconds rewindAfter(std::chrono::milliseconds pause);
 
 // The boost raises the amplitude by half, also above the source's own level; a volume is an
 // amplitude factor within 0..maxVolume.
@@ -45,6 +62,11 @@ QUrl sourceAddress(const QString& path);
 // few seconds while a chapter of it is loaded, and on pause, chapter change and shutdown, and written
 // to the database only when it changed.
 //
+// It also remembers every book it loads with its chapter list, the speed chosen for each book (a new
+// book starts at the default speed), and that a book was finished when its last chapter ended. Playing
+// again after a pause goes back a little, the more the longer the pause. The last book can be put
+// back without loading the engine: the chapter is loaded when it is first played.
+//
 // A source that fails while it plays (a stream the network cut) is loaded again from the position it
 // reached, a few times, before the failure is reported through `playbackFailed`; the position saved
 // is the one reached, never the engine's position of a source it no longer holds.
@@ -59,13 +81,17 @@ public:
 
     // `saveInterval` is the period of the progress saver.
     AudioPlayerService(std::unique_ptr<AudioEngine> engine, Preferences& preferences, RecordStore& records,
-                       std::chrono::milliseconds saveInterval = std::chrono::seconds(5));
+                       std::chrono::milliseconds saveInterval = std::chrono::seconds(5), Clock clock = {});
     ~AudioPlayerService() override;
 
     // Makes `book` the current book with `chapters`, loads the chapter at `startIndex` (clamped into the
     // list) at `startPosition`, and starts the progress saver once it is loaded. Does not start playback.
     QCoro::Task<> loadBook(AudiobookPtr book, ChapterList chapters, qint64 startIndex,
                            std::optional<Position> startPosition = std::nullopt);
+    // Makes `book` the current book, paused at `position` of the chapter at `index` since `pausedAt`,
+    // without loading anything: the chapter loads when it is played. Does nothing once a book is set.
+    void restoreBook(AudiobookPtr book, ChapterList chapters, qint64 index, Position position,
+                     std::optional<QDateTime> pausedAt);
     // Loads the chapter at `index` into the engine; an index outside the list does nothing.
     QCoro::Task<> loadChapter(qint64 index, std::optional<Position> startPosition = std::nullopt);
     // The next chapter, played; nothing at the last chapter.
@@ -79,10 +105,18 @@ public:
     QCoro::Task<> playPrevious();
 
     void pause();
+    // Pauses and goes back to the start of the book's first chapter.
+    QCoro::Task<> returnToStart();
     void seek(Position position);
     // A jump by `seconds` from the live position; never before the start.
     void seekRelative(int seconds);
+    // Applied at once and remembered for the current book.
     void setSpeed(double speed);
+    // A factor on the volume, 0..1, for fading out; the volume setting itself stays.
+    void setFade(double fade);
+    // When set, the end of a chapter pauses instead of playing the next one, which is loaded ready.
+    void setStopAtChapterEnd(bool stop);
+    bool stopsAtChapterEnd() const { return m_stopAtChapterEnd; }
     // An amplitude factor, clamped to 0..playback::maxVolume, applied at once and to every chapter
     // loaded later.
     void setVolume(double volume);
@@ -106,7 +140,8 @@ public:
     bool playing() const;
     Position position() const;
     qint64 positionMs() const;
-    qint64 durationMs() const; // -1 while unknown
+    // The loaded chapter's length: the engine's, else the catalogue's; -1 while unknown.
+    qint64 durationMs() const;
     double speed() const;
 
     // Whether the progress saver runs.
@@ -119,6 +154,14 @@ signals:
     void positionChanged();
     void durationChanged();
     void speedChanged();
+    // A chapter's length the catalogue did not give was filled in from the engine.
+    void chaptersChanged();
+    // A position of the current book was saved.
+    void progressSaved(const PlaybackProgress& progress);
+    // The last chapter of a book played to its end.
+    void bookFinished(const QString& bookId);
+    // Playback paused at the end of a chapter because it was asked to.
+    void stoppedAtChapterEnd();
     // Playback stopped on a failure nobody waited for: a source that kept failing, or the automatic
     // advance to the next chapter.
     void playbackFailed(const Failure& failure);
@@ -130,10 +173,18 @@ private:
     void reloadOrReport(const QString& detail);
     QCoro::Task<> reload(quint64 generation);
     void saveProgress();
+    QCoro::Task<> applyBookSpeed(AudiobookPtr book);
+    void rememberBook();
+    void fillDuration();
+    // Goes back before playing again after a pause that began at `pausedAt`.
+    void rewindForResume(std::optional<QDateTime> pausedAt);
+    QCoro::Task<> pauseAtChapterEnd();
     void store(Position position);
     void setCurrentIndex(qint64 index);
 
+    Lifetime m_lifetime = makeLifetime();
     std::unique_ptr<AudioEngine> m_player;
+    Clock m_clock;
     Preferences& m_preferences;
     RecordStore& m_records;
     AudiobookPtr m_currentBook;
@@ -141,6 +192,10 @@ private:
     qint64 m_currentIndex = 0;
     QTimer m_progressTimer;
     double m_currentVolume = 1.0;
+    double m_fade = 1.0;
+    bool m_stopAtChapterEnd = false;
+    // When playback of the loaded chapter was last paused; none while playing or after a new chapter.
+    std::optional<QDateTime> m_pausedAt;
     // Whether the engine holds the chapter at m_currentIndex of m_currentBook; only then does a save
     // describe the current book.
     bool m_chapterLoaded = false;

@@ -66,13 +66,14 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
 
     if (version == DatabaseService::schemaVersion)
         return std::nullopt;
-    if (version != 0 && version != 1)
+    if (version < 0 || version > DatabaseService::schemaVersion)
         return QStringLiteral("unsupported database schema version %1 (expected %2)")
             .arg(version)
             .arg(DatabaseService::schemaVersion);
 
     // Version 1 held the catalogue cache and the favourites; version 2 adds the listening positions,
-    // the download records and the device-scan result beside them, leaving the first two as they are.
+    // the download records and the device-scan result beside them; version 3 the books listened to.
+    // Each step leaves what the earlier ones made as it is.
     QStringList statements;
     if (version == 0) {
         // A new file gets 16 KB pages: large enough that a cached book's JSON fits in its page, so the
@@ -87,24 +88,34 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
                            "added_at INTEGER NOT NULL)"),
         };
     }
+    if (version <= 1)
+        statements += {
+            // One listening position per book: its PlaybackProgress JSON.
+            QStringLiteral("CREATE TABLE progress (book_id TEXT PRIMARY KEY, data TEXT NOT NULL)"),
+            // Downloaded books in the order their first chapter completed: the title, the book's JSON, the
+            // chapter list's JSON (each absent when never written) and the folder, below the download root,
+            // that holds the book's files.
+            QStringLiteral("CREATE TABLE downloaded_books (book_id TEXT PRIMARY KEY, position INTEGER NOT "
+                           "NULL, title TEXT, data TEXT, chapters TEXT, folder TEXT)"),
+            // Each downloaded chapter's file: relative to the download root, or absolute when it lies
+            // outside it.
+            QStringLiteral(
+                "CREATE TABLE downloaded_chapters (book_id TEXT NOT NULL, chapter_id TEXT NOT NULL, "
+                "file TEXT NOT NULL, PRIMARY KEY (book_id, chapter_id)) WITHOUT ROWID"),
+            // The last device scan, one row per book in result order: the book's JSON and its chapters'.
+            QStringLiteral("CREATE TABLE scanned_books (position INTEGER PRIMARY KEY, book_id TEXT NOT NULL, "
+                           "data TEXT NOT NULL, chapters TEXT NOT NULL)"),
+            QStringLiteral("CREATE INDEX scanned_books_by_id ON scanned_books (book_id)"),
+            // One-off imports already done, by name.
+            QStringLiteral("CREATE TABLE imports (name TEXT PRIMARY KEY)"),
+        };
     statements += {
-        // One listening position per book: its PlaybackProgress JSON.
-        QStringLiteral("CREATE TABLE progress (book_id TEXT PRIMARY KEY, data TEXT NOT NULL)"),
-        // Downloaded books in the order their first chapter completed: the title, the book's JSON, the
-        // chapter list's JSON (each absent when never written) and the folder, below the download root,
-        // that holds the book's files.
-        QStringLiteral("CREATE TABLE downloaded_books (book_id TEXT PRIMARY KEY, position INTEGER NOT "
-                       "NULL, title TEXT, data TEXT, chapters TEXT, folder TEXT)"),
-        // Each downloaded chapter's file: relative to the download root, or absolute when it lies
-        // outside it.
-        QStringLiteral("CREATE TABLE downloaded_chapters (book_id TEXT NOT NULL, chapter_id TEXT NOT NULL, "
-                       "file TEXT NOT NULL, PRIMARY KEY (book_id, chapter_id)) WITHOUT ROWID"),
-        // The last device scan, one row per book in result order: the book's JSON and its chapters'.
-        QStringLiteral("CREATE TABLE scanned_books (position INTEGER PRIMARY KEY, book_id TEXT NOT NULL, "
-                       "data TEXT NOT NULL, chapters TEXT NOT NULL)"),
-        QStringLiteral("CREATE INDEX scanned_books_by_id ON scanned_books (book_id)"),
-        // One-off imports already done, by name.
-        QStringLiteral("CREATE TABLE imports (name TEXT PRIMARY KEY)"),
+        // Every book loaded for listening: its JSON and its chapter list's (with the durations the
+        // engine found), the speed chosen for it (none: the default speed), whether it was finished,
+        // and when it was last loaded, in milliseconds since the epoch.
+        QStringLiteral(
+            "CREATE TABLE listening (book_id TEXT PRIMARY KEY, data TEXT NOT NULL, chapters TEXT "
+            "NOT NULL, speed REAL, finished INTEGER NOT NULL DEFAULT 0, played_at INTEGER NOT NULL)"),
         QStringLiteral("PRAGMA user_version = %1").arg(DatabaseService::schemaVersion),
     };
     if (!db.transaction())

@@ -1,7 +1,6 @@
 #include "services/download_service.h"
 
 #include "records/failure.h"
-#include "records/json_fields.h"
 #include "services/background.h"
 #include "services/http_client.h"
 
@@ -267,7 +266,7 @@ QCoro::Task<> DownloadService::downloadChapter(AudiobookPtr book, Chapter chapte
 
     StoredDownloadedBook stored{book->id, book->title, book->toJsonText(), std::nullopt, folder};
     if (bookChapters)
-        stored.chapters = json_fields::compactText(chaptersToJson(*bookChapters));
+        stored.chapters = chaptersToJsonText(*bookChapters);
     const StoredChapterFile file{book->id, chapter.id, folder + QLatin1Char('/') + fileName};
     const std::weak_ptr<const bool> alive = m_lifetime;
     try {
@@ -409,12 +408,7 @@ QCoro::Task<std::optional<ChapterList>> DownloadService::getStoredChapters(QStri
     const StoredDownloadedBook* book = findBook(known->books, bookId);
     if (!book || !book->chapters)
         co_return std::nullopt;
-    const QByteArray utf8 = book->chapters->toUtf8();
-    const nlohmann::json parsed =
-        json_fields::parseText(std::string_view(utf8.constData(), size_t(utf8.size())));
-    if (parsed.is_discarded())
-        throw Failure::of(Failure::Kind::MalformedAnswer, QStringLiteral("JSON no válido"));
-    co_return chaptersFromJson(parsed);
+    co_return chaptersFromJsonText(*book->chapters);
 }
 
 QCoro::Task<qint64> DownloadService::getDownloadSize()

@@ -1,7 +1,6 @@
 #include "services/local_library_service.h"
 
 #include "records/failure.h"
-#include "records/json_fields.h"
 #include "services/download_service.h"
 #include "services/record_store.h"
 
@@ -537,20 +536,14 @@ QCoro::Task<> LocalLibraryService::saveScannedBooks(QList<AudiobookPtr> books,
     QList<ScannedBookRow> rows;
     rows.reserve(books.size());
     for (qsizetype i = 0; i < books.size(); ++i)
-        rows.append({books[i]->id, books[i]->toJsonText(),
-                     json_fields::compactText(chaptersToJson(chapters[i].second))});
+        rows.append({books[i]->id, books[i]->toJsonText(), chaptersToJsonText(chapters[i].second)});
     co_await unlessDestroyed(m_lifetime, m_records.replaceScan(std::move(rows)));
     m_scanned = books;
 }
 
 ChapterList LocalLibraryService::scannedChaptersFromText(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const nlohmann::json parsed =
-        json_fields::parseText(std::string_view(utf8.constData(), size_t(utf8.size())));
-    if (parsed.is_discarded())
-        throw Failure::of(Failure::Kind::MalformedAnswer, QStringLiteral("JSON no válido"));
-    return chaptersFromJson(parsed);
+    return chaptersFromJsonText(text);
 }
 
 QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::getScannedBooks()

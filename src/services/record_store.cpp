@@ -85,6 +85,127 @@ QCoro::Task<std::optional<QString>> RecordStore::progress(QString bookId)
     co_return co_await m_database.query<std::optional<QString>>(std::move(job));
 }
 
+QCoro::Task<> RecordStore::rememberBook(QString bookId, QString data, QString chapters, qint64 playedAt)
+{
+    const QFuture<void> done = m_database.execute([bookId, data, chapters, playedAt](QSqlDatabase& db) {
+        QSqlQuery upsert =
+            prepared(db, QStringLiteral("INSERT INTO listening (book_id, data, chapters, played_at) VALUES "
+                                        "(?, ?, ?, ?) ON CONFLICT (book_id) DO UPDATE SET data = "
+                                        "excluded.data, chapters = excluded.chapters, played_at = "
+                                        "excluded.played_at"));
+        upsert.bindValue(0, bookId);
+        upsert.bindValue(1, data);
+        upsert.bindValue(2, chapters);
+        upsert.bindValue(3, playedAt);
+        run(upsert);
+    });
+    co_await m_database.finished(done);
+}
+
+namespace {
+
+// Sets one column of a remembered book's row.
+QFuture<void> updateListening(DatabaseService& database, const QString& bookId, const QString& column,
+                              const QVariant& value)
+{
+    return database.execute([bookId, column, value](QSqlDatabase& db) {
+        QSqlQuery update =
+            prepared(db, QStringLiteral("UPDATE listening SET %1 = ? WHERE book_id = ?").arg(column));
+        update.bindValue(0, value);
+        update.bindValue(1, bookId);
+        run(update);
+    });
+}
+
+} // namespace
+
+QCoro::Task<> RecordStore::saveChapters(QString bookId, QString chapters)
+{
+    const QFuture<void> done = updateListening(m_database, bookId, QStringLiteral("chapters"), chapters);
+    co_await m_database.finished(done);
+}
+
+QCoro::Task<> RecordStore::saveSpeed(QString bookId, double speed)
+{
+    const QFuture<void> done = updateListening(m_database, bookId, QStringLiteral("speed"), speed);
+    co_await m_database.finished(done);
+}
+
+QCoro::Task<std::optional<double>> RecordStore::speed(QString bookId)
+{
+    std::function<std::optional<double>(QSqlDatabase&)> job = [bookId](QSqlDatabase& db) {
+        QSqlQuery select = prepared(db, QStringLiteral("SELECT speed FROM listening WHERE book_id = ?"));
+        select.bindValue(0, bookId);
+        run(select);
+        if (select.next() && !select.value(0).isNull())
+            return std::optional<double>(select.value(0).toDouble());
+        sql::checkEnd(select);
+        return std::optional<double>();
+    };
+    co_return co_await m_database.query<std::optional<double>>(std::move(job));
+}
+
+QCoro::Task<> RecordStore::setFinished(QString bookId, QString data, bool finished)
+{
+    const QFuture<void> done = m_database.execute([bookId, data, finished](QSqlDatabase& db) {
+        QSqlQuery upsert = prepared(
+            db, QStringLiteral("INSERT INTO listening (book_id, data, chapters, finished, played_at) VALUES "
+                               "(?, ?, '[]', ?, 0) ON CONFLICT (book_id) DO UPDATE SET finished = "
+                               "excluded.finished"));
+        upsert.bindValue(0, bookId);
+        upsert.bindValue(1, data);
+        upsert.bindValue(2, finished ? 1 : 0);
+        run(upsert);
+    });
+    co_await m_database.finished(done);
+}
+
+QCoro::Task<> RecordStore::clearListening(QString bookId)
+{
+    const QFuture<void> done = m_database.execute([bookId](QSqlDatabase& db) {
+        sql::Transaction transaction(db);
+        {
+            QSqlQuery remove = prepared(db, QStringLiteral("DELETE FROM progress WHERE book_id = ?"));
+            remove.bindValue(0, bookId);
+            run(remove);
+            QSqlQuery unmark =
+                prepared(db, QStringLiteral("UPDATE listening SET finished = 0 WHERE book_id = ?"));
+            unmark.bindValue(0, bookId);
+            run(unmark);
+        }
+        transaction.commit();
+    });
+    co_await m_database.finished(done);
+}
+
+QCoro::Task<QList<StoredListening>> RecordStore::listening()
+{
+    std::function<QList<StoredListening>(QSqlDatabase&)> job = [](QSqlDatabase& db) {
+        QSqlQuery select =
+            prepared(db, QStringLiteral(
+                             "SELECT l.book_id, l.data, l.chapters, l.speed, l.finished, l.played_at, p.data "
+                             "FROM listening AS l LEFT JOIN progress AS p ON p.book_id = l.book_id "
+                             "ORDER BY l.played_at DESC"));
+        run(select);
+        QList<StoredListening> books;
+        while (select.next()) {
+            StoredListening book;
+            book.bookId = select.value(0).toString();
+            book.data = select.value(1).toString();
+            book.chapters = select.value(2).toString();
+            if (!select.value(3).isNull())
+                book.speed = select.value(3).toDouble();
+            book.finished = select.value(4).toInt() != 0;
+            book.playedAt = select.value(5).toLongLong();
+            book.progress = optionalText(select.value(6));
+            books.append(std::move(book));
+        }
+        sql::checkEnd(select);
+        return books;
+    };
+    co_return co_await m_database.query<QList<StoredListening>>(std::move(job));
+}
+
 QCoro::Task<StoredDownloads> RecordStore::downloads()
 {
     std::function<StoredDownloads(QSqlDatabase&)> job = [](QSqlDatabase& db) {

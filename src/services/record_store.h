@@ -40,6 +40,19 @@ struct ScannedBookRow {
     QString chapters;
 };
 
+// One book loaded for listening: its JSON and its chapter list's JSON, the speed chosen for it (none
+// for the default), whether it was finished, when it was last loaded (milliseconds since the epoch)
+// and its saved position (PlaybackProgress JSON; none when it has none).
+struct StoredListening {
+    QString bookId;
+    QString data;
+    QString chapters;
+    std::optional<double> speed;
+    bool finished = false;
+    qint64 playedAt = 0;
+    std::optional<QString> progress;
+};
+
 // Everything an older version kept in the preferences file, ready to be copied into the database.
 struct LegacyRecords {
     QList<QPair<QString, QString>> progress; // book id, PlaybackProgress JSON
@@ -52,15 +65,31 @@ struct LegacyRecords {
     }
 };
 
-// The user's records in the database: listening positions, download records and the last device
-// scan. Every operation runs on the database thread; a write that touches several rows is one
-// transaction, so after a crash it is there whole or not at all.
+// The user's records in the database: listening positions, the books listened to, download records
+// and the last device scan. Every operation runs on the database thread; a write that touches several rows is
+// one transaction, so after a crash it is there whole or not at all.
 class RecordStore {
 public:
     explicit RecordStore(DatabaseService& database);
 
     QCoro::Task<> saveProgress(QString bookId, QString json);
     QCoro::Task<std::optional<QString>> progress(QString bookId);
+
+    // Records `book` (its JSON and chapter-list JSON) as loaded for listening at `playedAt`; a book
+    // recorded before keeps its speed and finished mark.
+    QCoro::Task<> rememberBook(QString bookId, QString data, QString chapters, qint64 playedAt);
+    // Replaces a remembered book's chapter-list JSON.
+    QCoro::Task<> saveChapters(QString bookId, QString chapters);
+    QCoro::Task<> saveSpeed(QString bookId, double speed);
+    // The speed chosen for a book; none when it has none.
+    QCoro::Task<std::optional<double>> speed(QString bookId);
+    // Marks a book finished or not; a book not remembered yet is remembered without chapters, as
+    // never loaded.
+    QCoro::Task<> setFinished(QString bookId, QString data, bool finished);
+    // Removes the book's position and finished mark, in one transaction.
+    QCoro::Task<> clearListening(QString bookId);
+    // Every remembered book, the most recently loaded first.
+    QCoro::Task<QList<StoredListening>> listening();
 
     QCoro::Task<StoredDownloads> downloads();
     // Writes the book's row (a new book goes to the end of the list; a chapter list that is not given

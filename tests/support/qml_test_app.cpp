@@ -16,6 +16,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 void prepareProcess()
@@ -264,10 +265,26 @@ bool QmlTestApp::isShown(const QQuickItem* item)
     return item != nullptr;
 }
 
+// Scrolls the flickables that hold `item` until the point of it is inside each of them, as a user
+// scrolls to what they want to press.
+static void scrollIntoView(QQuickItem* item, QPointF point)
+{
+    for (QQuickItem* at = item->parentItem(); at; at = at->parentItem()) {
+        if (!at->inherits("QQuickFlickable"))
+            continue;
+        const double y = item->mapToItem(at, point).y();
+        const double contentY = at->property("contentY").toDouble();
+        const double maximum = std::max(0.0, at->property("contentHeight").toDouble() - at->height());
+        if (y < 0 || y > at->height())
+            at->setProperty("contentY", std::clamp(contentY + y - at->height() / 2, 0.0, maximum));
+    }
+}
+
 void QmlTestApp::click(QQuickItem* item, QPointF point)
 {
     if (point.x() < 0)
         point = QPointF(item->width() / 2, item->height() / 2);
+    scrollIntoView(item, point);
     const QPoint at = item->mapToScene(point).toPoint();
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, at);
     QTest::qWait(10);

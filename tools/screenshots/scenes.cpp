@@ -288,9 +288,70 @@ std::vector<Scene> allScenes()
              scene.app.player().setSleepTimer(30);
              openPlayer(scene);
          }},
+        {QStringLiteral("player-chapter-end"),
+         [](SceneContext& scene) {
+             playBook(scene, catalogueBook(scene, QStringLiteral("Lazarillo")));
+             scene.app.player().setSpeed(1.25);
+             scene.app.player().setSleepTimerAtChapterEnd();
+             openPlayer(scene);
+         }},
+        {QStringLiteral("player-sleep-menu"),
+         [](SceneContext& scene) {
+             playBook(scene, catalogueBook(scene, QStringLiteral("Lazarillo")));
+             scene.app.player().setSleepTimer(45);
+             openPlayer(scene);
+             if (QQuickItem* button = scene.find(QStringLiteral("sleepTimerButton")))
+                 QMetaObject::invokeMethod(button, "clicked");
+             scene.waitFor([&] {
+                 QQuickItem* entry = scene.find(QStringLiteral("sleepOptionExtend"));
+                 return entry && entry->isVisible() && entry->opacity() == 1.0;
+             });
+         }},
+        {QStringLiteral("player-speed"),
+         [](SceneContext& scene) {
+             playBook(scene, catalogueBook(scene, QStringLiteral("Lazarillo")));
+             scene.app.player().setSpeed(1.35);
+             openPlayer(scene);
+             if (QQuickItem* button = scene.find(QStringLiteral("speedChoiceButton")))
+                 QMetaObject::invokeMethod(button, "clicked");
+             scene.waitFor([&] {
+                 QQuickItem* slider = scene.find(QStringLiteral("speedSlider"));
+                 return slider && slider->isVisible() && slider->window() && slider->opacity() == 1.0;
+             });
+             QTest::qWait(300); // the dialog's opening transition
+         }},
+        {QStringLiteral("home-in-progress"),
+         [](SceneContext& scene) {
+             // Two books started, one finished: "En curso" lists the first two, the cards show it.
+             playBook(scene, catalogueBook(scene, QStringLiteral("Cuentos escogidos")));
+             playBook(scene, catalogueBook(scene, QStringLiteral("Lazarillo")));
+             scene.app.player().pause();
+             scene.app.listening().markFinished(Book(catalogueBook(scene, QStringLiteral("Marianela"))));
+             scene.selectDestination(0);
+         }},
+        {QStringLiteral("detail-progress"),
+         [](SceneContext& scene) {
+             const AudiobookPtr book = catalogueBook(scene, QStringLiteral("Lazarillo"));
+             playBook(scene, book);
+             scene.app.player().pause();
+             openBook(scene, book);
+             scene.waitFor([&] { return scene.find(QStringLiteral("detailChapters")) != nullptr; });
+             if (QQuickItem* scroller = scene.find(QStringLiteral("detailScroller")))
+                 scroller->setProperty("contentY", 300);
+         }},
+        {QStringLiteral("settings-listening"),
+         [](SceneContext& scene) {
+             scene.app.settings().setDefaultSpeed(1.25);
+             scene.app.settings().setSkipBackSeconds(30);
+             scene.selectDestination(3);
+             QTest::qWait(100);
+             if (QQuickItem* list = scene.find(QStringLiteral("settingsList")))
+                 list->setProperty("contentY", 200);
+         }},
         {QStringLiteral("shell-mini-player"),
          [](SceneContext& scene) {
              playBook(scene, catalogueBook(scene, QStringLiteral("Lazarillo")));
+             scene.app.player().setSleepTimer(30);
              scene.selectDestination(1);
          }},
         {QStringLiteral("settings-changed"),

@@ -370,6 +370,12 @@ Page {
                     }
                 }
 
+                ListeningStatus {
+                    id: listeningStatus
+                    width: parent.width
+                    book: page.shownBook
+                }
+
                 Column {
                     objectName: "descriptionSection"
                     width: parent.width
@@ -442,6 +448,7 @@ Page {
                 visible: page.chaptersReady
                 chapters: page.chaptersReady ? chapterLookup.chapters : null
                 currentIndex: page.highlightedIndex
+                listenedCount: listeningStatus.listenedChapters
                 onChapterTap: index => page.playChapter(index, true)
             }
 
@@ -521,6 +528,7 @@ Page {
                 width: panelList.width
                 chapters: page.tabletLayout && page.chaptersReady ? chapterLookup.chapters : null
                 currentIndex: page.highlightedIndex
+                listenedCount: listeningStatus.listenedChapters
                 onChapterTap: index => page.playChapter(index, false)
             }
         }

@@ -84,6 +84,29 @@ Page {
 
             // Built only when shown, so the first frame holds what is on screen.
             Repeater {
+                model: Listening.inProgress.count > 0 ? 1 : 0
+
+                Column {
+                    objectName: "inProgressSection"
+                    width: parent.width
+
+                    SectionHeader {
+                        objectName: "inProgressHeader"
+                        width: parent.width
+                        title: "En curso"
+                    }
+
+                    BookRow {
+                        objectName: "inProgressRow"
+                        width: parent.width
+                        model: Listening.inProgress
+                        onBookTapped: tappedBook => Navigation.openBook(tappedBook)
+                    }
+                }
+            }
+
+            // Built only when shown, so the first frame holds what is on screen.
+            Repeater {
                 model: Favorites.books.count > 0 ? 1 : 0
 
                 Column {

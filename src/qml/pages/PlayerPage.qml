@@ -16,23 +16,6 @@ Page {
     // Transport keys apply while this page is the one on top.
     readonly property bool onTop: visible && StackView.status === StackView.Active
 
-    readonly property list<var> sleepOptions: [{
-            "text": "Desactivado",
-            "minutes": 0
-        }, {
-            "text": "15 min",
-            "minutes": 15
-        }, {
-            "text": "30 min",
-            "minutes": 30
-        }, {
-            "text": "45 min",
-            "minutes": 45
-        }, {
-            "text": "60 min",
-            "minutes": 60
-        }]
-
     background: Rectangle {
         color: AppTheme.pageBackground
     }
@@ -56,27 +39,20 @@ Page {
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
 
-            Menu {
+            SleepTimerMenu {
                 id: sleepMenu
-                objectName: "sleepTimerMenu"
                 y: sleepButton.height
-
-                Repeater {
-                    model: page.sleepOptions
-
-                    MenuItem {
-                        required property var modelData
-                        objectName: "sleepOption" + modelData.minutes
-                        text: modelData.text
-                        onTriggered: Player.setSleepTimer(modelData.minutes)
-                    }
-                }
             }
         }
     }
 
     PlaybackShortcuts {
         enabled: page.onTop && page.hasBook
+    }
+
+    BookProgress {
+        id: playerProgress
+        bookId: page.hasBook ? page.book.id : ""
     }
 
     Text {
@@ -167,6 +143,7 @@ Page {
                 width: parent.width
                 chapters: Player.chapters
                 currentIndex: Player.currentIndex
+                listenedCount: playerProgress.listenedChapters
                 onChapterTap: index => Player.playChapter(index)
             }
         }

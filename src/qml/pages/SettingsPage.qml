@@ -5,8 +5,8 @@ import QtQuick.Controls.Material
 import Quillora
 
 // The fourth destination: the playback volume and the volume boost, each stored through the
-// settings and handed on to the playback service at once, then a short about section. Until the
-// stored settings are read it shows the defaults.
+// settings and handed on to the playback service at once, the listening settings, then a short
+// about section. Until the stored settings are read it shows the defaults.
 Page {
     id: page
     objectName: "settingsPage"
@@ -135,43 +135,27 @@ Page {
                     icon: "hearing"
                     color: AppTheme.accent
                 }
-                trailing: Switch {
-                    id: boostSwitch
+                trailing: AppSwitch {
                     objectName: "boostSwitch"
                     checked: Settings.state.volumeBoost
-                    // The row takes the focus and reads as the switch.
-                    focusPolicy: Qt.NoFocus
-                    Accessible.ignored: true
                     onToggled: page.changeBoost(checked)
-
-                    // A track with a thumb that grows when on, drawn without shadows.
-                    indicator: Rectangle {
-                        implicitWidth: 52
-                        implicitHeight: 32
-                        x: boostSwitch.leftPadding
-                        y: (boostSwitch.height - height) / 2
-                        radius: 16
-                        color: boostSwitch.checked ? AppTheme.accent : AppTheme.raisedSurface
-                        border.width: boostSwitch.checked ? 0 : 2
-                        border.color: AppTheme.mutedText
-
-                        Rectangle {
-                            readonly property real size: boostSwitch.checked ? 24 : 16
-                            width: size
-                            height: size
-                            radius: size / 2
-                            x: boostSwitch.checked ? parent.width - width - 4 : 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            color: boostSwitch.checked ? AppTheme.textOnAccent : AppTheme.mutedText
-
-                            Behavior on x  {
-                                NumberAnimation {
-                                    duration: 120
-                                }
-                            }
-                        }
-                    }
                 }
+            }
+
+            Item {
+                width: parent.width
+                height: AppTheme.sectionGap
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    height: 1
+                    color: AppTheme.divider
+                }
+            }
+
+            ListeningSettings {
+                width: parent.width
             }
 
             Item {

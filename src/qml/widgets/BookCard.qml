@@ -84,6 +84,14 @@ AbstractButton {
                 width: root.fullWidth
                 height: root.fullWidth
                 book: root.book
+
+                BookProgressBar {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: AppTheme.gap
+                    bookId: root.book.id
+                }
             }
 
             Text {
@@ -171,6 +179,11 @@ AbstractButton {
                     color: AppTheme.mutedText
                     font.pixelSize: AppTheme.captionSize
                     wrapMode: Text.Wrap
+                }
+
+                BookProgressBar {
+                    width: parent.width
+                    bookId: root.book.id
                 }
             }
 

@@ -4,7 +4,8 @@ import QtQuick
 import QtQuick.Controls
 import Quillora
 
-// A book's chapters as numbered rows, divided by thin lines, with the row at `currentIndex` marked.
+// A book's chapters as numbered rows, divided by thin lines, with the row at `currentIndex` marked and
+// the chapters already listened to muted, with a check.
 // It is as tall as all its rows and never scrolls, so its owner can place it in a scrolling page.
 // It keeps no state: a tap only reports the row's index through `chapterTap`.
 Column {
@@ -14,6 +15,8 @@ Column {
     property ChapterListModel chapters: null
     // The row to mark; -1, or any index outside the list, marks none.
     property int currentIndex: -1
+    // How many chapters from the start were listened to.
+    property int listenedCount: 0
 
     signal chapterTap(int index)
 
@@ -29,6 +32,7 @@ Column {
             required property int sectionNumber
             required property bool hasLocalPath
             readonly property bool current: index === root.currentIndex
+            readonly property bool listened: !current && index < root.listenedCount
 
             width: root.width
 
@@ -45,13 +49,14 @@ Column {
                 objectName: "chapterRow"
                 // Read by tests and by the screens that mark the current chapter.
                 readonly property bool current: entry.current
+                readonly property bool listened: entry.listened
 
                 width: parent.width
                 implicitHeight: Math.max(subtitle.visible ? 72 : 56, rowContent.implicitHeight + 2 * AppTheme.gap)
                 leftPadding: AppTheme.margin
                 rightPadding: AppTheme.margin
                 focusPolicy: Qt.StrongFocus
-                Accessible.name: "Capítulo " + chapterNumber.text + ": " + entry.title
+                Accessible.name: "Capítulo " + chapterNumber.text + ": " + entry.title + (entry.listened ? ", escuchado" : "")
                 Accessible.description: (entry.current ? "Reproduciéndose. " : "") + (entry.durationSecs >= 0
                                                                                         ? Format.clock(entry.durationSecs * 1000)
                                                                                         : "") + (entry.hasLocalPath ? ". Descargado" : "")
@@ -93,8 +98,8 @@ Column {
                         id: texts
                         anchors.left: circle.right
                         anchors.leftMargin: AppTheme.margin
-                        anchors.right: mark.visible ? mark.left : parent.right
-                        anchors.rightMargin: mark.visible ? AppTheme.margin : 0
+                        anchors.right: marks.visible ? marks.left : parent.right
+                        anchors.rightMargin: marks.visible ? AppTheme.margin : 0
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: AppTheme.hairlineGap
 
@@ -102,7 +107,7 @@ Column {
                             objectName: "chapterTitle"
                             width: parent.width
                             text: entry.title
-                            color: entry.current ? AppTheme.accentText : AppTheme.mainText
+                            color: entry.current ? AppTheme.accentText : entry.listened ? AppTheme.mutedText : AppTheme.mainText
                             font.pixelSize: AppTheme.itemTitleSize
                             font.weight: entry.current ? Font.DemiBold : Font.Normal
                             maximumLineCount: 2
@@ -120,15 +125,28 @@ Column {
                         }
                     }
 
-                    AppIcon {
-                        id: mark
-                        objectName: "chapterDownloaded"
+                    Row {
+                        id: marks
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: entry.hasLocalPath
-                        icon: "download_done"
-                        size: 20
-                        color: AppTheme.accentText
+                        visible: entry.hasLocalPath || entry.listened
+                        spacing: AppTheme.gap
+
+                        AppIcon {
+                            objectName: "chapterListened"
+                            visible: entry.listened
+                            icon: "check"
+                            size: 20
+                            color: AppTheme.mutedText
+                        }
+
+                        AppIcon {
+                            objectName: "chapterDownloaded"
+                            visible: entry.hasLocalPath
+                            icon: "download_done"
+                            size: 20
+                            color: AppTheme.accentText
+                        }
                     }
                 }
             }

@@ -5,12 +5,15 @@ import Quillora
 
 // A modal question with a text button that answers no and a filled button that answers yes, centred
 // on the window over a dimmed screen. "accepted" is the yes; any other way of closing it is a no.
+// Without `cancelable` only the filled button shows; a dialog may replace the text with its own
+// content.
 Dialog {
     id: root
 
     property string text
     property string cancelText: "Cancelar"
     property string confirmText: "Aceptar"
+    property bool cancelable: true
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -53,6 +56,7 @@ Dialog {
 
         Button {
             objectName: "dialogCancel"
+            visible: root.cancelable
             text: root.cancelText
             Accessible.name: text
             flat: true

@@ -2,16 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import Quillora
 
-// The full player's transport: the seek bar, back and ahead by 15 seconds around the play/pause
-// circle, previous and next chapter around the speed button, and the sleep timer's remaining time
-// while one runs. Every button is always enabled; one with nothing to do does nothing.
+// The full player's transport: the seek bar, the position in the whole book and the time left, back
+// and ahead by the amounts chosen in the settings around the play/pause circle, previous and next
+// chapter around the speed control, and the running sleep timer. Every button is always enabled; one
+// with nothing to do does nothing.
 Column {
     id: root
 
-    readonly property int sleepRemaining: Player.sleepTimerRemaining
-
     SeekBar {
         objectName: "seekBar"
+        width: root.width
+    }
+
+    BookTimeLine {
         width: root.width
     }
 
@@ -25,9 +28,9 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             iconName: "replay"
             iconSize: 32
-            badge: "15"
-            Accessible.name: "Retroceder 15 segundos"
-            onClicked: Player.seekRelative(-15)
+            badge: String(Settings.skipBackSeconds)
+            Accessible.name: "Retroceder " + Settings.skipBackSeconds + " segundos"
+            onClicked: Player.skipBack()
         }
 
         RoundButton {
@@ -74,9 +77,9 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             iconName: "forward"
             iconSize: 32
-            badge: "15"
-            Accessible.name: "Avanzar 15 segundos"
-            onClicked: Player.seekRelative(15)
+            badge: String(Settings.skipForwardSeconds)
+            Accessible.name: "Avanzar " + Settings.skipForwardSeconds + " segundos"
+            onClicked: Player.skipForward()
         }
     }
 
@@ -97,7 +100,7 @@ Column {
             Accessible.name: "Capítulo anterior"
             onClicked: Player.playPrevious()
         }
-        SpeedButton {
+        SpeedControl {
             id: speed
             anchors.verticalCenter: previous.verticalCenter
         }
@@ -110,13 +113,8 @@ Column {
         }
     }
 
-    Text {
-        objectName: "sleepTimerLine"
+    SleepCountdown {
         topPadding: AppTheme.gap
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: root.sleepRemaining >= 0
-        text: visible ? "Apagado en " + Format.clock(root.sleepRemaining * 1000) : ""
-        color: AppTheme.mutedText
-        font.pixelSize: AppTheme.smallTextSize
     }
 }

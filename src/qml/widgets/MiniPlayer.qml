@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Quillora
 
 // The collapsed player under the shell's screens: the book's cover, its title and the chapter being
-// played, and a play/pause button. Activating the bar anywhere else (a tap, or Enter or Space while it
-// has the focus) opens the full player. Without a current book it draws nothing and takes no room.
+// played, the running sleep timer with five more minutes, and a play/pause button. Activating the bar
+// anywhere else (a tap, or Enter or Space while it has the focus) opens the full player. Without a
+// current book it draws nothing and takes no room.
 Rectangle {
     id: root
     objectName: "miniPlayer"
@@ -92,6 +93,11 @@ Rectangle {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
+        }
+
+        SleepCountdown {
+            Layout.alignment: Qt.AlignVCenter
+            compact: true
         }
 
         PlayerIconButton {

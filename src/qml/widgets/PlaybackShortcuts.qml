@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Quillora
 
-// Keys for the loaded book: Space plays or pauses, Left and Right move 15 seconds back or ahead. A
-// text field keeps these keys while it has the focus, a control focused from the keyboard keeps Space
-// (it activates the control), and a focused slider keeps the arrows.
+// Keys for the loaded book: Space plays or pauses, Left and Right move back or ahead by the amounts
+// chosen in the settings. A text field keeps these keys while it has the focus, a control focused
+// from the keyboard keeps Space (it activates the control), and a focused slider keeps the arrows.
 Item {
     id: root
 
@@ -21,12 +21,12 @@ Item {
     Shortcut {
         sequence: "Left"
         enabled: root.enabled && !root.focusTakesArrows
-        onActivated: Player.seekRelative(-15)
+        onActivated: Player.skipBack()
     }
 
     Shortcut {
         sequence: "Right"
         enabled: root.enabled && !root.focusTakesArrows
-        onActivated: Player.seekRelative(15)
+        onActivated: Player.skipForward()
     }
 }

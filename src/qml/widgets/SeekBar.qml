@@ -28,9 +28,10 @@ Column {
         Accessible.description: Format.clock(root.position) + " de " + Format.clock(root.duration)
         // Dragging sets the value; every report of the service puts it back on the service's position.
         onMoved: Player.seek(Math.trunc(value))
-        // The arrow keys on the focused slider move 15 seconds, as the playback keys do elsewhere.
-        Keys.onLeftPressed: Player.seekRelative(-15)
-        Keys.onRightPressed: Player.seekRelative(15)
+        // The arrow keys on the focused slider skip by the chosen amounts, as the playback keys do
+        // elsewhere.
+        Keys.onLeftPressed: Player.skipBack()
+        Keys.onRightPressed: Player.skipForward()
 
         Binding {
             target: slider

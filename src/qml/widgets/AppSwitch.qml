@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// The app's switch: a track with a thumb that grows when on, drawn without shadows. It sits in a list
+// row that takes the focus and reads as the switch, so it takes neither itself.
+Switch {
+    id: root
+
+    focusPolicy: Qt.NoFocus
+    Accessible.ignored: true
+
+    indicator: Rectangle {
+        implicitWidth: 52
+        implicitHeight: 32
+        x: root.leftPadding
+        y: (root.height - height) / 2
+        radius: height / 2
+        color: root.checked ? AppTheme.accent : AppTheme.raisedSurface
+        border.width: root.checked ? 0 : 2
+        border.color: AppTheme.mutedText
+
+        Rectangle {
+            readonly property real size: root.checked ? 24 : 16
+            width: size
+            height: size
+            radius: size / 2
+            x: root.checked ? parent.width - width - AppTheme.smallGap : AppTheme.gap
+            anchors.verticalCenter: parent.verticalCenter
+            color: root.checked ? AppTheme.textOnAccent : AppTheme.mutedText
+
+            Behavior on x {
+                NumberAnimation {
+                    duration: 120
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// The listening settings: the speed new books start at, going back a little when playing again after
+// a pause, and how far the skip buttons, keys and media controls jump.
+Column {
+    id: root
+    objectName: "listeningSettings"
+
+    Text {
+        objectName: "listeningHeading"
+        bottomPadding: AppTheme.gap
+        text: "Escucha"
+        color: AppTheme.mainText
+        font.pixelSize: AppTheme.titleSize
+        font.weight: Font.DemiBold
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+
+    ListTile {
+        objectName: "defaultSpeedRow"
+        width: parent.width
+        title: "Velocidad inicial: " + Format.speed(Settings.defaultSpeed)
+        leading: AppIcon {
+            icon: "speed"
+            color: AppTheme.accent
+        }
+        below: AppSlider {
+            objectName: "defaultSpeedSlider"
+            width: parent.width
+            from: 0.5
+            to: 3.0
+            stepSize: 0.05
+            snapMode: Slider.SnapAlways
+            value: Settings.defaultSpeed
+            Accessible.name: "Velocidad inicial: " + Format.speed(Settings.defaultSpeed)
+            onMoved: Settings.defaultSpeed = value
+        }
+    }
+
+    ListTile {
+        objectName: "rewindRow"
+        width: parent.width
+        title: "Retroceder al reanudar"
+        subtitle: "Al seguir tras una pausa, vuelve unos segundos atrás; más cuanto más larga fue"
+        interactive: true
+        checkable: false
+        Accessible.role: Accessible.CheckBox
+        Accessible.checkable: true
+        Accessible.checked: Settings.rewindOnResume
+        onTapped: Settings.rewindOnResume = !Settings.rewindOnResume
+        leading: AppIcon {
+            icon: "replay"
+            color: AppTheme.accent
+        }
+        trailing: AppSwitch {
+            objectName: "rewindSwitch"
+            checked: Settings.rewindOnResume
+            onToggled: Settings.rewindOnResume = checked
+        }
+    }
+
+    SkipAmountRow {
+        objectName: "skipBackRow"
+        width: parent.width
+        title: "Saltar hacia atrás"
+        iconName: "replay"
+        seconds: Settings.skipBackSeconds
+        onChosen: seconds => Settings.skipBackSeconds = seconds
+    }
+
+    SkipAmountRow {
+        objectName: "skipForwardRow"
+        width: parent.width
+        title: "Saltar hacia adelante"
+        iconName: "forward"
+        seconds: Settings.skipForwardSeconds
+        onChosen: seconds => Settings.skipForwardSeconds = seconds
+    }
+}

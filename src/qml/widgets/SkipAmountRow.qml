@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// One skip amount of the settings, chosen among the amounts offered, as a list row.
+ListTile {
+    id: root
+
+    property string iconName
+    property int seconds
+
+    signal chosen(int seconds)
+
+    leading: AppIcon {
+        icon: root.iconName
+        color: AppTheme.accent
+    }
+    trailing: ComboBox {
+        objectName: root.objectName + "Choice"
+        model: Settings.skipChoices
+        displayText: root.seconds + " s"
+        Accessible.name: root.title + ": " + root.seconds + " segundos"
+        delegate: ItemDelegate {
+            required property int modelData
+            text: modelData + " s"
+        }
+        onActivated: index => root.chosen(Settings.skipChoices[index])
+    }
+}

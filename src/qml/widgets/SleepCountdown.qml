@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// The running sleep timer: what is left (or that it stops at the chapter's end) and a button for
+// five more minutes. Hidden while no timer runs. Compact, as in the mini player, it shows the time
+// alone.
+Row {
+    id: root
+
+    property bool compact: false
+
+    visible: Player.sleepTimerActive
+    spacing: compact ? 0 : AppTheme.gap
+
+    Text {
+        objectName: root.compact ? "miniSleepTimerLine" : "sleepTimerLine"
+        anchors.verticalCenter: parent.verticalCenter
+        text: {
+            if (root.compact)
+                return Player.sleepTimerText.length > 0 ? Player.sleepTimerText : "Fin del capítulo"
+            if (!Player.sleepTimerAtChapterEnd)
+                return "Apagado en " + Player.sleepTimerText
+            return Player.sleepTimerText.length > 0 ? "Al final del capítulo · " + Player.sleepTimerText
+                                                    : "Al final del capítulo"
+        }
+        color: AppTheme.mutedText
+        font.pixelSize: root.compact ? AppTheme.captionSize : AppTheme.smallTextSize
+    }
+
+    Button {
+        objectName: root.compact ? "miniSleepTimerExtend" : "sleepTimerExtend"
+        anchors.verticalCenter: parent.verticalCenter
+        flat: true
+        text: "+5 min"
+        font.pixelSize: AppTheme.smallTextSize
+        font.capitalization: Font.MixedCase
+        focusPolicy: Qt.TabFocus
+        Accessible.name: "Añadir cinco minutos al temporizador"
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        onClicked: Player.extendSleepTimer()
+    }
+}

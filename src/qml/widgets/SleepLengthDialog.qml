@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// A sleep timer of a length of one's own, in minutes; it starts at the last length chosen.
+ConfirmDialog {
+    id: root
+    objectName: "sleepLengthDialog"
+
+    property int minutes: 20
+
+    title: "Temporizador de apagado"
+    confirmText: "Iniciar"
+    focus: true
+
+    onAboutToShow: {
+        if (Player.sleepTimerChoice > 0)
+            minutes = Player.sleepTimerChoice
+    }
+    onAccepted: Player.setSleepTimer(minutes)
+
+    contentItem: Column {
+        spacing: AppTheme.gap
+
+        Label {
+            text: "Minutos hasta la pausa"
+            color: AppTheme.mutedText
+        }
+
+        SpinBox {
+            objectName: "sleepLengthMinutes"
+            focus: true
+            from: 1
+            to: 300
+            value: root.minutes
+            editable: true
+            Accessible.name: "Minutos hasta la pausa"
+            onValueModified: root.minutes = value
+        }
+    }
+}

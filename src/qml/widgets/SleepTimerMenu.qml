@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// The sleep timer's choices: off, fixed lengths, the end of the chapter, a length of one's own, and
+// five more minutes on a running timer. The last choice is marked; it is kept for the next runs.
+Menu {
+    id: root
+    objectName: "sleepTimerMenu"
+
+    readonly property list<int> lengths: [5, 10, 15, 30, 45, 60]
+    readonly property int chapterEnd: -1
+
+    function isLength(minutes: int): bool {
+        for (let i = 0; i < lengths.length; ++i) {
+            if (lengths[i] === minutes)
+                return true
+        }
+        return false
+    }
+
+    // Drawn flat: the style's elevated one needs effects not every renderer has.
+    background: Rectangle {
+        implicitWidth: 240
+        radius: 4
+        color: AppTheme.raisedSurface
+    }
+
+    MenuItem {
+        objectName: "sleepOption0"
+        text: "Desactivado"
+        Accessible.name: "Desactivar el temporizador"
+        onTriggered: Player.setSleepTimer(0)
+    }
+
+    Repeater {
+        model: root.lengths
+
+        MenuItem {
+            required property int modelData
+            objectName: "sleepOption" + modelData
+            text: modelData + " min"
+            Accessible.name: "Temporizador de " + modelData + " minutos"
+            icon.source: Player.sleepTimerChoice === modelData ? AppTheme.icon("check") : ""
+            icon.color: AppTheme.accentText
+            onTriggered: Player.setSleepTimer(modelData)
+        }
+    }
+
+    MenuItem {
+        objectName: "sleepOptionChapterEnd"
+        text: "Al final del capítulo"
+        icon.source: Player.sleepTimerChoice === root.chapterEnd ? AppTheme.icon("check") : ""
+        icon.color: AppTheme.accentText
+        onTriggered: Player.setSleepTimerAtChapterEnd()
+    }
+
+    MenuItem {
+        objectName: "sleepOptionCustom"
+        readonly property bool chosen: Player.sleepTimerChoice > 0 && !root.isLength(Player.sleepTimerChoice)
+        text: chosen ? "Otra duración (" + Player.sleepTimerChoice + " min)…" : "Otra duración…"
+        icon.source: chosen ? AppTheme.icon("check") : ""
+        icon.color: AppTheme.accentText
+        onTriggered: customLength.open()
+    }
+
+    MenuSeparator {}
+
+    MenuItem {
+        objectName: "sleepOptionExtend"
+        text: "+5 min"
+        Accessible.name: "Añadir cinco minutos al temporizador"
+        enabled: Player.sleepTimerActive
+        onTriggered: Player.extendSleepTimer()
+    }
+
+    SleepLengthDialog {
+        id: customLength
+    }
+}

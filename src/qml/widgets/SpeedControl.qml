@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// The speed: its label steps through the quick cycle; a press and hold on it, or the button beside
+// it, opens the fine choice.
+Row {
+    id: root
+
+    spacing: 0
+
+    SpeedButton {
+        anchors.verticalCenter: parent.verticalCenter
+        onPressAndHold: dialog.open()
+    }
+
+    PlayerIconButton {
+        objectName: "speedChoiceButton"
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "speed"
+        iconSize: 20
+        Accessible.name: "Elegir la velocidad"
+        ToolTip.visible: hovered
+        ToolTip.delay: AppTheme.toolTipDelay
+        ToolTip.text: "Elegir la velocidad"
+        onClicked: dialog.open()
+    }
+
+    SpeedDialog {
+        id: dialog
+    }
+}

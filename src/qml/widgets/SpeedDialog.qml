@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Quillora
+
+// The fine choice of speed, from 0,5× to 3,0× in steps of 0,05; each move applies at once and is kept
+// for the book.
+ConfirmDialog {
+    id: root
+    objectName: "speedDialog"
+
+    title: "Velocidad"
+    confirmText: "Cerrar"
+    cancelable: false
+
+    contentItem: Column {
+        spacing: AppTheme.gap
+
+        Text {
+            objectName: "speedDialogValue"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: Player.speedText
+            color: AppTheme.mainText
+            font.pixelSize: AppTheme.headlineSize
+            font.weight: Font.DemiBold
+        }
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+
+            PlayerIconButton {
+                objectName: "speedSlower"
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "remove"
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: "Más lento"
+                onClicked: Player.setSpeed(Player.speed - 0.05)
+            }
+
+            AppSlider {
+                objectName: "speedSlider"
+                focus: true
+                width: Math.max(120, root.availableWidth - 2 * 48)
+                from: 0.5
+                to: 3.0
+                stepSize: 0.05
+                snapMode: Slider.SnapAlways
+                value: Player.speed
+                Accessible.name: "Velocidad: " + Player.speedText
+                onMoved: Player.setSpeed(value)
+            }
+
+            PlayerIconButton {
+                objectName: "speedFaster"
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "add"
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: "Más rápido"
+                onClicked: Player.setSpeed(Player.speed + 0.05)
+            }
+        }
+    }
+}

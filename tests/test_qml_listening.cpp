@@ -1,0 +1,184 @@
+// The listening parts of the screens: the books in progress on the home page, progress on the cards
+// and the book page, listened chapters, the sleep timer's countdown with five more minutes, the skip
+// amounts and the listening settings.
+#include "app/app_root.h"
+#include "generated_audio.h"
+#include "qml_test_app.h"
+#include "services/sync_wait.h"
+#include "test_http_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cmath>
+
+Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray widgetScene = R"(
+import QtQuick
+import Quillora
+
+Window {
+    color: AppTheme.pageBackground
+    Column {
+        width: 400
+        BookCard { objectName: "card"; width: 400; compact: true; book: Player.currentBook }
+        ListeningStatus { id: status; objectName: "status"; width: 400; book: Player.currentBook }
+        ChapterList {
+            objectName: "list"
+            width: 400
+            chapters: Player.chapters
+            currentIndex: Player.currentIndex
+            listenedCount: status.listenedChapters
+        }
+        FullPlayerControls { width: 400 }
+        MiniPlayer { width: 400 }
+        ListeningSettings { width: 400 }
+    }
+}
+)";
+
+AudiobookPtr someBook(const QString& id)
+{
+    Audiobook fields;
+    fields.id = id;
+    fields.title = QStringLiteral("Libro ") + id;
+    return makeAudiobook(fields);
+}
+
+// `count` chapters of `seconds` each, played from WAV files in `dir`.
+ChapterList wavChapters(const QString& dir, int count, double seconds)
+{
+    ChapterList chapters;
+    const QByteArray tone = wavTone(seconds);
+    for (int i = 0; i < count; ++i) {
+        Chapter chapter;
+        chapter.id = QString::number(i);
+        chapter.title = QStringLiteral("Capítulo %1").arg(i + 1);
+        chapter.durationSecs = qint64(seconds);
+        const QString path = QDir(dir).filePath(QStringLiteral("%1.wav").arg(i));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(tone);
+        chapter.audioUrl = QUrl::fromLocalFile(path).toString();
+        chapters.append(chapter);
+    }
+    return chapters;
+}
+
+QString textOf(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+bool shown(QmlTestApp& app, const char* name)
+{
+    return QmlTestApp::isShown(app.find(name));
+}
+
+} // namespace
+
+class ListeningScreensTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A book started shows under "En curso" with a bar on its card; finished, it leaves the row and
+    // its card shows the mark.
+    void homeListsTheBooksInProgress()
+    {
+        TestHttpServer server;
+        FakeCatalogue catalogue(server);
+        QmlTestApp app(server.baseUrl());
+        QVERIFY2(app.load(), qPrintable(app.errorText()));
+        QVERIFY(!shown(app, "inProgressSection"));
+
+        AudioPlayerService& playback = app.app().audioPlayerService();
+        syncWait(playback.loadBook(someBook("7"), wavChapters(app.rootDir(), 4, 10), 2, 3s));
+        QTRY_VERIFY(shown(app, "inProgressSection"));
+        QCOMPARE(app.find("inProgressRow")->property("count").toInt(), 1);
+        QQuickItem* row = app.find("inProgressRow");
+        QTRY_VERIFY(QmlTestApp::findIn(row, "bookProgressTrack", true));
+        // Chapter 3 of 4 at 3 s of 10: 23 s of 40.
+        const QQuickItem* fill = QmlTestApp::findIn(row, "bookProgressFill");
+        QCOMPARE(fill->width() / fill->parentItem()->width(), 23.0 / 40.0);
+
+        app.app().listening().markFinished(Book(playback.currentBook()));
+        QTRY_VERIFY(!shown(app, "inProgressSection"));
+        QVERIFY(QmlTestApp::findIn(app.find("continueCard"), "bookFinishedMark", true));
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+    }
+
+    // The book page's status and menu, and the chapters behind the position muted with a check.
+    void bookStatusMarksAndListenedChapters()
+    {
+        TestHttpServer server;
+        QmlTestApp app(server.baseUrl());
+        QVERIFY2(app.loadQml(widgetScene), qPrintable(app.errorText()));
+        QCOMPARE(textOf(app.find("listeningLabel")), QStringLiteral("Sin empezar"));
+
+        syncWait(
+            app.app().audioPlayerService().loadBook(someBook("8"), wavChapters(app.rootDir(), 4, 10), 2));
+        QTRY_COMPARE(textOf(app.find("listeningLabel")), QStringLiteral("Escuchado el 50 %"));
+        QTRY_COMPARE(app.findAll("chapterListened", true).size(), 2);
+        QVERIFY(QmlTestApp::findIn(app.findAll("chapterRow").at(1), "chapterListened", true));
+
+        auto choose = [&](const char* entry) {
+            app.click(app.find("listeningMenuButton"));
+            QQuickItem* item = nullptr;
+            QVERIFY(QmlTestApp::waitFor([&] { return (item = app.find(entry, true)) != nullptr; }));
+            QObject* menu = item->property("menu").value<QObject*>();
+            QVERIFY(QmlTestApp::waitFor([&] { return menu->property("opened").toBool(); }));
+            app.click(item);
+        };
+        choose("markFinished");
+        QTRY_COMPARE(textOf(app.find("listeningLabel")), QStringLiteral("Terminado"));
+        QCOMPARE(app.findAll("chapterListened", true).size(), 3); // all but the current one
+        choose("markNotStarted");
+        QTRY_COMPARE(textOf(app.find("listeningLabel")), QStringLiteral("Sin empezar"));
+        QTRY_COMPARE(app.app().audioPlayerService().currentIndex(), 0);
+        QCOMPARE(app.findAll("chapterListened", true).size(), 0);
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+    }
+
+    // The skip amounts chosen in the settings name the buttons and set their jumps; the mini player's
+    // countdown gives five more minutes.
+    void settingsSkipAmountsAndTheMiniPlayersCountdown()
+    {
+        TestHttpServer server;
+        QmlTestApp app(server.baseUrl());
+        QVERIFY2(app.loadQml(widgetScene), qPrintable(app.errorText()));
+        syncWait(
+            app.app().audioPlayerService().loadBook(someBook("9"), wavChapters(app.rootDir(), 1, 60), 0));
+
+        QQuickItem* back = app.find("skipBackRowChoice");
+        QMetaObject::invokeMethod(back, "activated", Q_ARG(int, 2)); // as a choice in its list
+        QCOMPARE(app.app().settings().skipBackSeconds(), 30);
+        QCOMPARE(app.find("rewindButton")->property("badge").toString(), QStringLiteral("30"));
+        AudioPlayerService& playback = app.app().audioPlayerService();
+        playback.seek(40s);
+        QTRY_VERIFY(std::abs(playback.positionMs() - 40'000) < 300);
+        app.click(app.find("rewindButton"));
+        QTRY_VERIFY(std::abs(playback.positionMs() - 10'000) < 300);
+
+        app.click(app.find("rewindSwitch"));
+        QTRY_VERIFY(!app.app().settings().rewindOnResume());
+
+        QVERIFY(!shown(app, "miniSleepTimerLine"));
+        app.app().player().setSleepTimer(10);
+        QTRY_VERIFY(shown(app, "miniSleepTimerLine"));
+        QVERIFY(textOf(app.find("miniSleepTimerLine")).startsWith("10:00") ||
+                textOf(app.find("miniSleepTimerLine")).startsWith("09:5"));
+        app.click(app.find("miniSleepTimerExtend"));
+        QTRY_VERIFY(textOf(app.find("miniSleepTimerLine")).startsWith("1"));
+        QVERIFY(app.app().player().sleepTimerRemaining() > 14 * 60);
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+    }
+};
+
+QTEST_MAIN(ListeningScreensTest)
+#include "test_qml_listening.moc"
