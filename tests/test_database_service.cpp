@@ -494,8 +494,9 @@ private slots:
             contents.fill('x');
         else if (damage == "truncated")
             contents.truncate(contents.size() / 2);
-        else if (damage == "page") // the middle of a leaf page of the cache table; the favourites stay whole
-            contents.replace(contents.size() / 2, 200, QByteArray(200, '\xff'));
+        else if (damage == "page") // the header of a leaf page of the cache table, the 16 KB page in the
+                                   // middle of the file; the favourites stay whole
+            contents.replace(contents.size() / 2 / 16384 * 16384, 200, QByteArray(200, '\xff'));
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
