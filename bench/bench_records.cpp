@@ -159,7 +159,7 @@ int main(int argc, char** argv)
     // The downloads state, loaded once as at start-up, then reloaded as after a download.
     QNetworkAccessManager network;
     DownloadService downloads(records, network, documents);
-    LocalLibraryService library(records, documents, QProcessEnvironment(), {});
+    LocalLibraryService library(records, documents, QProcessEnvironment(), {}, dir.filePath("covers"));
     Notices notices(nullptr);
     DownloadNotifier notifier(downloads, library, notices);
     QSignalSpy changes(&notifier, &DownloadNotifier::stateChanged);

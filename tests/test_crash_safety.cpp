@@ -275,7 +275,8 @@ private slots:
         {
             Stores stores(dataDir.path());
             LocalLibraryService library(stores.records, dataDir.filePath(QStringLiteral("documents")),
-                                        QProcessEnvironment(), {music});
+                                        QProcessEnvironment(), {music},
+                                        dataDir.filePath(QStringLiteral("covers")));
             syncWait(library.scanDevice());
         }
         for (int kill = 0; kill < 8; ++kill) {
@@ -288,7 +289,8 @@ private slots:
 
             Stores stores(dataDir.path());
             LocalLibraryService library(stores.records, dataDir.filePath(QStringLiteral("documents")),
-                                        QProcessEnvironment(), {music});
+                                        QProcessEnvironment(), {music},
+                                        dataDir.filePath(QStringLiteral("covers")));
             const QList<AudiobookPtr> books = syncWait(library.getScannedBooks());
             QCOMPARE(integrityOf(stores.database.filePath()), QStringLiteral("ok"));
             QVERIFY2(books.size() == folders, qPrintable(QString::number(books.size())));

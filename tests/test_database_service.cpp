@@ -129,7 +129,8 @@ QStringList newSchema()
             "table imports",
             "index sqlite_autoindex_imports_1",
             "table listening",
-            "index sqlite_autoindex_listening_1"};
+            "index sqlite_autoindex_listening_1",
+            "table device_files"};
 }
 
 } // namespace
@@ -202,17 +203,29 @@ private slots:
                  QStringLiteral("{}"));
     }
 
-    // A file of the second version gains the books listened to and keeps its positions.
-    void versionTwoFileGainsTheBooksListenedTo()
+    // A file of the second version gains the books listened to, one of the third what was read from
+    // device files; both keep their positions.
+    void laterVersionsGainTheirTables_data()
     {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QStringList>("newer");
+        QTest::newRow("2") << 2 << QStringList({"listening", "device_files"});
+        QTest::newRow("3") << 3 << QStringList({"device_files"});
+    }
+
+    void laterVersionsGainTheirTables()
+    {
+        QFETCH(int, version);
+        QFETCH(QStringList, newer);
         QTemporaryDir root;
         const QString path = root.filePath("quillora.db");
         {
             DatabaseService db(root.path());
             syncWait(RecordStore(db).saveProgress("p", "{}"));
         }
-        Peek(path).exec("DROP TABLE listening");
-        Peek(path).exec("PRAGMA user_version = 2");
+        for (const QString& table : newer)
+            Peek(path).exec("DROP TABLE " + table);
+        Peek(path).exec("PRAGMA user_version = " + QString::number(version));
         {
             DatabaseService db(root.path());
             RecordStore records(db);
@@ -455,7 +468,7 @@ private slots:
         QTest::newRow("cut in half") << "truncated"
                                      << "malformed";
         QTest::newRow("newer schema") << "version"
-                                      << "schema version 4";
+                                      << "schema version 5";
     }
 
     void damagedFileFailsEveryOperationAndIsLeftUntouched()
@@ -466,7 +479,7 @@ private slots:
         const QString path = root.filePath("quillora.db");
         if (damage == "version") {
             Peek(path).exec("CREATE TABLE other (x)");
-            Peek(path).exec("PRAGMA user_version = 4");
+            Peek(path).exec("PRAGMA user_version = 5");
         } else {
             DatabaseService db(root.path());
             syncWait(db.cacheBooks(books("t", 2000)));
@@ -481,8 +494,9 @@ private slots:
             contents.fill('x');
         else if (damage == "truncated")
             contents.truncate(contents.size() / 2);
-        else if (damage == "page") // the middle of a leaf page of the cache table; the favourites stay whole
-            contents.replace(contents.size() / 2, 200, QByteArray(200, '\xff'));
+        else if (damage == "page") // the header of a leaf page of the cache table, the 16 KB page in the
+                                   // middle of the file; the favourites stay whole
+            contents.replace(contents.size() / 2 / 16384 * 16384, 200, QByteArray(200, '\xff'));
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -41,7 +41,7 @@ struct Fixture {
     DatabaseService database{dir.filePath("databases")};
     RecordStore records{database};
     DownloadService downloads{records, network, dir.filePath("documents")};
-    Scanner scanner{records, dir.filePath("documents"), profileEnvironment(), {}};
+    Scanner scanner{records, dir.filePath("documents"), profileEnvironment(), {}, dir.filePath("covers")};
     Notices notices{nullptr};
 
     QProcessEnvironment profileEnvironment() const
@@ -268,6 +268,7 @@ private slots:
     {
         Fixture f;
         touch(f.profile("Music/Uno/1.mp3"));
+        touch(f.profile("Music/Uno/cover.jpg"));
         touch(f.profile("Music/Dos/1.mp3"));
         auto notifier = f.notifier();
         StateLog log(*notifier);
@@ -280,6 +281,10 @@ private slots:
         QCOMPARE(notifier->state().localBooks.size(), 2);
         QVERIFY(!notifier->state().isScanning);
         QCOMPARE(notifier->state().scanError, std::nullopt);
+        QCOMPARE(notifier->library()->count(), 2);
+        // The books come again once their files have been read, here with the image beside them.
+        QCOMPARE(notifier->state().localBooks[1]->coverUrl, std::nullopt);
+        QTRY_VERIFY(notifier->state().localBooks.size() == 2 && notifier->state().localBooks[1]->coverUrl);
         QCOMPARE(notifier->library()->count(), 2);
 
         // "Music" turned into a file: the scan fails, the books found before stay.

@@ -5,10 +5,10 @@
 
 #include "records/audiobook.h"
 #include "records/chapter.h"
+#include "records/failure.h"
 #include "records/playback_progress.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
-#include "records/failure.h"
 #include "services/local_library_service.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
@@ -121,7 +121,7 @@ void HostileInputTest::awkwardNamesAreScannedAndLeadToTheirFiles()
     DatabaseService database(dir.filePath("databases"));
     RecordStore records(database);
     LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(),
-                                {QString::fromLocal8Bit(music)});
+                                {QString::fromLocal8Bit(music)}, dir.filePath("covers"));
     const QList<AudiobookPtr> books = syncWait(scanner.scanDevice());
     QVERIFY(!books.isEmpty());
 
@@ -166,7 +166,8 @@ void HostileInputTest::deepTreesAndLinkLoops()
 
     DatabaseService database(dir.filePath("databases"));
     RecordStore records(database);
-    LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(), {music});
+    LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(), {music},
+                                dir.filePath("covers"));
     const QList<AudiobookPtr> books = syncWait(scanner.scanDevice());
     QCOMPARE(books.size(), 1);
     const ChapterList chapters = syncWait(scanner.getChaptersForBook(books.first()->id));
@@ -185,7 +186,8 @@ void HostileInputTest::tooDeepForAPathIsPassedOver()
     QVERIFY(makeFile(QFile::encodeName(music + "/libro/a.mp3")));
     DatabaseService database(dir.filePath("databases"));
     RecordStore records(database);
-    LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(), {music});
+    LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(), {music},
+                                dir.filePath("covers"));
     QCOMPARE(syncWait(scanner.scanDevice()).size(), 1);
 
     // Built one level at a time relative to the previous one, beyond what a whole path may hold.
@@ -220,7 +222,7 @@ void HostileInputTest::unreadableFolderIsPassedOver()
     DatabaseService database(dir.filePath("databases"));
     RecordStore records(database);
     LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(),
-                                {dir.filePath("Music")});
+                                {dir.filePath("Music")}, dir.filePath("covers"));
     if (!blocked) {
         // Unreadable files are only listed, never opened, so they count as chapters like any other.
         const QList<AudiobookPtr> books = syncWait(scanner.scanDevice());

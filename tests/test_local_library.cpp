@@ -6,15 +6,25 @@
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QtEndian>
 #include <memory>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
 #ifdef Q_OS_LINUX
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -51,6 +61,123 @@ private:
 };
 #endif
 
+// Audio files that hold no sound but are whole enough for tags to be written into them.
+// MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, mono: 417-byte frames whose zeroed side information decodes
+// as silence.
+QByteArray silentMp3()
+{
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    frame[3] = char(0xC0);
+    return frame.repeated(20);
+}
+
+// "fLaC" and its one required block, STREAMINFO (4096-sample blocks, 8 kHz, mono, 16 bits), marked
+// last; no audio frames.
+QByteArray emptyFlac()
+{
+    QByteArray info(34, '\0');
+    info[0] = info[2] = 0x10;
+    info[10] = 0x01;
+    info[11] = char(0xF4);
+    info[13] = char(0xF0);
+    return QByteArray("fLaC") + QByteArray("\x80\x00\x00\x22", 4) + info;
+}
+
+QByteArray mp4Box(const char* type, const QByteArray& body)
+{
+    char size[4];
+    qToBigEndian(quint32(8 + body.size()), size);
+    return QByteArray(size, 4) + type + body;
+}
+
+// An MP4 file with its type and an empty movie header; TagLib adds its metadata below "moov".
+QByteArray emptyM4a()
+{
+    return mp4Box("ftyp", QByteArray("M4A ") + QByteArray(4, '\0') + "M4A mp42isom") +
+           mp4Box("moov", mp4Box("mvhd", QByteArray(100, '\0'))) + mp4Box("mdat", {});
+}
+
+QByteArray emptyAudio(const QString& extension)
+{
+    return extension == "flac" ? emptyFlac() : extension == "m4a" ? emptyM4a() : silentMp3();
+}
+
+// A picture's bytes: the PNG signature and a body of its own, so each picture keeps its own file.
+QByteArray picture(quint32 seed)
+{
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + randomBytes(300, seed);
+}
+
+struct Tags {
+    QString album;
+    QString albumArtist;
+    QString artist;
+    QString title;
+    QByteArray picture;
+};
+
+void writeFile(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(contents), contents.size());
+}
+
+// Writes `tags` into an audio file as the file's own format keeps them.
+void writeTags(const QString& path, const Tags& tags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::FileRef ref(name.constData(), false);
+    QVERIFY2(!ref.isNull(), qPrintable(path));
+    TagLib::PropertyMap properties;
+    for (const auto& [key, value] :
+         {std::pair("ALBUM", tags.album), std::pair("ALBUMARTIST", tags.albumArtist),
+          std::pair("ARTIST", tags.artist), std::pair("TITLE", tags.title)}) {
+        if (!value.isEmpty())
+            properties.insert(key, TagLib::String(value.toStdString(), TagLib::String::UTF8));
+    }
+    ref.file()->setProperties(properties);
+    if (!tags.picture.isEmpty()) {
+        const TagLib::ByteVector data(tags.picture.constData(), uint(tags.picture.size()));
+        if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) {
+            auto* frame = new TagLib::ID3v2::AttachedPictureFrame;
+            frame->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+            frame->setMimeType("image/png");
+            frame->setPicture(data);
+            mpeg->ID3v2Tag(true)->addFrame(frame);
+        } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(ref.file())) {
+            auto* block = new TagLib::FLAC::Picture;
+            block->setType(TagLib::FLAC::Picture::FrontCover);
+            block->setMimeType("image/png");
+            block->setData(data);
+            flac->addPicture(block);
+        } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(ref.file())) {
+            TagLib::MP4::CoverArtList covers;
+            covers.append(TagLib::MP4::CoverArt(TagLib::MP4::CoverArt::PNG, data));
+            mp4->tag()->setItem("covr", covers);
+        }
+    }
+    QVERIFY2(ref.save(), qPrintable(path));
+}
+
+QStringList chapterTitles(const ChapterList& chapters)
+{
+    QStringList titles;
+    for (const Chapter& chapter : chapters)
+        titles.append(chapter.title);
+    return titles;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QStringList titlesOf(const QList<AudiobookPtr>& books)
 {
     QStringList titles;
@@ -74,18 +201,31 @@ struct Fixture {
 
     QString profile(const QString& rest = {}) const { return dir.filePath("profile/" + rest); }
     QString downloadRoot() const { return documentsDir + "/downloads"; }
+    QString coversDir() const { return dir.filePath("covers"); }
 
     // Scans as on a system whose environment names the profile folder.
     LocalLibraryService withProfile() const
     {
         QProcessEnvironment environment;
         environment.insert("USERPROFILE", dir.filePath("profile"));
-        return LocalLibraryService(*records, documentsDir, environment, {dir.filePath("unused")});
+        return LocalLibraryService(*records, documentsDir, environment, {dir.filePath("unused")},
+                                   coversDir());
     }
 
     LocalLibraryService withUserFolders(const QStringList& folders) const
     {
-        return LocalLibraryService(*records, documentsDir, QProcessEnvironment(), folders);
+        return LocalLibraryService(*records, documentsDir, QProcessEnvironment(), folders, coversDir());
+    }
+
+    // Scans, then waits until the files' tags have been read and the books stored again with them;
+    // gives the books of the scan itself and those with their tags.
+    static QPair<QList<AudiobookPtr>, QList<AudiobookPtr>> scanWithTags(LocalLibraryService& scanner)
+    {
+        QSignalSpy stored(&scanner, &LocalLibraryService::scannedBooksChanged);
+        const QList<AudiobookPtr> scanned = syncWait(scanner.scanDevice());
+        if (!QTest::qWaitFor([&] { return stored.count() == 2; }, 20000))
+            throw std::runtime_error("the tags were not read");
+        return {scanned, stored.at(1).at(0).value<QList<AudiobookPtr>>()};
     }
 
     // The stored result as one JSON text, as older versions kept it: {"books":[…],"chapters":{…}}.
@@ -384,6 +524,155 @@ private slots:
         QVERIFY(syncWait(f.withProfile().scanDevice()).isEmpty());
         QCOMPARE(f.stored(), QStringLiteral("{\"books\":[],\"chapters\":{}}"));
         QVERIFY(syncWait(f.withProfile().getChaptersForBook(id)).isEmpty());
+    }
+
+    // Each format's own tags give the book its title and author, its chapters their titles, and its
+    // picture the cover; the scan's own result comes first, named by the folder.
+    void tagsNameTheBook_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("albumArtist");
+        QTest::addColumn<QString>("author");
+        QTest::newRow("MP3, ID3v2 and its picture frame") << "mp3"
+                                                          << "Miguel de Cervantes"
+                                                          << "Miguel de Cervantes";
+        QTest::newRow("FLAC, comments and a picture block") << "flac"
+                                                            << "Miguel de Cervantes"
+                                                            << "Miguel de Cervantes";
+        QTest::newRow("M4A, its items and covr") << "m4a"
+                                                 << "Miguel de Cervantes"
+                                                 << "Miguel de Cervantes";
+        QTest::newRow("no album artist: the artist") << "mp3"
+                                                     << ""
+                                                     << "Lectora";
+    }
+
+    void tagsNameTheBook()
+    {
+        QFETCH(QString, extension);
+        QFETCH(QString, albumArtist);
+        QFETCH(QString, author);
+        Fixture f;
+        const QString folder = f.profile("Music/carpeta_1");
+        const QStringList files{folder + "/01." + extension, folder + "/02." + extension};
+        const QByteArray embedded = picture(1);
+        for (int i = 0; i < 2; ++i) {
+            writeFile(files[i], emptyAudio(extension));
+            writeTags(files[i], {QString::fromUtf8("Don Quijote de la Mancha"), albumArtist, "Lectora",
+                                 i == 0 ? QString::fromUtf8("Capítulo primero") : QString(),
+                                 i == 1 ? embedded : QByteArray()});
+        }
+        // A picture in the file comes before one beside it.
+        writeFile(folder + "/cover.jpg", picture(2));
+
+        LocalLibraryService scanner = f.withProfile();
+        const auto [scanned, tagged] = Fixture::scanWithTags(scanner);
+        QCOMPARE(titlesOf(scanned), QStringList({"carpeta 1"}));
+        QCOMPARE(tagged.size(), 1);
+        const AudiobookPtr book = tagged[0];
+        QCOMPARE(book->id, scanned[0]->id);
+        QCOMPARE(book->title, QString::fromUtf8("Don Quijote de la Mancha"));
+        QCOMPARE(book->author, std::optional<QString>(author));
+        QVERIFY(book->coverUrl);
+        const QString cover = QUrl(*book->coverUrl).toLocalFile();
+        QVERIFY2(cover.startsWith(f.coversDir() + "/"), qPrintable(cover));
+        QCOMPARE(contentsOf(cover), embedded);
+
+        // The stored result holds the tags, for a later run too; a chapter without a title keeps its
+        // file's name.
+        LocalLibraryService later = f.withProfile();
+        QCOMPARE(syncWait(later.getScannedBooks())[0]->toJsonText(), book->toJsonText());
+        const ChapterList chapters = syncWait(later.getChaptersForBook(book->id));
+        QCOMPARE(chapterTitles(chapters), QStringList({QString::fromUtf8("Capítulo primero"), "02"}));
+        QCOMPARE(chapters[1].localPath, std::optional<QString>(files[1]));
+    }
+
+    // Without tags the folder names the book, a folder holding several books (not a root) names
+    // their author, and an image beside the files is the cover. Files whose tags cannot be read
+    // are chapters like any other.
+    void untaggedBooksTakeTheirFolders()
+    {
+        Fixture f;
+        const QString music = f.profile("Music");
+        touch(music + "/Autor_Uno/Libro A/1.mp3");
+        writeFile(music + "/Autor_Uno/Libro A/Cover.JPG", picture(3));
+        touch(music + "/Autor_Uno/Libro B/1.mp3");
+        writeFile(music + "/Autor_Uno/Libro B/FOLDER.png", picture(4));
+        writeFile(music + "/Autor_Uno/Libro B/portada.jpg", picture(5));
+        touch(music + "/Solo/Libro C/1.mp3");
+        // An ID3v2 header that claims far more than the file holds, an MP4 that is no box at all,
+        // a FLAC cut inside its first block.
+        writeFile(music + "/Roto/a.mp3", QByteArray("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10) + silentMp3());
+        writeFile(music + "/Roto/b.m4a", "no es un mp4");
+        writeFile(music + "/Roto/c.flac", emptyFlac().left(20));
+
+        LocalLibraryService scanner = f.withProfile();
+        const auto [scanned, tagged] = Fixture::scanWithTags(scanner);
+        for (const QList<AudiobookPtr>& books : {scanned, tagged}) {
+            QCOMPARE(titlesOf(books), QStringList({"Libro A", "Libro B", "Libro C", "Roto"}));
+            QCOMPARE(books[0]->author, std::optional<QString>("Autor Uno"));
+            QCOMPARE(books[1]->author, std::optional<QString>("Autor Uno"));
+            QCOMPARE(books[2]->author, std::nullopt);
+            QCOMPARE(books[3]->author, std::nullopt);
+        }
+        QCOMPARE(QUrl(tagged[0]->coverUrl.value_or("")).toLocalFile(),
+                 music + "/Autor_Uno/Libro A/Cover.JPG");
+        QCOMPARE(QUrl(tagged[1]->coverUrl.value_or("")).toLocalFile(),
+                 music + "/Autor_Uno/Libro B/FOLDER.png");
+        QCOMPARE(tagged[2]->coverUrl, std::nullopt);
+        QCOMPARE(chapterTitles(syncWait(scanner.getChaptersForBook(tagged[3]->id))),
+                 QStringList({"a", "b", "c"}));
+    }
+
+    // A rescan reads again only the files whose size or modification time changed, or whose kept
+    // picture is gone; until then its books keep what their tags gave them.
+    void rescanReadsOnlyChangedFiles()
+    {
+        Fixture f;
+        const QString folder = f.profile("Music/libro");
+        const QStringList files{folder + "/1.mp3", folder + "/2.mp3", folder + "/3.mp3"};
+        for (int i = 0; i < 3; ++i) {
+            writeFile(files[i], silentMp3());
+            writeTags(files[i],
+                      {"Libro", "", "", "Uno " + QString::number(i), i == 0 ? picture(6) : QByteArray()});
+        }
+        LocalLibraryService scanner = f.withProfile();
+        const AudiobookPtr first = Fixture::scanWithTags(scanner).second[0];
+        QCOMPARE(first->title, QStringLiteral("Libro"));
+        const QString cover = QUrl(*first->coverUrl).toLocalFile();
+        QVERIFY(QFile::exists(cover));
+
+        // The first file's tags change behind its unchanged size and time; the second changes as files
+        // do; the third goes; the kept picture is removed.
+        const auto retag = [&](const QString& path, const QString& title, bool keepTime) {
+            const QDateTime modified = QFileInfo(path).lastModified();
+            const qint64 size = QFileInfo(path).size();
+            writeTags(path, {"Libro", "", "", title, {}});
+            QCOMPARE(QFileInfo(path).size(), size);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(keepTime ? modified : modified.addSecs(5),
+                                     QFileDevice::FileModificationTime));
+        };
+        retag(files[0], "Otro 0", true);
+        retag(files[1], "Otro 1", false);
+        QVERIFY(QFile::remove(files[2]));
+
+        const auto [rescanned, retagged] = Fixture::scanWithTags(scanner);
+        QCOMPARE(rescanned[0]->title, QStringLiteral("Libro"));
+        QCOMPARE(rescanned[0]->coverUrl, first->coverUrl);
+        QCOMPARE(chapterTitles(syncWait(scanner.getChaptersForBook(first->id))),
+                 QStringList({"Uno 0", "Otro 1"}));
+        QCOMPARE(retagged[0]->coverUrl, first->coverUrl);
+
+        // A kept picture removed from the covers folder has its file read again, and kept again.
+        QVERIFY(QFile::remove(cover));
+        QCOMPARE(Fixture::scanWithTags(scanner).second[0]->coverUrl, first->coverUrl);
+        QVERIFY(QFile::exists(cover));
+        QCOMPARE(chapterTitles(syncWait(scanner.getChaptersForBook(first->id))),
+                 QStringList({"Otro 0", "Otro 1"}));
+        // Only the files still there keep a row.
+        QCOMPARE(syncWait(f.records->deviceFiles()).keys().size(), 2);
     }
 
     void damagedStoredResultFailsTheReads_data()

@@ -105,7 +105,8 @@ private slots:
         QVERIFY(syncWait(downloads.isChapterDownloaded("a_b", "1")));
 
         // The device scan: its books and each book's chapters.
-        LocalLibraryService library(*rig.records, rig.documents(), QProcessEnvironment(), {});
+        LocalLibraryService library(*rig.records, rig.documents(), QProcessEnvironment(), {},
+                                    rig.dir.filePath("covers"));
         const QList<AudiobookPtr> scanned = syncWait(library.getScannedBooks());
         QCOMPARE(scanned.size(), 1);
         QCOMPARE(scanned[0]->title, QStringLiteral("Mi libro"));
@@ -136,7 +137,8 @@ private slots:
         QCOMPARE(syncWait(downloads.getDownloadedBookIds()),
                  QStringList({lazarillo, "a", "solo_titulo", "sin_datos"}));
         QVERIFY(!syncWait(downloads.isChapterDownloaded("a_b", "1")));
-        LocalLibraryService library(*rig.records, rig.documents(), QProcessEnvironment(), {});
+        LocalLibraryService library(*rig.records, rig.documents(), QProcessEnvironment(), {},
+                                    rig.dir.filePath("covers"));
         QVERIFY(syncWait(library.getScannedBooks()).isEmpty());
     }
 

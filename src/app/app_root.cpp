@@ -5,6 +5,7 @@
 #include "services/mpv_audio_engine.h"
 #include "services/preferences_import.h"
 
+#include <QDir>
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -42,7 +43,8 @@ AppRoot::AppRoot(Config config, QObject* parent)
     , m_records(m_database)
     , m_librivox(m_http, m_config.librivoxBaseUrl)
     , m_archive(m_http, m_config.archiveBaseUrl)
-    , m_library(m_records, m_config.documentsDir, m_config.environment, userFoldersFor(m_config))
+    , m_library(m_records, m_config.documentsDir, m_config.environment, userFoldersFor(m_config),
+                QDir(m_config.cacheDir).filePath(QStringLiteral("device-covers")))
     , m_downloadService(m_records, m_network, m_config.documentsDir, m_config.httpInactivityTimeout)
     , m_playback(std::make_unique<MpvAudioEngine>(m_config.audioOutput), m_preferences, m_records)
     , m_lookups(m_librivox, m_archive, m_library, m_downloadService, m_database)
@@ -62,6 +64,9 @@ AppRoot::AppRoot(Config config, QObject* parent)
     m_favorites.load();
     // Puts the last book back in the player, paused where it was.
     m_listening.load();
+    // A scan, and the tags read after it, can change a device book's chapters.
+    connect(&m_library, &LocalLibraryService::scannedBooksChanged, this,
+            [this](const QList<AudiobookPtr>& books) { m_lookups.refreshDeviceChapters(books); });
 }
 
 AppRoot::~AppRoot()

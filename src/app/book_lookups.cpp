@@ -50,6 +50,14 @@ void BookLookups::refreshFavorite(const QString& bookId)
     m_favorites.recompute(bookId, favoriteOf(bookId));
 }
 
+void BookLookups::refreshDeviceChapters(const QList<AudiobookPtr>& books)
+{
+    for (const AudiobookPtr& book : books) {
+        if (m_chapters.holds(book->id))
+            m_chapters.recompute(book->id, [this, book] { return lookUpChapters(book); });
+    }
+}
+
 Lookup<QString, bool>::Compute BookLookups::favoriteOf(const QString& bookId)
 {
     return [this, bookId] { return m_database.isFavorite(bookId); };

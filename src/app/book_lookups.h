@@ -39,6 +39,8 @@ public:
     std::shared_ptr<LookupOutcome<bool>> isFavorite(const QString& bookId);
     // Reads the favourite flag afresh, after a toggle.
     void refreshFavorite(const QString& bookId);
+    // Reads afresh the chapters already looked up of these device books, after a scan replaced them.
+    void refreshDeviceChapters(const QList<AudiobookPtr>& books);
 
 private:
     QCoro::Task<std::optional<ArchiveItem>> archiveItem(QString identifier);

@@ -24,7 +24,11 @@ DownloadNotifier::DownloadNotifier(DownloadService& downloads, LocalLibraryServi
     , m_library(library)
     , m_notices(notices)
     , m_progressInterval(progressInterval)
-{}
+{
+    // The books of a scan come again once their tags are read.
+    connect(&m_library, &LocalLibraryService::scannedBooksChanged, this,
+            [this](const QList<AudiobookPtr>& books) { setState(m_state.copyWith({.localBooks = books})); });
+}
 
 DownloadNotifier* DownloadNotifier::create(QQmlEngine* engine, QJSEngine*)
 {

@@ -72,7 +72,8 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
             .arg(DatabaseService::schemaVersion);
 
     // Version 1 held the catalogue cache and the favourites; version 2 adds the listening positions,
-    // the download records and the device-scan result beside them; version 3 the books listened to.
+    // the download records and the device-scan result beside them; version 3 the books listened to;
+    // version 4 what was read from the device books' files.
     // Each step leaves what the earlier ones made as it is.
     QStringList statements;
     if (version == 0) {
@@ -109,13 +110,23 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
             // One-off imports already done, by name.
             QStringLiteral("CREATE TABLE imports (name TEXT PRIMARY KEY)"),
         };
+    if (version <= 2)
+        statements += {
+            // Every book loaded for listening: its JSON and its chapter list's (with the durations the
+            // engine found), the speed chosen for it (none: the default speed), whether it was
+            // finished, and when it was last loaded, in milliseconds since the epoch.
+            QStringLiteral(
+                "CREATE TABLE listening (book_id TEXT PRIMARY KEY, data TEXT NOT NULL, chapters TEXT "
+                "NOT NULL, speed REAL, finished INTEGER NOT NULL DEFAULT 0, played_at INTEGER NOT NULL)"),
+        };
     statements += {
-        // Every book loaded for listening: its JSON and its chapter list's (with the durations the
-        // engine found), the speed chosen for it (none: the default speed), whether it was finished,
-        // and when it was last loaded, in milliseconds since the epoch.
+        // What was read from each audio file of the device books: its size and modification time
+        // when read, so a later scan reads only the files that changed, its tags and the file name
+        // of its embedded picture in the covers folder.
         QStringLiteral(
-            "CREATE TABLE listening (book_id TEXT PRIMARY KEY, data TEXT NOT NULL, chapters TEXT "
-            "NOT NULL, speed REAL, finished INTEGER NOT NULL DEFAULT 0, played_at INTEGER NOT NULL)"),
+            "CREATE TABLE device_files (path TEXT PRIMARY KEY, size INTEGER NOT NULL, modified "
+            "INTEGER NOT NULL, album TEXT, album_artist TEXT, artist TEXT, title TEXT, cover TEXT) "
+            "WITHOUT ROWID"),
         QStringLiteral("PRAGMA user_version = %1").arg(DatabaseService::schemaVersion),
     };
     if (!db.transaction())

@@ -1,21 +1,20 @@
 #include "services/local_library_service.h"
 
 #include "records/failure.h"
+#include "services/background.h"
+#include "services/device_tags.h"
 #include "services/download_service.h"
+#include "services/logging.h"
 #include "services/record_store.h"
 
 #include <QCollator>
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QHash>
 #include <QLocale>
-#include <QPromise>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -294,15 +293,29 @@ QString lastComponent(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// A book or author named by its folder: the folder's own name, "_" and "-" read as spaces.
+QString titleFromFolder(const QString& folder)
+{
+    return spaced(lastComponent(folder), {QLatin1Char('_'), QLatin1Char('-')});
+}
+
 } // namespace
 
 LocalLibraryService::LocalLibraryService(RecordStore& records, QString documentsDir,
-                                         QProcessEnvironment environment, QStringList userFolders)
+                                         QProcessEnvironment environment, QStringList userFolders,
+                                         QString coversDir)
     : m_records(records)
     , m_documentsDir(std::move(documentsDir))
     , m_environment(std::move(environment))
     , m_userFolders(std::move(userFolders))
+    , m_coversDir(std::move(coversDir))
 {}
+
+LocalLibraryService::~LocalLibraryService()
+{
+    // A reading of tags still running ends at its next book.
+    m_stopReading->store(true);
+}
 
 QStringList LocalLibraryService::standardUserFolders()
 {
@@ -367,22 +380,13 @@ QStringList LocalLibraryService::scanRoots() const
 QCoro::Task<LocalLibraryService::FolderGroups> LocalLibraryService::groupAudioFiles(QString root,
                                                                                     QString leftOut)
 {
-    auto promise = std::make_shared<QPromise<FolderGroups>>();
-    QFuture<FolderGroups> future = promise->future();
-    QThread* worker = QThread::create([promise, root, leftOut] {
-        promise->start();
-        try {
-            Grouping grouping;
-            groupFolder(grouping, root, leftOut);
-            promise->addResult(grouping.sorted());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
-    co_return co_await future;
+    // Named before it is awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+    std::function<FolderGroups()> listing = [root, leftOut] {
+        Grouping grouping;
+        groupFolder(grouping, root, leftOut);
+        return grouping.sorted();
+    };
+    co_return co_await inBackground<FolderGroups>(std::move(listing));
 }
 
 QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
@@ -419,34 +423,59 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
     if (!anyRead && unreadable)
         throw *unreadable;
 
-    // Books in natural order of their titles; folders of the same title by their paths.
-    const QCollator collator = naturalOrder();
-    const auto titleOf = [](const QString& folder) {
-        return spaced(lastComponent(folder), {QLatin1Char('_'), QLatin1Char('-')});
+    // A folder below the roots that holds several books is taken as their author until tags say more.
+    const auto parentOf = [](const QString& folder) {
+        return folder.left(folder.lastIndexOf(QLatin1Char('/')));
     };
-    std::sort(merged.begin(), merged.end(), [&](const FolderGroup& a, const FolderGroup& b) {
-        const int order = collator.compare(titleOf(a.first), titleOf(b.first));
-        return order != 0 ? order < 0 : a.first < b.first;
-    });
+    QHash<QString, int> booksIn;
+    for (const FolderGroup& group : std::as_const(merged))
+        ++booksIn[parentOf(group.first)];
+    const auto authorOf = [&](const QString& folder) -> std::optional<QString> {
+        const QString parent = parentOf(folder);
+        if (booksIn.value(parent) < 2 || roots.contains(parent))
+            return std::nullopt;
+        return titleFromFolder(parent);
+    };
 
-    QList<AudiobookPtr> books;
-    QList<QPair<QString, ChapterList>> chaptersById;
-    for (const auto& [folder, files] : merged) {
-        DeviceBook made = deviceBook(folderBookId(folder), titleOf(folder), files);
-        chaptersById.append({made.book->id, made.chapters});
-        books.append(std::move(made.book));
+    QList<FolderBook> found;
+    found.reserve(merged.size());
+    for (const auto& [folder, files] : std::as_const(merged))
+        found.append(
+            {folder, deviceBook(folderBookId(folder), titleFromFolder(folder), files, authorOf(folder))});
+
+    // Until their tags are read again, books found before keep what the tags gave them, so a rescan
+    // does not show the folder names for a moment.
+    QList<FolderBook> shown = found;
+    if (m_scanned) {
+        QHash<QString, AudiobookPtr> before;
+        for (const AudiobookPtr& book : std::as_const(*m_scanned))
+            before.insert(book->id, book);
+        for (FolderBook& book : shown) {
+            const AudiobookPtr previous = before.value(book.made.book->id);
+            if (!previous)
+                continue;
+            Audiobook kept = *book.made.book;
+            kept.title = previous->title;
+            kept.author = previous->author;
+            kept.coverUrl = previous->coverUrl;
+            book.made.book = makeAudiobook(std::move(kept));
+        }
     }
 
-    co_await saveScannedBooks(books, chaptersById);
+    const quint64 generation = ++m_savedScans;
+    QList<AudiobookPtr> books = co_await saveScannedBooks(std::move(shown));
+    readTagsLater(std::move(found), generation);
     co_return books;
 }
 
 LocalLibraryService::DeviceBook LocalLibraryService::deviceBook(const QString& id, const QString& title,
-                                                                const QStringList& files)
+                                                                const QStringList& files,
+                                                                std::optional<QString> author)
 {
     Audiobook book;
     book.id = id;
     book.title = title;
+    book.author = std::move(author);
     book.totalTimeFormatted = QStringLiteral("%1 archivos").arg(files.size());
     book.source = AudiobookSource::downloaded;
 
@@ -516,29 +545,81 @@ QCoro::Task<LocalLibraryService::OpenedBook> LocalLibraryService::bookFromPaths(
     const bool scannedFolder = folders.size() == 1 && givenFiles.isEmpty() && onlyOneFolderOwnFiles;
     const QString id =
         scannedFolder ? folderBookId(folders.first()) : folderBookId(files.join(QLatin1Char('\n')));
-    const auto titleOf = [](const QString& path) {
-        return spaced(lastComponent(path), {QLatin1Char('_'), QLatin1Char('-')});
-    };
     QString title;
     if (folders.size() == 1 && givenFiles.isEmpty())
-        title = titleOf(folders.first());
+        title = titleFromFolder(folders.first());
     else if (files.size() == 1)
         title = spaced(lastComponent(files.first()).left(extensionStart(lastComponent(files.first()))),
                        {QLatin1Char('_')});
     else
-        title = titleOf(QFileInfo(files.first()).absolutePath());
+        title = titleFromFolder(QFileInfo(files.first()).absolutePath());
     co_return OpenedBook{deviceBook(id, title, files), rejected};
 }
 
-QCoro::Task<> LocalLibraryService::saveScannedBooks(QList<AudiobookPtr> books,
-                                                    QList<QPair<QString, ChapterList>> chapters)
+QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::saveScannedBooks(QList<FolderBook> found)
 {
+    // Books in natural order of their titles; folders of the same title by their paths.
+    const QCollator collator = naturalOrder();
+    std::sort(found.begin(), found.end(), [&](const FolderBook& a, const FolderBook& b) {
+        const int order = collator.compare(a.made.book->title, b.made.book->title);
+        return order != 0 ? order < 0 : a.folder < b.folder;
+    });
+    QList<AudiobookPtr> books;
     QList<ScannedBookRow> rows;
-    rows.reserve(books.size());
-    for (qsizetype i = 0; i < books.size(); ++i)
-        rows.append({books[i]->id, books[i]->toJsonText(), chaptersToJsonText(chapters[i].second)});
+    books.reserve(found.size());
+    rows.reserve(found.size());
+    for (const FolderBook& book : std::as_const(found)) {
+        books.append(book.made.book);
+        rows.append(
+            {book.made.book->id, book.made.book->toJsonText(), chaptersToJsonText(book.made.chapters)});
+    }
     co_await unlessDestroyed(m_lifetime, m_records.replaceScan(std::move(rows)));
     m_scanned = books;
+    emit scannedBooksChanged(books);
+    co_return books;
+}
+
+void LocalLibraryService::readTagsLater(QList<FolderBook> found, quint64 generation)
+{
+    m_untagged = qMakePair(std::move(found), generation);
+    if (!m_readingTags)
+        readPendingTags();
+}
+
+QCoro::Task<> LocalLibraryService::readPendingTags()
+{
+    m_readingTags = true;
+    const std::weak_ptr<const bool> alive = m_lifetime;
+    while (m_untagged) {
+        auto [found, generation] = std::move(*m_untagged);
+        m_untagged.reset();
+        try {
+            co_await readTags(std::move(found), generation);
+        } catch (...) {
+            if (alive.expired())
+                co_return;
+            qCWarning(lcScan).noquote()
+                << "could not read the tags:" << Failure::from(std::current_exception()).detail();
+        }
+    }
+    m_readingTags = false;
+}
+
+QCoro::Task<> LocalLibraryService::readTags(QList<FolderBook> found, quint64 generation)
+{
+    QHash<QString, StoredDeviceFile> known = co_await unlessDestroyed(m_lifetime, m_records.deviceFiles());
+    // Named before it is awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+    std::function<device_tags::TaggedScan()> reading = [found = std::move(found), known = std::move(known),
+                                                        coversDir = m_coversDir, stop = m_stopReading] {
+        return device_tags::tagBooks(found, known, coversDir, *stop);
+    };
+    device_tags::TaggedScan tagged =
+        co_await unlessDestroyed(m_lifetime, inBackground<device_tags::TaggedScan>(std::move(reading)));
+    if (!tagged.read.isEmpty() || !tagged.gone.isEmpty())
+        co_await unlessDestroyed(m_lifetime, m_records.updateDeviceFiles(tagged.read, tagged.gone));
+    // The files' rows hold for any scan; the books only while no later scan has been stored.
+    if (generation == m_savedScans)
+        co_await saveScannedBooks(std::move(tagged.books));
 }
 
 ChapterList LocalLibraryService::scannedChaptersFromText(const QString& text)

@@ -347,6 +347,54 @@ QCoro::Task<std::optional<QString>> RecordStore::scannedChapters(QString bookId)
     co_return co_await m_database.query<std::optional<QString>>(std::move(job));
 }
 
+QCoro::Task<QHash<QString, StoredDeviceFile>> RecordStore::deviceFiles()
+{
+    std::function<QHash<QString, StoredDeviceFile>(QSqlDatabase&)> job = [](QSqlDatabase& db) {
+        QSqlQuery select = prepared(db, QStringLiteral("SELECT path, size, modified, album, album_artist, "
+                                                       "artist, title, cover FROM device_files"));
+        run(select);
+        QHash<QString, StoredDeviceFile> files;
+        while (select.next()) {
+            StoredDeviceFile file{select.value(0).toString(),    select.value(1).toLongLong(),
+                                  select.value(2).toLongLong(),  optionalText(select.value(3)),
+                                  optionalText(select.value(4)), optionalText(select.value(5)),
+                                  optionalText(select.value(6)), optionalText(select.value(7))};
+            files.insert(file.path, std::move(file));
+        }
+        sql::checkEnd(select);
+        return files;
+    };
+    co_return co_await m_database.query<QHash<QString, StoredDeviceFile>>(std::move(job));
+}
+
+QCoro::Task<> RecordStore::updateDeviceFiles(QList<StoredDeviceFile> read, QStringList gone)
+{
+    const QFuture<void> done = m_database.execute([read, gone](QSqlDatabase& db) {
+        sql::Transaction transaction(db);
+        QSqlQuery insert = prepared(db, QStringLiteral("INSERT OR REPLACE INTO device_files (path, size, "
+                                                       "modified, album, album_artist, artist, title, cover) "
+                                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const StoredDeviceFile& file : read) {
+            insert.bindValue(0, file.path);
+            insert.bindValue(1, file.size);
+            insert.bindValue(2, file.modified);
+            insert.bindValue(3, nullable(file.album));
+            insert.bindValue(4, nullable(file.albumArtist));
+            insert.bindValue(5, nullable(file.artist));
+            insert.bindValue(6, nullable(file.title));
+            insert.bindValue(7, nullable(file.cover));
+            run(insert);
+        }
+        QSqlQuery remove = prepared(db, QStringLiteral("DELETE FROM device_files WHERE path = ?"));
+        for (const QString& path : gone) {
+            remove.bindValue(0, path);
+            run(remove);
+        }
+        transaction.commit();
+    });
+    co_await m_database.finished(done);
+}
+
 QCoro::Task<> RecordStore::importLegacy(LegacyRecords records)
 {
     const QFuture<void> done = m_database.execute([records](QSqlDatabase& db) {

@@ -3,6 +3,7 @@
 #include "records/audiobook.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -38,6 +39,20 @@ struct ScannedBookRow {
     QString id;
     QString data;
     QString chapters;
+};
+
+// What was last read from one audio file of a device book: the file's size and modification time
+// (milliseconds since the epoch) when it was read, and its tags, each absent when the file has none.
+// `cover` names the file, in the device covers folder, that holds its embedded picture.
+struct StoredDeviceFile {
+    QString path;
+    qint64 size = 0;
+    qint64 modified = 0;
+    std::optional<QString> album;
+    std::optional<QString> albumArtist;
+    std::optional<QString> artist;
+    std::optional<QString> title;
+    std::optional<QString> cover;
 };
 
 // One book loaded for listening: its JSON and its chapter list's JSON, the speed chosen for it (none
@@ -109,6 +124,11 @@ public:
     // A scanned book's chapters' JSON (of the last book of the scan with that id); none when the
     // stored scan has no such book.
     QCoro::Task<std::optional<QString>> scannedChapters(QString bookId);
+
+    // What was read from every device audio file, by path.
+    QCoro::Task<QHash<QString, StoredDeviceFile>> deviceFiles();
+    // Writes the rows of the files read afresh and removes those of the files gone, in one transaction.
+    QCoro::Task<> updateDeviceFiles(QList<StoredDeviceFile> read, QStringList gone);
 
     // Copies an older version's records in one transaction, unless an earlier import already did (then
     // nothing is written). Records already in the database win over imported ones.

@@ -172,7 +172,7 @@ QCoro::Task<> remove(RecordStore& records, QString dataDir)
 QCoro::Task<> scan(RecordStore& records, QString dataDir, QString music)
 {
     LocalLibraryService library(records, dataDir + QStringLiteral("/documents"), QProcessEnvironment(),
-                                {music});
+                                {music}, dataDir + QStringLiteral("/covers"));
     for (;;)
         co_await library.scanDevice();
 }
