@@ -19,6 +19,7 @@ ListTile {
         objectName: root.objectName + "Choice"
         model: Settings.skipChoices
         displayText: root.seconds + " s"
+        implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
         Accessible.name: root.title + ": " + root.seconds + " segundos"
         delegate: ItemDelegate {
             required property int modelData
