@@ -152,6 +152,16 @@ private slots:
         QCOMPARE(BookPosition::of(chapters, index, positionMs).fraction(chapters, index), fraction);
     }
 
+    // Skipping silence, once stored, is on from the start.
+    void skipSilenceIsAppliedAtStart()
+    {
+        Rig rig;
+        QVERIFY(!rig.engine->calls.contains("skip silence 1"));
+        rig.preferences.setBool(playback::skipSilenceKey, true);
+        rig.restart();
+        QCOMPARE(rig.engine->calls.filter("skip silence"), QStringList({"skip silence 1"}));
+    }
+
     // Each book keeps the speed chosen for it; a book without one starts at the default speed.
     void speedIsKeptPerBookAcrossRestarts()
     {

@@ -321,6 +321,54 @@ private slots:
                  qPrintable(QStringLiteral("%1 dB against the source's level").arg(measured - reference)));
     }
 
+    // Skipping silence: a clip of three one-second tones apart by three-second pauses, played into a
+    // WAV file. The pauses shrink in what is heard, while the positions stay the clip's own, also
+    // after a seek made before playing.
+    void skipSilenceShortensPausesButNotPositions_data()
+    {
+        QTest::addColumn<bool>("skip");
+        QTest::addColumn<double>("seekTo");
+        QTest::addColumn<double>("heardAtMost");
+        QTest::addColumn<double>("heardAtLeast");
+        QTest::newRow("off") << false << 0.0 << 9.1 << 8.9;
+        QTest::newRow("on") << true << 0.0 << 4.0 << 3.2;
+        QTest::newRow("on, from the middle of the first pause") << true << 2.5 << 3.0 << 2.2;
+    }
+    void skipSilenceShortensPausesButNotPositions()
+    {
+        QFETCH(bool, skip);
+        QFETCH(double, seekTo);
+        QFETCH(double, heardAtMost);
+        QFETCH(double, heardAtLeast);
+        constexpr int rate = 8000;
+        QByteArray clip = wavTone(9, rate);
+        for (const int pauseStart : {1, 5}) // bytes of 16-bit mono samples after the 44-byte header
+            clip.replace(44 + pauseStart * rate * 2, 3 * rate * 2, QByteArray(3 * rate * 2, '\0'));
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "pausas.wav", clip);
+        const QString output = dir.filePath("oido.wav");
+        {
+            MpvAudioEngine engine(QStringLiteral("pcm"), {{"ao-pcm-file", output}, {"audio-format", "s16"}});
+            engine.setSkipSilence(skip);
+            QSignalSpy completions(&engine, &AudioEngine::completed);
+            syncWait(engine.setSource(QUrl::fromLocalFile(path)));
+            if (seekTo > 0)
+                engine.seek(Position(qint64(seekTo * 1e6)));
+            syncWait(engine.play());
+            QVERIFY(QTest::qWaitFor([&] { return completions.count() > 0; }, slow));
+            QVERIFY2(qAbs(seconds(engine.position()) - 9.0) < 0.2,
+                     qPrintable(QString::number(seconds(engine.position()))));
+            engine.release(); // closes the output file
+        }
+        QFile heard(output);
+        QVERIFY(heard.open(QIODevice::ReadOnly));
+        const QByteArray wav = heard.readAll();
+        QVERIFY(wav.size() > 44);
+        const quint32 bytesPerSecond = qFromLittleEndian<quint32>(wav.constData() + 28);
+        const double length = double(wav.size() - 44) / bytesPerSecond;
+        QVERIFY2(length <= heardAtMost && length >= heardAtLeast, qPrintable(QString::number(length)));
+    }
+
     // Three chapters from a local path, a file URI and the network, played through at double speed.
     void bookPlaysThroughItsChaptersAndStopsAtTheLast()
     {

@@ -167,6 +167,10 @@ private slots:
 
         app.click(app.find("rewindSwitch"));
         QTRY_VERIFY(!app.app().settings().rewindOnResume());
+        // The whole row is the switch.
+        app.click(app.find("skipSilenceRow"));
+        QTRY_VERIFY(app.app().settings().skipSilence());
+        QVERIFY(app.find("skipSilenceSwitch")->property("checked").toBool());
 
         QVERIFY(!shown(app, "miniSleepTimerLine"));
         app.app().player().setSleepTimer(10);

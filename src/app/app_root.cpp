@@ -64,6 +64,8 @@ AppRoot::AppRoot(Config config, QObject* parent)
     m_favorites.load();
     // Puts the last book back in the player, paused where it was.
     m_listening.load();
+    connect(&m_settings, &SettingsNotifier::skipSilenceChanged, this,
+            [this] { m_playback.setSkipSilence(m_settings.skipSilence()); });
     // A scan, and the tags read after it, can change a device book's chapters.
     connect(&m_library, &LocalLibraryService::scannedBooksChanged, this,
             [this](const QList<AudiobookPtr>& books) { m_lookups.refreshDeviceChapters(books); });

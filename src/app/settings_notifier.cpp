@@ -16,6 +16,7 @@ SettingsNotifier::SettingsNotifier(Preferences& preferences, Notices& notices, Q
           preferences.getBool(QString::fromLatin1(playback::volumeBoostKey)).value_or(false)))
     , m_defaultSpeed(playback::storedDefaultSpeed(preferences))
     , m_rewindOnResume(preferences.getBool(QString::fromLatin1(playback::rewindOnResumeKey)).value_or(true))
+    , m_skipSilence(preferences.getBool(QString::fromLatin1(playback::skipSilenceKey)).value_or(false))
     , m_skipBackSeconds(playback::storedSkipSeconds(preferences, playback::skipBackKey))
     , m_skipForwardSeconds(playback::storedSkipSeconds(preferences, playback::skipForwardKey))
 {}
@@ -77,6 +78,15 @@ void SettingsNotifier::setRewindOnResume(bool rewind)
         return;
     m_rewindOnResume = rewind;
     emit rewindOnResumeChanged();
+}
+
+void SettingsNotifier::setSkipSilence(bool skip)
+{
+    if (skip == m_skipSilence ||
+        !stored([&] { m_preferences.setBool(QString::fromLatin1(playback::skipSilenceKey), skip); }))
+        return;
+    m_skipSilence = skip;
+    emit skipSilenceChanged();
 }
 
 QList<int> SettingsNotifier::skipChoices()

@@ -21,6 +21,7 @@ class SettingsNotifier : public QObject {
     Q_PROPERTY(AudioSettings state READ state NOTIFY stateChanged)
     Q_PROPERTY(double defaultSpeed READ defaultSpeed WRITE setDefaultSpeed NOTIFY defaultSpeedChanged)
     Q_PROPERTY(bool rewindOnResume READ rewindOnResume WRITE setRewindOnResume NOTIFY rewindOnResumeChanged)
+    Q_PROPERTY(bool skipSilence READ skipSilence WRITE setSkipSilence NOTIFY skipSilenceChanged)
     Q_PROPERTY(
         int skipBackSeconds READ skipBackSeconds WRITE setSkipBackSeconds NOTIFY skipBackSecondsChanged)
     Q_PROPERTY(int skipForwardSeconds READ skipForwardSeconds WRITE setSkipForwardSeconds NOTIFY
@@ -47,6 +48,8 @@ public:
     void setDefaultSpeed(double speed);
     bool rewindOnResume() const { return m_rewindOnResume; }
     void setRewindOnResume(bool rewind);
+    bool skipSilence() const { return m_skipSilence; }
+    void setSkipSilence(bool skip);
     int skipBackSeconds() const { return m_skipBackSeconds; }
     // Only one of skipChoices is taken.
     void setSkipBackSeconds(int seconds);
@@ -58,6 +61,7 @@ signals:
     void stateChanged();
     void defaultSpeedChanged();
     void rewindOnResumeChanged();
+    void skipSilenceChanged();
     void skipBackSecondsChanged();
     void skipForwardSecondsChanged();
 
@@ -72,6 +76,7 @@ private:
     AudioSettings m_state;
     double m_defaultSpeed;
     bool m_rewindOnResume;
+    bool m_skipSilence;
     int m_skipBackSeconds;
     int m_skipForwardSeconds;
 };

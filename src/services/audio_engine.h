@@ -36,6 +36,9 @@ public:
     virtual void setVolume(double volume) = 0;
     // A factor of the normal speed, applied with pitch correction and kept for later sources.
     virtual void setSpeed(double speed) = 0;
+    // Shortens the long pauses of what plays, now and for later sources; positions and the length
+    // stay those of the source.
+    virtual void setSkipSilence(bool skip) = 0;
 
     // The live position, including the time played since the last change signal; 0 without a source.
     virtual Position position() const = 0;

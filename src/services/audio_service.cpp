@@ -69,6 +69,9 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Pref
     , m_records(records)
     , m_currentVolume(playback::storedEffectiveVolume(preferences))
 {
+    // The engine starts with silence kept.
+    if (preferences.getBool(QString::fromLatin1(playback::skipSilenceKey)).value_or(false))
+        m_player->setSkipSilence(true);
     m_progressTimer.setInterval(saveInterval);
     connect(&m_progressTimer, &QTimer::timeout, this, &AudioPlayerService::saveProgress);
     connect(m_player.get(), &AudioEngine::playingChanged, this, &AudioPlayerService::playingChanged);
@@ -386,6 +389,11 @@ void AudioPlayerService::setSpeed(double speed)
     m_player->setSpeed(valid);
     if (m_currentBook)
         keep(m_records.saveSpeed(m_currentBook->id, valid));
+}
+
+void AudioPlayerService::setSkipSilence(bool skip)
+{
+    m_player->setSkipSilence(skip);
 }
 
 void AudioPlayerService::setVolume(double volume)

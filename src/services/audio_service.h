@@ -28,6 +28,7 @@ inline constexpr const char* progressKeyPrefix = "progress_";
 inline constexpr const char* defaultSpeedKey = "default_speed";
 // Whether playing again after a pause goes back a little.
 inline constexpr const char* rewindOnResumeKey = "rewind_on_resume";
+inline constexpr const char* skipSilenceKey = "skip_silence";
 
 inline constexpr double minSpeed = 0.5;
 inline constexpr double maxSpeed = 3.0;
@@ -112,6 +113,8 @@ public:
     void seekRelative(int seconds);
     // Applied at once and remembered for the current book.
     void setSpeed(double speed);
+    // Shortens long pauses in what plays; starts as stored in the preferences.
+    void setSkipSilence(bool skip);
     // A factor on the volume, 0..1, for fading out; the volume setting itself stays.
     void setFade(double fade);
     // When set, the end of a chapter pauses instead of playing the next one, which is loaded ready.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <mpv/client.h>
+#include <string_view>
 
 namespace {
 
@@ -20,9 +21,14 @@ AudioEngine::Position fromSeconds(double seconds)
     return AudioEngine::Position(std::llround(seconds * 1e6));
 }
 
+double toSeconds(AudioEngine::Position position)
+{
+    return double(position.count()) / 1e6;
+}
+
 QByteArray secondsText(AudioEngine::Position position)
 {
-    return QByteArray::number(double(position.count()) / 1e6, 'f', 6);
+    return QByteArray::number(toSeconds(position), 'f', 6);
 }
 
 bool flagOf(const mpv_event_property& property, bool absent)
@@ -133,6 +139,8 @@ bool MpvAudioEngine::start()
         mpv_set_option_string(m_mpv, option.key().toUtf8().constData(), option.value().toUtf8().constData());
     mpv_set_option(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
     mpv_set_option(m_mpv, "speed", MPV_FORMAT_DOUBLE, &m_speed);
+    if (m_skipSilence)
+        mpv_set_option_string(m_mpv, "af", SilenceTimeline::filterChain().constData());
     if (mpv_initialize(m_mpv) < 0) {
         qCWarning(lcPlayback) << "libmpv could not be initialised";
         mpv_terminate_destroy(m_mpv);
@@ -145,6 +153,8 @@ bool MpvAudioEngine::start()
     mpv_observe_property(m_mpv, eofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, durationSecs, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, speedFactor, "speed", MPV_FORMAT_DOUBLE);
+    if (m_skipSilence)
+        mpv_request_log_messages(m_mpv, "v"); // where the silence filter reports the pauses it finds
     mpv_set_wakeup_callback(m_mpv, &wakeUp, this);
     wakeUp(this); // the first property values may already be waiting
     return true;
@@ -181,6 +191,7 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
     m_pendingSeek.reset();
     m_duration.reset();
     m_reached = Position(0);
+    m_silences.restart(0);
     m_network = !source.isLocalFile();
     emit durationChanged();
     emit positionChanged();
@@ -253,10 +264,25 @@ void MpvAudioEngine::seek(Position position)
     if (mpv_command(m_mpv, args) < 0)
         return;
     m_pendingSeek = position;
+    m_silences.restart(toSeconds(position));
     m_seekToEnd = m_duration && position >= *m_duration;
     emit positionChanged();
     if (m_seekToEnd)
         noteEnd(true);
+}
+
+void MpvAudioEngine::setSkipSilence(bool skip)
+{
+    if (m_skipSilence == skip)
+        return;
+    m_skipSilence = skip;
+    if (!m_mpv)
+        return; // applied when libmpv starts
+    // The new chain starts its clock where playback is now.
+    const Position now = position();
+    m_silences.restart(toSeconds(now));
+    mpv_request_log_messages(m_mpv, skip ? "v" : "no");
+    mpv_set_property_string(m_mpv, "af", skip ? SilenceTimeline::filterChain().constData() : "");
 }
 
 // libmpv's "volume" is a percentage on a cubic scale: its gain is (volume / 100)^3. The boosted
@@ -296,7 +322,7 @@ AudioEngine::Position MpvAudioEngine::position() const
     double seconds = 0;
     if (mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
         return Position(0);
-    return fromSeconds(std::max(seconds, 0.0));
+    return fromSeconds(m_silences.sourceTime(std::max(seconds, 0.0)));
 }
 
 void MpvAudioEngine::release()
@@ -366,6 +392,13 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
             emit positionChanged();
         }
         break;
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+        if (std::string_view(message->prefix) == "ffmpeg")
+            if (const auto pause = SilenceTimeline::parseLogLine(message->text))
+                m_silences.addPause(*pause);
+        break;
+    }
     case MPV_EVENT_SEEK:
         // Leaving the end: reaching it again is a new completion.
         if (m_load == Load::loaded && !m_seekToEnd)
@@ -420,7 +453,7 @@ void MpvAudioEngine::handlePropertyChange(const mpv_event& event)
     case timePos:
         if (m_load == Load::loaded) {
             if (const std::optional<double> seconds = doubleOf(property); seconds && !m_pendingSeek)
-                m_reached = fromSeconds(std::max(*seconds, 0.0));
+                m_reached = fromSeconds(m_silences.sourceTime(std::max(*seconds, 0.0)));
             emit positionChanged();
         }
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/audio_engine.h"
+#include "services/silence_timeline.h"
 
 #include <QMap>
 #include <QString>
@@ -32,6 +33,7 @@ public:
     void seek(Position position) override;
     void setVolume(double volume) override;
     void setSpeed(double speed) override;
+    void setSkipSilence(bool skip) override;
 
     Position position() const override;
     bool playing() const override { return m_playing; }
@@ -75,6 +77,8 @@ private:
     bool m_released = false;
     // libmpv's own volume level, kept for a start that comes later.
     double m_volumeLevel = 100.0;
+    bool m_skipSilence = false;
+    SilenceTimeline m_silences;
     std::atomic_bool m_drainQueued = false;
     std::vector<std::coroutine_handle<>> m_waiters;
     bool m_announceQueued = false;

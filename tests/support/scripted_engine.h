@@ -56,6 +56,7 @@ public:
         m_position = position;
     }
     void setVolume(double volume) override { calls << "volume " + QString::number(volume); }
+    void setSkipSilence(bool skip) override { calls << QStringLiteral("skip silence %1").arg(skip); }
     void setSpeed(double speed) override
     {
         calls << "speed " + QString::number(speed);

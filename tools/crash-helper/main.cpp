@@ -93,6 +93,7 @@ public:
     void seek(Position) override {}
     void setVolume(double) override {}
     void setSpeed(double) override {}
+    void setSkipSilence(bool) override {}
     Position position() const override
     {
         return m_clock.isValid() ? Position(m_clock.nsecsElapsed() / 1000) : Position(0);

@@ -120,26 +120,15 @@ Page {
                 }
             }
 
-            ListTile {
+            SwitchRow {
                 objectName: "boostRow"
                 width: parent.width
                 title: "Amplificar audio"
                 subtitle: "Aumenta el volumen máximo de la app (ideal si se escucha bajo)"
-                interactive: true
-                checkable: false
-                Accessible.role: Accessible.CheckBox
-                Accessible.checkable: true
-                Accessible.checked: Settings.state.volumeBoost
-                onTapped: page.changeBoost(!Settings.state.volumeBoost)
-                leading: AppIcon {
-                    icon: "hearing"
-                    color: AppTheme.accent
-                }
-                trailing: AppSwitch {
-                    objectName: "boostSwitch"
-                    checked: Settings.state.volumeBoost
-                    onToggled: page.changeBoost(checked)
-                }
+                iconName: "hearing"
+                switchName: "boostSwitch"
+                checked: Settings.state.volumeBoost
+                onSwitched: on => page.changeBoost(on)
             }
 
             Item {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Quillora
 
 // The listening settings: the speed new books start at, going back a little when playing again after
-// a pause, and how far the skip buttons, keys and media controls jump.
+// a pause, shortening long pauses, and how far the skip buttons, keys and media controls jump.
 Column {
     id: root
     objectName: "listeningSettings"
@@ -40,26 +40,26 @@ Column {
         }
     }
 
-    ListTile {
+    SwitchRow {
         objectName: "rewindRow"
         width: parent.width
         title: "Retroceder al reanudar"
         subtitle: "Al seguir tras una pausa, vuelve unos segundos atrás; más cuanto más larga fue"
-        interactive: true
-        checkable: false
-        Accessible.role: Accessible.CheckBox
-        Accessible.checkable: true
-        Accessible.checked: Settings.rewindOnResume
-        onTapped: Settings.rewindOnResume = !Settings.rewindOnResume
-        leading: AppIcon {
-            icon: "replay"
-            color: AppTheme.accent
-        }
-        trailing: AppSwitch {
-            objectName: "rewindSwitch"
-            checked: Settings.rewindOnResume
-            onToggled: Settings.rewindOnResume = checked
-        }
+        iconName: "replay"
+        switchName: "rewindSwitch"
+        checked: Settings.rewindOnResume
+        onSwitched: on => Settings.rewindOnResume = on
+    }
+
+    SwitchRow {
+        objectName: "skipSilenceRow"
+        width: parent.width
+        title: "Saltar silencios"
+        subtitle: "Acorta las pausas largas de la grabación sin tocar la voz"
+        iconName: "schedule"
+        switchName: "skipSilenceSwitch"
+        checked: Settings.skipSilence
+        onSwitched: on => Settings.skipSilence = on
     }
 
     SkipAmountRow {

@@ -58,5 +58,15 @@ ConfirmDialog {
                 onClicked: Player.setSpeed(Player.speed + 0.05)
             }
         }
+
+        SwitchRow {
+            objectName: "dialogSkipSilenceRow"
+            width: parent.width
+            title: "Saltar silencios"
+            iconName: "schedule"
+            switchName: "dialogSkipSilenceSwitch"
+            checked: Settings.skipSilence
+            onSwitched: on => Settings.skipSilence = on
+        }
     }
 }

@@ -1,0 +1,81 @@
+#include "services/silence_timeline.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The filter's detection window: the part of a pause it needs before it starts to cut.
+constexpr double detectionWindow = 0.02;
+
+// The level under which audio counts as silence, for both filters.
+constexpr const char* silenceLevel = "-45dB";
+
+std::optional<double> numberAfter(QByteArrayView text, QByteArrayView key)
+{
+    const qsizetype at = text.indexOf(key);
+    if (at < 0)
+        return std::nullopt;
+    QByteArrayView rest = text.sliced(at + key.size()).trimmed();
+    const qsizetype end = rest.indexOf(' ');
+    bool ok = false;
+    const double value = (end < 0 ? rest : rest.first(end)).toByteArray().toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+} // namespace
+
+QByteArray SilenceTimeline::filterChain()
+{
+    // Both filters must agree on what a pause is: the same level and the same shortest length.
+    return QByteArrayLiteral("lavfi=[silencedetect=noise=%1:d=%2,silenceremove=stop_periods=-1:"
+                             "stop_threshold=%1:stop_duration=%2:stop_silence=%3]")
+        .replace("%1", silenceLevel)
+        .replace("%2", QByteArray::number(minimumPause))
+        .replace("%3", QByteArray::number(keptPause));
+}
+
+std::optional<SilenceTimeline::Pause> SilenceTimeline::parseLogLine(QByteArrayView text)
+{
+    const std::optional<double> end = numberAfter(text, "silence_end:");
+    const std::optional<double> length = numberAfter(text, "silence_duration:");
+    if (!end || !length || *length < 0)
+        return std::nullopt;
+    return Pause{*end - *length, *length};
+}
+
+void SilenceTimeline::restart(double origin)
+{
+    m_origin = origin;
+    m_removed = 0;
+    m_cuts.clear();
+}
+
+void SilenceTimeline::addPause(Pause pause)
+{
+    // A report still queued from before a seek may describe audio the filter no longer plays, or a
+    // pause it will report again. After a seek the filter starts a little before the target (libmpv
+    // decodes from there), so a pause that reaches past the target is its own.
+    if (pause.start + pause.length <= m_origin)
+        return;
+    for (const Cut& cut : m_cuts)
+        if (std::abs(cut.start - pause.start) < detectionWindow)
+            return;
+    const double removed = pause.length - keptPause - detectionWindow;
+    if (pause.length < minimumPause || removed <= 0)
+        return;
+    m_cuts.push_back({pause.start, pause.start - m_removed + keptPause, removed});
+    m_removed += removed;
+}
+
+double SilenceTimeline::sourceTime(double played) const
+{
+    double time = played;
+    for (const Cut& cut : m_cuts) {
+        if (cut.at > played)
+            break;
+        time += cut.removed;
+    }
+    return time;
+}
