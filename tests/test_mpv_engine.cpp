@@ -335,9 +335,12 @@ private slots:
         Preferences preferences(dir.filePath("preferences.ini"));
         DatabaseService database(dir.filePath("databases"));
         RecordStore records(database);
-        AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
-                                   records, 50ms);
+        auto engine = std::make_unique<MpvAudioEngine>(QStringLiteral("null"));
+        // Each next chapter was prepared while the one before played: the engine moved on by itself.
+        QSignalSpy advances(engine.get(), &AudioEngine::advanced);
+        AudioPlayerService service(std::move(engine), preferences, records, 50ms);
         QSignalSpy indexChanges(&service, &AudioPlayerService::currentIndexChanged);
+        QSignalSpy finished(&service, &AudioPlayerService::bookFinished);
         syncWait(service.loadBook(someBook("55"), chapters, 0));
         service.setSpeed(2.0); // the book's speed, kept for its later chapters
         QCOMPARE(service.speed(), 2.0);
@@ -356,7 +359,66 @@ private slots:
         QCOMPARE(saved.chapterIndex, 2);
         QVERIFY2(saved.positionMs >= 700, qPrintable(QString::number(saved.positionMs)));
         QVERIFY(indexChanges.count() >= 3);
+        QCOMPARE(advances.count(), 2);
+        QCOMPARE(finished.count(), 1);
         QCOMPARE(server.requestsTo("/tres.wav").isEmpty(), false);
+    }
+
+    // A file with chapter marks plays as its chapters: the next control seeks to the next mark,
+    // playing on moves the index, the chapter-end stop pauses on a mark, a restart resumes inside the
+    // right chapter, and the last chapter of the file leads into the next file.
+    void fileWithChapterMarksPlaysAsItsChapters()
+    {
+        QTemporaryDir dir;
+        const ChapterList files{
+            chapterAt("1", "https://example.invalid/libro.m4b",
+                      writeFile(dir, "libro.wav",
+                                wavWithChapters(3.0, {{0, 1000, QStringLiteral("Prólogo")},
+                                                      {1000, 2000, QStringLiteral("El viaje")},
+                                                      {2000, 3000, QStringLiteral("Regreso")}}))),
+            chapterAt("2", "https://example.invalid/2.mp3", writeFile(dir, "epilogo.wav", wavTone(0.5))),
+        };
+        Preferences preferences(dir.filePath("preferences.ini"));
+        DatabaseService database(dir.filePath("databases"));
+        RecordStore records(database);
+        auto service = std::make_unique<AudioPlayerService>(
+            std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences, records, 50ms);
+        syncWait(service->loadBook(someBook("m4b"), files, 0));
+        QStringList titles;
+        for (const Chapter& chapter : service->chapters())
+            titles << chapter.title;
+        QCOMPARE(titles, QStringList({"Prólogo", "El viaje", "Regreso", "Capítulo 2"}));
+        QCOMPARE(service->durationMs(), 1000);
+
+        syncWait(service->playNext());
+        QCOMPARE(service->currentIndex(), 1);
+        QVERIFY2(service->positionMs() < 300, qPrintable(QString::number(service->positionMs())));
+        QSignalSpy stops(service.get(), &AudioPlayerService::stoppedAtChapterEnd);
+        service->setStopAtChapterEnd(true);
+        QVERIFY(stops.wait(slow));
+        QVERIFY(!service->playing());
+        QCOMPARE(service->currentIndex(), 2);
+        QCOMPARE(service->positionMs(), 0);
+        // Saved on the mark, which is where "Regreso" starts.
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(syncWait(service->loadSavedProgress("m4b"))->positionMs - 2000) <= 1,
+                                 slow);
+        QCOMPARE(syncWait(service->loadSavedProgress("m4b"))->chapterIndex, 0);
+
+        // A new run resumes in "Regreso", and plays on into the next file and to the book's end.
+        service.reset();
+        service = std::make_unique<AudioPlayerService>(
+            std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences, records, 50ms);
+        const std::optional<PlaybackProgress> saved = syncWait(service->loadSavedProgress("m4b"));
+        QVERIFY(saved);
+        syncWait(service->loadBook(someBook("m4b"), files, saved->chapterIndex,
+                                   std::chrono::milliseconds(saved->positionMs)));
+        QCOMPARE(service->currentIndex(), 2);
+        QCOMPARE(service->currentChapterTitle(), QStringLiteral("Regreso"));
+        QSignalSpy finished(service.get(), &AudioPlayerService::bookFinished);
+        syncWait(service->play());
+        QTRY_COMPARE_WITH_TIMEOUT(service->currentIndex(), 3, slow);
+        QVERIFY(finished.wait(slow));
+        QCOMPARE(syncWait(service->loadSavedProgress("m4b"))->chapterIndex, 1);
     }
 
     // A stream says it is Quillora, and goes through the proxy the system names, as Qt's requests do.

@@ -6,6 +6,7 @@
 
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -117,9 +118,14 @@ bool MpvAudioEngine::start()
         {"load-auto-profiles", "no"},
         {"input-default-bindings", "no"},
         {"idle", "yes"},
-        // A source that played to its end stays loaded and keeps the playing flag.
+        // A source that played to its end stays loaded and keeps the playing flag, unless a prepared
+        // one follows.
         {"keep-open", "yes"},
         {"keep-open-pause", "no"},
+        // The next chapter, prepared in the playlist, is opened ahead and follows without a gap when
+        // its audio format is the same.
+        {"prefetch-playlist", "yes"},
+        {"gapless-audio", "weak"},
         {"pause", "yes"},
         {"audio-pitch-correction", "yes"},
         {"audio-client-name", "Quillora"},
@@ -176,10 +182,13 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
     m_load = Load::loading;
     m_loadError.clear();
     m_entry = -1;
+    m_nextEntry = -1; // "replace" empties the playlist
+    m_advancing = false;
     m_endReached = false;
     m_seekToEnd = false;
     m_pendingSeek.reset();
     m_duration.reset();
+    m_marks.clear();
     m_reached = Position(0);
     m_network = !source.isLocalFile();
     emit durationChanged();
@@ -214,6 +223,80 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
             QStringLiteral("la carga de %1 se interrumpió: otra fuente la sustituyó").arg(address));
     if (m_load != Load::loaded)
         throw loadFailure(address, m_loadError);
+}
+
+void MpvAudioEngine::setNextSource(QUrl source)
+{
+    if (!m_mpv)
+        return;
+    // Everything but the loaded source goes, so the playlist holds at most the one prepared.
+    const char* clear[] = {"playlist-clear", nullptr};
+    mpv_command(m_mpv, clear);
+    m_nextEntry = -1;
+    if (source.isEmpty())
+        return;
+    const QString address = source.isLocalFile() ? source.toLocalFile() : source.toString(QUrl::FullyEncoded);
+    const QByteArray addressUtf8 = address.toUtf8();
+    m_nextNetwork = !source.isLocalFile();
+    if (m_nextNetwork)
+        mpv_set_property_string(m_mpv, "http-proxy", httpProxyFor(source).constData());
+    const char* args[] = {"loadfile", addressUtf8.constData(), "append", nullptr};
+    mpv_node result{};
+    if (mpv_command_ret(m_mpv, args, &result) >= 0) {
+        m_nextEntry = entryIdOf(result);
+        mpv_free_node_contents(&result);
+    }
+}
+
+void MpvAudioEngine::adoptNext()
+{
+    m_entry = std::exchange(m_nextEntry, -1);
+    m_advancing = true;
+    m_load = Load::loading;
+    m_loadError.clear();
+    m_endReached = false;
+    m_seekToEnd = false;
+    m_pendingSeek.reset();
+    m_duration.reset();
+    m_marks.clear();
+    m_reached = Position(0);
+    m_network = m_nextNetwork;
+    emit advanced();
+    emit durationChanged();
+    emit positionChanged();
+}
+
+void MpvAudioEngine::readMarks()
+{
+    m_marks.clear();
+    mpv_node list{};
+    if (mpv_get_property(m_mpv, "chapter-list", MPV_FORMAT_NODE, &list) < 0)
+        return;
+    if (list.format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < list.u.list->num; ++i) {
+            const mpv_node& entry = list.u.list->values[i];
+            if (entry.format != MPV_FORMAT_NODE_MAP)
+                continue;
+            ChapterMark mark;
+            bool timed = false;
+            for (int k = 0; k < entry.u.list->num; ++k) {
+                const char* key = entry.u.list->keys[k];
+                const mpv_node& value = entry.u.list->values[k];
+                if (std::strcmp(key, "title") == 0 && value.format == MPV_FORMAT_STRING)
+                    mark.title = QString::fromUtf8(value.u.string).trimmed();
+                else if (std::strcmp(key, "time") == 0 && value.format == MPV_FORMAT_DOUBLE) {
+                    mark.start = fromSeconds(std::max(value.u.double_, 0.0));
+                    timed = true;
+                }
+            }
+            if (timed)
+                m_marks.append(mark);
+        }
+    }
+    mpv_free_node_contents(&list);
+    std::stable_sort(m_marks.begin(), m_marks.end(),
+                     [](const ChapterMark& a, const ChapterMark& b) { return a.start < b.start; });
+    emit marksChanged();
 }
 
 QCoro::Task<> MpvAudioEngine::play()
@@ -294,8 +377,9 @@ AudioEngine::Position MpvAudioEngine::position() const
     if (!m_mpv || m_load != Load::loaded)
         return Position(0);
     double seconds = 0;
+    // Between a source's end and the next one's start there is no position: keep the last one.
     if (mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
-        return Position(0);
+        return m_reached;
     return fromSeconds(std::max(seconds, 0.0));
 }
 
@@ -354,14 +438,18 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_START_FILE:
         m_startedEntry = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+        if (m_nextEntry >= 0 && m_startedEntry == m_nextEntry)
+            adoptNext();
         break;
     case MPV_EVENT_FILE_LOADED:
         if (m_startedEntry == m_entry && m_load == Load::loading) {
             m_load = Load::loaded;
+            m_advancing = false;
             m_endReached = false;
             double seconds = 0;
             if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0)
                 m_duration = fromSeconds(seconds);
+            readMarks();
             emit durationChanged();
             emit positionChanged();
         }
@@ -386,11 +474,17 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (end->playlist_entry_id != m_entry)
             break;
+        // The prepared source follows at once: its start takes over.
+        if (m_nextEntry >= 0 && end->reason == MPV_END_FILE_REASON_EOF)
+            break;
         if (m_load == Load::loading) {
             m_load = Load::failed;
             m_loadError =
                 QString::fromUtf8(end->reason == MPV_END_FILE_REASON_ERROR ? mpv_error_string(end->error)
                                                                            : "la carga se detuvo");
+            // Nobody waits for a source that came by advancing: its failure is reported as it stands.
+            if (std::exchange(m_advancing, false))
+                emit failed(m_loadError, Position(0));
         } else if (m_load == Load::loaded) {
             // The source was unloaded (a broken stream, or its end without keep-open).
             m_load = Load::none;
@@ -453,7 +547,8 @@ void MpvAudioEngine::handlePropertyChange(const mpv_event& event)
 
 void MpvAudioEngine::noteEnd(bool reached)
 {
-    if (m_load != Load::loaded)
+    // With a source prepared, the end is a move to it, reported when it starts.
+    if (m_load != Load::loaded || m_nextEntry >= 0)
         return;
     reached = reached || m_seekToEnd;
     if (reached && !m_endReached) {

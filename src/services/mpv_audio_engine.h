@@ -27,6 +27,7 @@ public:
     ~MpvAudioEngine() override;
 
     QCoro::Task<> setSource(QUrl source) override;
+    void setNextSource(QUrl source) override;
     QCoro::Task<> play() override;
     void pause() override;
     void seek(Position position) override;
@@ -37,6 +38,7 @@ public:
     bool playing() const override { return m_playing; }
     std::optional<Position> duration() const override { return m_duration; }
     double speed() const override { return m_speed; }
+    QList<ChapterMark> chapterMarks() const override { return m_marks; }
     // The amplitude factor in force (see setVolume).
     double volume() const;
 
@@ -68,6 +70,9 @@ private:
     // Follows libmpv's end-of-source flag; reaching the end is announced once.
     void noteEnd(bool reached);
     bool playbackStarted() const;
+    // The prepared source has started in place of the loaded one.
+    void adoptNext();
+    void readMarks();
 
     const QString m_audioOutput;
     const QMap<QString, QString> m_outputOptions;
@@ -85,6 +90,12 @@ private:
     quint64 m_sourceGeneration = 0;
     Load m_load = Load::none;
     QString m_loadError;
+    // The source prepared to follow (by its playlist entry id, -1 for none), and whether the source
+    // loading now came that way, with nobody waiting for its load.
+    std::int64_t m_nextEntry = -1;
+    bool m_nextNetwork = false;
+    bool m_advancing = false;
+    QList<ChapterMark> m_marks;
 
     bool m_playing = false;
     bool m_coreIdle = true;

@@ -30,7 +30,7 @@ Page {
 
     // The chapter of the book being played, when it is this book; -1 otherwise.
     readonly property int highlightedIndex: Player.hasBook && _book && Player.currentBook.id === _book.id
-                                            ? Player.currentIndex : -1
+                                            ? Player.currentFileIndex : -1
 
     // Reading `Downloads.state` first makes these follow every change of the downloads state.
     readonly property bool downloading: _book ? (Downloads.state, Downloads.isDownloading(_book.id)) : false
