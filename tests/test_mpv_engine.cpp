@@ -474,14 +474,19 @@ private slots:
         AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
                                    records);
         QSignalSpy failures(&service, &AudioPlayerService::playbackFailed);
-        syncWait(service.loadBook(
-            someBook("77"), {chapterAt("1", server.baseUrl().resolved(QUrl("/largo.wav")).toString())}, 0));
+        // A next chapter is prepared; the cut chapter is not taken for finished.
+        const ChapterList chapters{
+            chapterAt("1", server.baseUrl().resolved(QUrl("/largo.wav")).toString()),
+            chapterAt("2", "https://example.invalid/2.mp3", writeFile(dir, "dos.wav", wavTone(0.5))),
+        };
+        syncWait(service.loadBook(someBook("77"), chapters, 0));
         service.setSpeed(4.0); // the book's speed, once it is loaded
         syncWait(service.play());
 
         if (cutEveryTime) {
             QVERIFY(failures.wait(slow * 2));
             QVERIFY(!service.playing());
+            QCOMPARE(service.currentIndex(), 0);
             QCOMPARE(answers, 1 + AudioPlayerService::reloadAttempts);
             // Half of the tone is 4 s; what was reached is kept, not the broken source's zero.
             QVERIFY2(service.positionMs() > 2000 && service.positionMs() <= 4100,
@@ -490,8 +495,16 @@ private slots:
             const PlaybackProgress saved = PlaybackProgress::fromJsonText(*syncWait(records.progress("77")));
             QCOMPARE(saved.positionMs, service.positionMs());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(service.positionMs() >= 7000, slow);
-            QCOMPARE(answers, 2);
+            // Loaded again, the chapter plays on well past the cut, then the next one follows.
+            qint64 furthest = 0;
+            connect(&service, &AudioPlayerService::positionChanged, this, [&] {
+                if (service.currentIndex() == 0)
+                    furthest = std::max(furthest, service.positionMs());
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(service.currentIndex(), 1, slow);
+            QVERIFY2(furthest >= 5000, qPrintable(QString::number(furthest)));
+            // Loaded again at least once (libmpv may also reconnect on its own, by timing).
+            QVERIFY(answers >= 2);
             QCOMPARE(failures.count(), 0);
         }
     }

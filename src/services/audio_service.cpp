@@ -210,7 +210,8 @@ void AudioPlayerService::followPosition(bool played)
     if (!m_chapterLoaded || m_inner.spans.isEmpty() || m_inner.countOf(currentFile()) < 2)
         return;
     const qint64 index = m_inner.indexAt(currentFile(), m_player->position());
-    if (index == m_currentIndex || index < 0)
+    // Playing only goes forward: a step back is the engine settling after a seek, which set the index.
+    if (index == m_currentIndex || index < 0 || (played && index < m_currentIndex))
         return;
     // Played into the next chapter of the file: that is the end of a chapter, where it may stop.
     if (played && m_stopAtChapterEnd && index == m_currentIndex + 1 && m_player->playing()) {

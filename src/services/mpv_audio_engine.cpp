@@ -50,6 +50,11 @@ std::int64_t entryIdOf(const mpv_node& result)
     return -1;
 }
 
+QString earlyEnd()
+{
+    return QStringLiteral("la transmisión terminó antes de tiempo");
+}
+
 Failure engineMissing()
 {
     return Failure(Failure::Kind::Playback, QStringLiteral("El motor de audio no está disponible."));
@@ -179,18 +184,10 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
     const QByteArray addressUtf8 = address.toUtf8();
 
     const quint64 generation = ++m_sourceGeneration;
-    m_load = Load::loading;
-    m_loadError.clear();
+    beginSource(!source.isLocalFile());
     m_entry = -1;
     m_nextEntry = -1; // "replace" empties the playlist
     m_advancing = false;
-    m_endReached = false;
-    m_seekToEnd = false;
-    m_pendingSeek.reset();
-    m_duration.reset();
-    m_marks.clear();
-    m_reached = Position(0);
-    m_network = !source.isLocalFile();
     emit durationChanged();
     emit positionChanged();
     announceChange(); // a load still waiting has been overtaken
@@ -248,10 +245,8 @@ void MpvAudioEngine::setNextSource(QUrl source)
     }
 }
 
-void MpvAudioEngine::adoptNext()
+void MpvAudioEngine::beginSource(bool network)
 {
-    m_entry = std::exchange(m_nextEntry, -1);
-    m_advancing = true;
     m_load = Load::loading;
     m_loadError.clear();
     m_endReached = false;
@@ -260,7 +255,14 @@ void MpvAudioEngine::adoptNext()
     m_duration.reset();
     m_marks.clear();
     m_reached = Position(0);
-    m_network = m_nextNetwork;
+    m_network = network;
+}
+
+void MpvAudioEngine::adoptNext()
+{
+    m_entry = std::exchange(m_nextEntry, -1);
+    m_advancing = true;
+    beginSource(m_nextNetwork);
     emit advanced();
     emit durationChanged();
     emit positionChanged();
@@ -305,6 +307,8 @@ QCoro::Task<> MpvAudioEngine::play()
         co_return;
     int paused = 0;
     mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &paused);
+    if (m_seekLanded && m_pendingSeek)
+        m_reached = *std::exchange(m_pendingSeek, std::nullopt);
     setPlaying(true);
 
     const quint64 generation = m_sourceGeneration;
@@ -332,10 +336,13 @@ void MpvAudioEngine::seek(Position position)
     if (!m_mpv || m_load != Load::loaded)
         return;
     const QByteArray target = secondsText(position);
-    const char* args[] = {"seek", target.constData(), "absolute", nullptr};
+    // Exact, not to the nearest packet: a chapter mark or a saved position is a precise place.
+    const char* args[] = {"seek", target.constData(), "absolute+exact", nullptr};
     if (mpv_command(m_mpv, args) < 0)
         return;
     m_pendingSeek = position;
+    m_seekStarted = false;
+    m_seekLanded = false;
     m_seekToEnd = m_duration && position >= *m_duration;
     emit positionChanged();
     if (m_seekToEnd)
@@ -458,11 +465,20 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         // Leaving the end: reaching it again is a new completion.
         if (m_load == Load::loaded && !m_seekToEnd)
             m_endReached = false;
+        m_seekStarted = m_pendingSeek.has_value();
         break;
     case MPV_EVENT_PLAYBACK_RESTART: {
-        if (m_pendingSeek) {
-            m_pendingSeek.reset();
-            emit positionChanged();
+        // Only the restart after the seek itself: a file's first restart may come after a seek was
+        // asked for, before libmpv carried it out.
+        if (m_pendingSeek && m_seekStarted) {
+            // Paused, libmpv's position counts the audio it holds ready as not yet played: until
+            // playback goes on, the position is the one sought.
+            if (m_playing) {
+                m_pendingSeek.reset();
+                emit positionChanged();
+            } else {
+                m_seekLanded = true;
+            }
         }
         // A seek that lands on the end may leave the end flag as it was, without a change to report.
         int reached = 0;
@@ -474,9 +490,17 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (end->playlist_entry_id != m_entry)
             break;
-        // The prepared source follows at once: its start takes over.
-        if (m_nextEntry >= 0 && end->reason == MPV_END_FILE_REASON_EOF)
-            break;
+        if (m_load == Load::loaded)
+            m_reached = std::max(m_reached, position()); // a seek not carried out yet counts as reached
+        const bool early = end->reason == MPV_END_FILE_REASON_EOF && m_load == Load::loaded && endedEarly();
+        if (m_nextEntry >= 0) {
+            // The prepared source follows a source that played to its end: its start takes over. After
+            // a failure libmpv goes on to it all the same, but it is not taken: the failure is reported
+            // and the source loaded again in its place.
+            if (end->reason == MPV_END_FILE_REASON_EOF && !early)
+                break;
+            m_nextEntry = -1;
+        }
         if (m_load == Load::loading) {
             m_load = Load::failed;
             m_loadError =
@@ -495,6 +519,8 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
             emit positionChanged();
             if (end->reason == MPV_END_FILE_REASON_ERROR)
                 emit failed(QString::fromUtf8(mpv_error_string(end->error)), m_reached);
+            else if (early)
+                emit failed(earlyEnd(), m_reached);
             else if (end->reason == MPV_END_FILE_REASON_EOF && !m_endReached) {
                 m_endReached = true;
                 emit completed();
@@ -556,7 +582,7 @@ void MpvAudioEngine::noteEnd(bool reached)
         m_reached = std::max(m_reached, position());
         if (endedEarly()) {
             // What looks like the end of a stream well before its length is a connection that closed.
-            emit failed(QStringLiteral("la transmisión terminó antes de tiempo"), m_reached);
+            emit failed(earlyEnd(), m_reached);
             return;
         }
         emit completed();

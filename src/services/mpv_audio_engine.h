@@ -70,6 +70,8 @@ private:
     // Follows libmpv's end-of-source flag; reaching the end is announced once.
     void noteEnd(bool reached);
     bool playbackStarted() const;
+    // A new source starts loading: nothing known of the last one holds.
+    void beginSource(bool network);
     // The prepared source has started in place of the loaded one.
     void adoptNext();
     void readMarks();
@@ -107,6 +109,9 @@ private:
     double m_speed = 1.0;
     // The target of a seek libmpv has not carried out yet; its own position lags until it has.
     std::optional<Position> m_pendingSeek;
+    // Whether libmpv has begun that seek, and whether it has carried it out while paused.
+    bool m_seekStarted = false;
+    bool m_seekLanded = false;
     // The last seek asked for the end of the source or a point past it. Paused, libmpv may never
     // raise its end flag for such a seek, so the end counts as reached from the request on.
     bool m_seekToEnd = false;
