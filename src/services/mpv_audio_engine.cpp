@@ -474,7 +474,7 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
             // Paused, libmpv's position counts the audio it holds ready as not yet played: until
             // playback goes on, the position is the one sought.
             if (m_playing) {
-                m_pendingSeek.reset();
+                m_reached = *std::exchange(m_pendingSeek, std::nullopt);
                 emit positionChanged();
             } else {
                 m_seekLanded = true;
@@ -490,8 +490,9 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (end->playlist_entry_id != m_entry)
             break;
-        if (m_load == Load::loaded)
-            m_reached = std::max(m_reached, position()); // a seek not carried out yet counts as reached
+        // A seek not carried out yet counts as reached.
+        if (m_load == Load::loaded && m_pendingSeek)
+            m_reached = std::max(m_reached, *m_pendingSeek);
         const bool early = end->reason == MPV_END_FILE_REASON_EOF && m_load == Load::loaded && endedEarly();
         if (m_nextEntry >= 0) {
             // The prepared source follows a source that played to its end: its start takes over. After
@@ -593,7 +594,9 @@ void MpvAudioEngine::noteEnd(bool reached)
 
 bool MpvAudioEngine::endedEarly() const
 {
-    if (!m_network || m_seekToEnd || !m_duration)
+    // Without a position past the start (an output faster than real time reports none), there is
+    // nothing to judge by.
+    if (!m_network || m_seekToEnd || !m_duration || m_reached <= Position(0))
         return false;
     // A length read from a stream's size is an estimate: allow for it.
     const Position slack = std::max<Position>(std::chrono::seconds(2), *m_duration * 3 / 100);
