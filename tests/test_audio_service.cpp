@@ -183,20 +183,40 @@ private slots:
         QCOMPARE(rig.service->currentVolume(), applied);
     }
 
+    // The next file is prepared while one plays, and the engine moving on to it is a chapter change;
+    // a file not prepared in time is loaded at the end; the end of the last file ends the book.
     void endOfChapterAdvancesUntilTheLast()
     {
         Rig rig;
-        syncWait(rig.service->loadBook(someBook("1"), someChapters(2), 0));
+        QSignalSpy finished(rig.service.get(), &AudioPlayerService::bookFinished);
+        syncWait(rig.service->loadBook(someBook("1"), someChapters(3), 0));
         syncWait(rig.service->play());
+        QCOMPARE(rig.engine->nextSource, QUrl(audioUrl(1)));
+        rig.engine->setPosition(Position(42'000'000));
+        rig.engine->calls.clear();
         rig.engine->finishSource();
-        QTRY_COMPARE(rig.service->currentIndex(), 1);
+        QCOMPARE(rig.service->currentIndex(), 1);
+        QCOMPARE(rig.engine->calls, QStringList{"advanced to " + audioUrl(1)});
+        QVERIFY(rig.service->playing());
+        QCOMPARE(rig.saved("1")->chapterIndex, 1);
+        QCOMPARE(rig.saved("1")->positionMs, 0);
+        QCOMPARE(rig.engine->nextSource, QUrl(audioUrl(2)));
+
+        rig.engine->nextSource.clear(); // not ready in time
+        rig.engine->finishSource();
+        QTRY_COMPARE(rig.service->currentIndex(), 2);
         QTRY_COMPARE(rig.engine->calls.last(), QStringLiteral("play"));
+        QVERIFY(rig.engine->calls.contains("source " + audioUrl(2)));
+        QVERIFY(rig.engine->nextSource.isEmpty()); // nothing after the last
+        QCOMPARE(finished.count(), 0);
+
         rig.engine->calls.clear();
         rig.engine->finishSource();
         QCoreApplication::sendPostedEvents(); // the advance is queued: let it run
         // The end of the book stops playback there.
         QCOMPARE(rig.engine->calls, QStringList{"pause"});
-        QCOMPARE(rig.service->currentIndex(), 1);
+        QCOMPARE(rig.service->currentIndex(), 2);
+        QCOMPARE(finished.count(), 1);
     }
 
     void failedAdvanceLeavesTheServiceUsable()
@@ -205,6 +225,7 @@ private slots:
         rig.engine->failingSources << audioUrl(1);
         syncWait(rig.service->loadBook(someBook("1"), someChapters(3), 0));
         QSignalSpy failures(rig.service.get(), &AudioPlayerService::playbackFailed);
+        rig.engine->nextSource.clear(); // loaded at the end
         rig.engine->finishSource();
         QVERIFY(failures.wait());
         QCOMPARE(rig.service->currentIndex(), 1);
@@ -312,7 +333,8 @@ private slots:
         QTRY_COMPARE(rig.saved("A")->positionMs, 30'000);
 
         QSignalSpy failures(rig.service.get(), &AudioPlayerService::playbackFailed);
-        rig.engine->finishSource(); // the advance to chapter 1 fails
+        rig.engine->nextSource.clear();
+        rig.engine->finishSource(); // the advance to chapter 1, loaded at the end, fails
         QVERIFY(failures.wait());
         QTest::qWait(50); // saver ticks that would write the failed chapter
         QCOMPARE(rig.saved("A")->chapterIndex, 0);
@@ -625,6 +647,153 @@ private slots:
         QVERIFY(!player.sleepTimerAtChapterEnd());
         QVERIFY(!rig.service->stopsAtChapterEnd());
         QCOMPARE(player.sleepTimerRemaining(), 330);
+    }
+
+    // A file with chapter marks shows as its chapters: next, previous, the seek bar's range and the
+    // relative seek work on them, playback moves the index from one to the next, and the saved position
+    // stays the file's.
+    void fileWithMarksShowsAndNavigatesItsChapters()
+    {
+        Rig rig;
+        ChapterList files = someChapters(2);
+        files[0].durationSecs = 200;
+        files[1].durationSecs = 100;
+        rig.engine->marks[audioUrl(0)] = {{"Uno", 0s}, {"Dos", 60s}, {"Tres", 150s}};
+        Player& player = rig.makePlayer();
+        syncWait(rig.service->loadBook(someBook("m"), files, 0));
+        rig.engine->setDuration(200s);
+
+        QStringList titles;
+        for (const Chapter& chapter : rig.service->chapters())
+            titles << chapter.title;
+        QCOMPARE(titles, QStringList({"Uno", "Dos", "Tres", "Capítulo 2"}));
+        QCOMPARE(player.chapters()->count(), 4);
+        QCOMPARE(rig.service->files().size(), 2);
+        QCOMPARE(player.duration(), 60'000);
+        QCOMPARE(player.bookDuration(), 300'000);
+
+        // Playing on crosses into the next chapter of the file.
+        syncWait(rig.service->play());
+        rig.engine->setPosition(70s);
+        QCOMPARE(player.currentIndex(), 1);
+        QCOMPARE(player.currentChapterTitle(), QStringLiteral("Dos"));
+        QCOMPARE(player.position(), 10'000);
+        QCOMPARE(player.duration(), 90'000);
+        QCOMPARE(player.bookPosition(), 70'000);
+        QCOMPARE(player.listenedChapters(), 1);
+
+        // Moves inside the file are seeks, never loads.
+        rig.engine->calls.clear();
+        player.seek(30'000);
+        QCOMPARE(rig.engine->calls.last(), QStringLiteral("seek 90000ms"));
+        syncWait(rig.service->playNext());
+        QCOMPARE(player.currentIndex(), 2);
+        QCOMPARE(player.duration(), 50'000); // to the file's end
+        QVERIFY(rig.engine->calls.contains("seek 150000ms"));
+        rig.engine->setPosition(152s);
+        syncWait(rig.service->playPrevious());
+        QCOMPARE(player.currentIndex(), 1);
+        QCOMPARE(rig.engine->calls.last(), QStringLiteral("play"));
+        QVERIFY(rig.engine->calls.contains("seek 60000ms"));
+        rig.engine->setPosition(62s);
+        player.seekRelative(-15); // back over the start of "Dos"
+        QCOMPARE(player.currentIndex(), 0);
+        QCOMPARE(player.position(), 47'000);
+        QVERIFY(!rig.engine->calls.join(' ').contains("source"));
+
+        rig.service->pause();
+        QCOMPARE(rig.saved("m")->chapterIndex, 0);
+        QCOMPARE(rig.saved("m")->positionMs, 47'000);
+
+        // The next file is the next chapter after the file's last.
+        syncWait(rig.service->playChapter(2));
+        QCOMPARE(rig.engine->calls.last(), QStringLiteral("play"));
+        syncWait(rig.service->playNext());
+        QCOMPARE(player.currentIndex(), 3);
+        QCOMPARE(rig.engine->calls.filter("source"), QStringList{"source " + audioUrl(1)});
+        // Its rows keep the file's own place in the book's list.
+        QCOMPARE(player.currentFileIndex(), 1);
+    }
+
+    // Saved inside an inner chapter, the position resumes there after a restart, whether the marks
+    // are known yet or not; a file without marks is one chapter as before.
+    void positionInsideAnInnerChapterResumesAfterRestart()
+    {
+        Rig rig;
+        const QString m4b = QStringLiteral("https://audio.test/libro.m4b");
+        ChapterList files = someChapters(2);
+        files[0].audioUrl = m4b;
+        const QList<ChapterMark> marks{{"Uno", 0s}, {"Dos", 60s}, {"Tres", 150s}};
+        rig.engine->marks[m4b] = marks;
+        syncWait(rig.service->loadBook(someBook("m"), files, 0, 95s));
+        QCOMPARE(rig.service->currentIndex(), 1);
+        QCOMPARE(rig.service->positionMs(), 35'000);
+        rig.service->dispose();
+        QCOMPARE(rig.saved("m")->chapterIndex, 0);
+        QCOMPARE(rig.saved("m")->positionMs, 95'000);
+
+        // Put back at start, before the file is read again: the file whole, at its position.
+        rig.restart();
+        rig.engine->marks[m4b] = marks;
+        syncWait(rig.listening->load());
+        QCOMPARE(rig.service->chapters().size(), 2);
+        QCOMPARE(rig.service->positionMs(), 95'000);
+        syncWait(rig.service->play());
+        QCOMPARE(rig.service->chapters().size(), 4);
+        QCOMPARE(rig.service->currentIndex(), 1);
+        QCOMPARE(rig.service->positionMs(), 35'000);
+        QCOMPARE(rig.engine->calls.filter("seek"), QStringList{"seek 95000ms"});
+
+        // Played from the book's page, through its saved record.
+        rig.restart();
+        rig.engine->marks[m4b] = marks;
+        Player& player = rig.makePlayer();
+        syncWait(player.playBook(someBook("m"), files));
+        QCOMPARE(player.currentIndex(), 1);
+        QCOMPARE(player.position(), 35'000);
+
+        // A book whose files have no marks: its chapters are its files.
+        syncWait(player.playBook(someBook("plain"), someChapters(3), 2));
+        QCOMPARE(player.chapters()->count(), 3);
+        QCOMPARE(player.currentIndex(), 2);
+        QCOMPARE(player.currentFileIndex(), 2);
+    }
+
+    // The timer to the chapter's end stops at the end of an inner chapter, and at a join of two files
+    // the next one is not prepared, so playback pauses there with it loaded.
+    void chapterEndTimerStopsAtInnerChaptersAndJoins()
+    {
+        Rig rig;
+        rig.engine->marks[audioUrl(0)] = {{"Uno", 0s}, {"Dos", 60s}};
+        Player& player = rig.makePlayer(2ms);
+        syncWait(rig.service->loadBook(someBook("m"), someChapters(2), 0));
+        rig.engine->setDuration(100s);
+        syncWait(rig.service->play());
+        rig.engine->setPosition(50s);
+        player.setSleepTimerAtChapterEnd();
+        QCOMPARE(player.sleepTimerRemaining(), 10);
+        QVERIFY(rig.engine->nextSource.isEmpty());
+
+        rig.engine->setPosition(Position(60'040'000)); // played just past the mark
+        QVERIFY(!rig.service->playing());
+        QCOMPARE(player.currentIndex(), 1);
+        // Paused, back on the mark, then the volume back for the next play.
+        QCOMPARE(rig.engine->calls.mid(rig.engine->calls.lastIndexOf("pause")),
+                 QStringList({"pause", "seek 60000ms", "volume 1"}));
+        QVERIFY(!player.sleepTimerActive());
+        QCOMPARE(rig.engine->nextSource, QUrl(audioUrl(1)));
+
+        // Again in the file's last chapter: its end is the join, where it pauses.
+        syncWait(rig.service->play());
+        player.setSleepTimerAtChapterEnd();
+        QVERIFY(rig.engine->nextSource.isEmpty());
+        rig.engine->setPosition(99s);
+        rig.engine->finishSource();
+        QTRY_COMPARE(player.currentIndex(), 2);
+        QVERIFY(!rig.service->playing());
+        QVERIFY(!player.sleepTimerActive());
+        QCOMPARE(rig.engine->calls.last(), QStringLiteral("volume 1"));
+        QVERIFY(rig.engine->calls.contains("source " + audioUrl(1)));
     }
 
     void sleepTimerChoiceIsRemembered()

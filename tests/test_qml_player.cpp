@@ -446,8 +446,11 @@ private slots:
 
         // Five more minutes from the countdown under the controls.
         app.click(app.find("sleepTimerExtend", true));
-        QVERIFY(QmlTestApp::waitFor(
-            [&] { return textOf(app.find("sleepTimerLine")).startsWith("Apagado en 19:"); }));
+        // 15 minutes less what has run, plus five: "20:00" within the first second, "19:5x" after.
+        QVERIFY(QmlTestApp::waitFor([&] {
+            const QString line = textOf(app.find("sleepTimerLine"));
+            return line == "Apagado en 20:00" || line.startsWith("Apagado en 19:");
+        }));
 
         // Until the chapter's end: the countdown is the chapter's time left.
         choose("sleepOptionChapterEnd");

@@ -65,7 +65,7 @@ private slots:
                  qPrintable(QString::number(timeline.sourceTime(played))));
     }
 
-    void pausesFromBeforeARestartAreIgnored()
+    void earlierAndRepeatedReportsAfterARestart()
     {
         SilenceTimeline timeline;
         timeline.restart(0);
@@ -74,9 +74,12 @@ private slots:
         QCOMPARE(timeline.sourceTime(7.0), 7.0);
         timeline.addPause({6.5, 0.5}); // too short to be cut
         QCOMPARE(timeline.sourceTime(7.0), 7.0);
+        timeline.addPause({9.0, 2.0}); // reported first: decoded before the seek
         timeline.addPause({6.5, 2.0});
-        timeline.addPause({6.5, 2.0}); // the same pause, reported again after the seek
-        QCOMPARE(timeline.sourceTime(7.0), 7.0 + 2.0 - 0.32);
+        timeline.addPause({9.0, 2.0}); // the same pause, reported again after the seek
+        QCOMPARE(timeline.sourceTime(7.0), 7.0 + 1.68);
+        // The later cut falls at 9.3 in the source, 7.62 on the shortened clock.
+        QCOMPARE(timeline.sourceTime(7.7), 7.7 + 2 * 1.68);
     }
 };
 

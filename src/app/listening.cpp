@@ -21,7 +21,7 @@ Listening::Listening(RecordStore& records, AudioPlayerService& playback, Notices
     connect(&m_playback, &AudioPlayerService::currentBookChanged, this, &Listening::followCurrentBook);
     connect(&m_playback, &AudioPlayerService::chaptersChanged, this, [this] {
         const QString id = m_playback.currentBook()->id;
-        m_entries[id].chapters = m_playback.chapters();
+        m_entries[id].chapters = m_playback.files();
         changed(id);
     });
     connect(&m_playback, &AudioPlayerService::progressSaved, this, &Listening::noteProgress);
@@ -172,7 +172,7 @@ void Listening::followCurrentBook()
         return;
     Entry& entry = m_entries[book->id];
     entry.book = book;
-    entry.chapters = m_playback.chapters();
+    entry.chapters = m_playback.files();
     entry.playedAt = QDateTime::currentMSecsSinceEpoch();
     changed(book->id);
 }

@@ -50,6 +50,11 @@ Player::Player(AudioPlayerService& playback, Preferences& preferences, Notices& 
         emit bookProgressChanged();
     });
     connect(&m_playback, &AudioPlayerService::currentIndexChanged, this, &Player::currentIndexChanged);
+    connect(&m_playback, &AudioPlayerService::currentIndexChanged, this, &Player::listenedChaptersChanged);
+    connect(&m_listening, &Listening::statusChanged, this, [this](const QString& bookId) {
+        if (m_playback.currentBook() && m_playback.currentBook()->id == bookId)
+            emit listenedChaptersChanged();
+    });
     connect(&m_playback, &AudioPlayerService::currentIndexChanged, this, &Player::bookProgressChanged);
     connect(&m_playback, &AudioPlayerService::playingChanged, this, &Player::playingChanged);
     connect(&m_playback, &AudioPlayerService::positionChanged, this, &Player::positionChanged);
@@ -89,6 +94,20 @@ Book Player::currentBook() const
 
 int Player::currentIndex() const
 {
+    return m_playback.currentIndex();
+}
+
+int Player::currentFileIndex() const
+{
+    return m_playback.currentFile();
+}
+
+int Player::listenedChapters() const
+{
+    if (!m_playback.currentBook())
+        return 0;
+    if (m_listening.finished(m_playback.currentBook()->id))
+        return int(m_playback.chapters().size());
     return m_playback.currentIndex();
 }
 

@@ -46,6 +46,12 @@ class Player : public QObject {
     Q_PROPERTY(Book currentBook READ currentBook NOTIFY currentBookChanged)
     Q_PROPERTY(ChapterListModel* chapters READ chapters CONSTANT)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    // The index of the current chapter's file in the book's own chapter list (the one the book's page
+    // shows), which has a file with chapter marks as one row.
+    Q_PROPERTY(int currentFileIndex READ currentFileIndex NOTIFY currentIndexChanged)
+    // How many chapters from the start are behind the current one; all of them once the book is
+    // finished.
+    Q_PROPERTY(int listenedChapters READ listenedChapters NOTIFY listenedChaptersChanged)
     Q_PROPERTY(QString currentChapterTitle READ currentChapterTitle NOTIFY currentIndexChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
     // Milliseconds, as doubles: QML has no 64-bit integer type.
@@ -87,6 +93,8 @@ public:
     Book currentBook() const;
     ChapterListModel* chapters() { return &m_chapters; }
     int currentIndex() const;
+    int currentFileIndex() const;
+    int listenedChapters() const;
     QString currentChapterTitle() const;
     bool playing() const;
     qint64 position() const;
@@ -143,6 +151,7 @@ public:
 signals:
     void currentBookChanged();
     void currentIndexChanged();
+    void listenedChaptersChanged();
     void playingChanged();
     void positionChanged();
     void durationChanged();

@@ -1,10 +1,21 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QString>
 #include <QUrl>
 #include <chrono>
 #include <optional>
+
+// A chapter mark inside a source (an .m4b's chapters, an MP3's chapter frames, a cue sheet's tracks):
+// where it starts and its title, empty when the source gives none.
+struct ChapterMark {
+    QString title;
+    std::chrono::microseconds start{0};
+
+    bool operator==(const ChapterMark&) const = default;
+};
 
 // The audio engine the playback service drives: one source at a time, transport controls, and the
 // live values (position, playing flag, duration, speed) with a change signal for each. Positions are
@@ -22,6 +33,10 @@ public:
     // loaded; fails with a Failure describing the problem when it cannot be loaded, or when another
     // source replaced it before it finished loading. Does not change the playing flag.
     virtual QCoro::Task<> setSource(QUrl source) = 0;
+    // Prepares `source` to follow the loaded one: when the loaded source ends, the engine goes on with
+    // it without a gap, reports advanced() instead of completed(), and keeps playing. An empty address
+    // drops what was prepared. A new setSource drops it too.
+    virtual void setNextSource(QUrl source) = 0;
 
     // Asks for playback of the loaded source and completes as soon as it is playing (or at once when
     // there is nothing to play: no source, or already at its end).
@@ -47,6 +62,8 @@ public:
     // The length of the loaded source, none until it is known.
     virtual std::optional<Position> duration() const = 0;
     virtual double speed() const = 0;
+    // The chapter marks of the loaded source, by their start; empty when it has none.
+    virtual QList<ChapterMark> chapterMarks() const = 0;
 
     // Frees the engine; afterwards loads fail and every other request does nothing.
     virtual void release() = 0;
@@ -58,6 +75,11 @@ signals:
     void speedChanged();
     // The loaded source has played to its end.
     void completed();
+    // The loaded source played to its end and the prepared one took its place: it loads, and plays from
+    // its start. A prepared source that then fails to load reports failed() at position 0.
+    void advanced();
+    // The chapter marks of the loaded source were read.
+    void marksChanged();
     // The loaded source stopped playing on an error (a stream cut by the network, a file that cannot
     // be decoded further) after reaching `reached`; it is no longer loaded.
     void failed(const QString& detail, AudioEngine::Position reached);

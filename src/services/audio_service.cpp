@@ -84,6 +84,7 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Pref
             m_pausedAt = m_clock.now();
     });
     connect(m_player.get(), &AudioEngine::positionChanged, this, &AudioPlayerService::positionChanged);
+    connect(m_player.get(), &AudioEngine::positionChanged, this, [this] { followPosition(!m_seeking); });
     connect(m_player.get(), &AudioEngine::durationChanged, this, &AudioPlayerService::durationChanged);
     connect(m_player.get(), &AudioEngine::durationChanged, this, &AudioPlayerService::fillDuration);
     connect(m_player.get(), &AudioEngine::speedChanged, this, &AudioPlayerService::speedChanged);
@@ -92,6 +93,9 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Pref
             Qt::QueuedConnection);
     connect(m_player.get(), &AudioEngine::failed, this, &AudioPlayerService::sourceFailed,
             Qt::QueuedConnection);
+    // At once: the engine's next position already belongs to the new file.
+    connect(m_player.get(), &AudioEngine::advanced, this, &AudioPlayerService::advanced);
+    connect(m_player.get(), &AudioEngine::marksChanged, this, &AudioPlayerService::adoptMarks);
     m_player->setVolume(m_currentVolume);
 }
 
@@ -120,7 +124,8 @@ void AudioPlayerService::advance()
         return;
     // The end of the last chapter is the end of the book: it is finished, and playback stops there,
     // so the desktop may suspend and the controls offer to play again.
-    if (m_currentIndex >= m_chapters.size() - 1) {
+    const qint64 file = currentFile();
+    if (file >= m_files.size() - 1) {
         if (m_currentBook) {
             keep(m_records.setFinished(m_currentBook->id, m_currentBook->toJsonText(), true));
             emit bookFinished(m_currentBook->id);
@@ -138,14 +143,88 @@ void AudioPlayerService::advance()
                 emit self->playbackFailed(failure);
         }
     };
-    watch(this, m_stopAtChapterEnd ? pauseAtChapterEnd() : playNext());
+    // The next file was not prepared (or not in time): it is loaded now.
+    const qint64 next = m_inner.indexAt(file + 1, Position(0));
+    watch(this, m_stopAtChapterEnd ? pauseAtChapterEnd() : playChapter(int(next)));
 }
 
 QCoro::Task<> AudioPlayerService::pauseAtChapterEnd()
 {
     m_player->pause();
     emit stoppedAtChapterEnd();
-    co_await loadChapter(m_currentIndex + 1);
+    co_await loadChapter(m_inner.indexAt(currentFile() + 1, Position(0)));
+}
+
+void AudioPlayerService::advanced()
+{
+    if (m_disposed || !m_chapterLoaded || currentFile() >= m_files.size() - 1)
+        return;
+    m_resumeAt.reset();
+    m_reloads = 0;
+    m_pausedAt.reset();
+    setCurrentIndex(m_inner.indexAt(currentFile() + 1, Position(0)));
+    emit durationChanged();
+    store(Position(0));
+    prepareNext();
+}
+
+void AudioPlayerService::prepareNext()
+{
+    if (!m_chapterLoaded)
+        return;
+    const qint64 next = currentFile() + 1;
+    if (m_stopAtChapterEnd || next >= m_files.size()) {
+        m_player->setNextSource({});
+        return;
+    }
+    m_player->setNextSource(playback::sourceAddress(InnerChapters::sourceOf(m_files.at(next))));
+}
+
+void AudioPlayerService::adoptMarks()
+{
+    if (!m_chapterLoaded || m_files.isEmpty())
+        return;
+    const QString source = InnerChapters::sourceOf(m_files.at(currentFile()));
+    const QList<ChapterMark> marks = m_player->chapterMarks();
+    if (m_marks.value(source) == marks)
+        return;
+    m_marks.insert(source, marks);
+    rebuildChapters();
+}
+
+void AudioPlayerService::rebuildChapters()
+{
+    const qint64 file = currentFile();
+    const Position at = filePosition();
+    m_inner = InnerChapters::of(m_files, m_marks);
+    emit chaptersChanged();
+    if (m_inner.spans.isEmpty())
+        return;
+    const qint64 index = std::max<qint64>(m_inner.indexAt(file, at), 0);
+    if (index != m_currentIndex) {
+        setCurrentIndex(index);
+        emit positionChanged();
+    }
+    emit durationChanged();
+}
+
+void AudioPlayerService::followPosition(bool played)
+{
+    if (!m_chapterLoaded || m_inner.spans.isEmpty() || m_inner.countOf(currentFile()) < 2)
+        return;
+    const qint64 index = m_inner.indexAt(currentFile(), m_player->position());
+    // Playing only goes forward: a step back is the engine settling after a seek, which set the index.
+    if (index == m_currentIndex || index < 0 || (played && index < m_currentIndex))
+        return;
+    // Played into the next chapter of the file: that is the end of a chapter, where it may stop.
+    if (played && m_stopAtChapterEnd && index == m_currentIndex + 1 && m_player->playing()) {
+        m_player->pause();
+        seekInFile(m_inner.spans.at(index).start);
+        emit stoppedAtChapterEnd();
+        return;
+    }
+    setCurrentIndex(index);
+    emit durationChanged();
 }
 
 void AudioPlayerService::sourceFailed(const QString& detail, Position reached)
@@ -186,7 +265,7 @@ QCoro::Task<> AudioPlayerService::reload(quint64 generation)
     }
 }
 
-QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList chapters, qint64 startIndex,
+QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList files, qint64 startIndex,
                                            std::optional<Position> startPosition)
 {
     // Until a chapter of the new book is in the engine, the engine's position belongs to something
@@ -195,29 +274,35 @@ QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList chapte
     m_chapterLoaded = false;
     m_resumeAt.reset();
     m_currentBook = std::move(book);
-    m_chapters = std::move(chapters);
+    m_files = std::move(files);
+    m_inner = InnerChapters::of(m_files, m_marks);
+    m_currentIndex = 0; // an index into the new list, before anyone reads it
     emit currentBookChanged();
-    setCurrentIndex(std::max<qint64>(0, std::min<qint64>(startIndex, m_chapters.size() - 1)));
-    if (m_chapters.isEmpty())
+    if (m_files.isEmpty()) {
+        setCurrentIndex(0);
         co_return;
+    }
+    const qint64 file = std::clamp<qint64>(startIndex, 0, m_files.size() - 1);
+    setCurrentIndex(m_inner.indexAt(file, startPosition.value_or(Position(0))));
     rememberBook();
     // Read while the chapter loads; in force before anything plays.
     QCoro::Task<> speed = applyBookSpeed(m_currentBook);
-    co_await loadChapter(m_currentIndex, startPosition);
+    co_await loadFile(m_currentIndex, startPosition);
     co_await std::move(speed);
 }
 
-void AudioPlayerService::restoreBook(AudiobookPtr book, ChapterList chapters, qint64 index, Position position,
+void AudioPlayerService::restoreBook(AudiobookPtr book, ChapterList files, qint64 index, Position position,
                                      std::optional<QDateTime> pausedAt)
 {
-    if (m_currentBook || !book || chapters.isEmpty() || m_disposed)
+    if (m_currentBook || !book || files.isEmpty() || m_disposed)
         return;
     m_currentBook = std::move(book);
-    m_chapters = std::move(chapters);
+    m_files = std::move(files);
+    m_inner = InnerChapters::of(m_files, m_marks);
     emit currentBookChanged();
-    setCurrentIndex(std::clamp<qint64>(index, 0, m_chapters.size() - 1));
-    // Played, the chapter loads at the position, as one whose source failed there.
+    // Played, the file loads at the position, as one whose source failed there.
     m_resumeAt = std::max(position, Position(0));
+    setCurrentIndex(m_inner.indexAt(std::clamp<qint64>(index, 0, m_files.size() - 1), *m_resumeAt));
     m_reloads = 0;
     m_pausedAt = pausedAt;
     emit positionChanged();
@@ -242,39 +327,57 @@ QCoro::Task<> AudioPlayerService::applyBookSpeed(AudiobookPtr book)
 
 void AudioPlayerService::rememberBook()
 {
-    keep(m_records.rememberBook(m_currentBook->id, m_currentBook->toJsonText(),
-                                chaptersToJsonText(m_chapters), m_clock.now().toMSecsSinceEpoch()));
+    keep(m_records.rememberBook(m_currentBook->id, m_currentBook->toJsonText(), chaptersToJsonText(m_files),
+                                m_clock.now().toMSecsSinceEpoch()));
 }
 
 void AudioPlayerService::fillDuration()
 {
     const std::optional<Position> duration = m_player->duration();
-    if (!m_chapterLoaded || !duration || !m_currentBook || m_chapters.isEmpty())
+    if (!m_chapterLoaded || !duration || !m_currentBook || m_files.isEmpty())
         return;
-    Chapter& chapter = m_chapters[m_currentIndex];
-    if (chapter.durationSecs)
+    Chapter& file = m_files[currentFile()];
+    if (file.durationSecs)
         return;
-    chapter.durationSecs =
+    file.durationSecs =
         std::chrono::duration_cast<std::chrono::seconds>(*duration + std::chrono::milliseconds(500)).count();
-    emit chaptersChanged();
-    keep(m_records.saveChapters(m_currentBook->id, chaptersToJsonText(m_chapters)));
+    rebuildChapters();
+    keep(m_records.saveChapters(m_currentBook->id, chaptersToJsonText(m_files)));
 }
 
 QCoro::Task<> AudioPlayerService::loadChapter(qint64 index, std::optional<Position> startPosition)
 {
-    if (index < 0 || index >= m_chapters.size())
+    if (index < 0 || index >= m_inner.chapters.size())
+        co_return;
+    const InnerChapters::Span& span = m_inner.spans.at(index);
+    std::optional<Position> at = startPosition;
+    if (at)
+        *at += span.start;
+    else if (span.start > Position(0))
+        at = span.start;
+    if (m_chapterLoaded && span.file == currentFile() && m_inner.countOf(span.file) > 1) {
+        m_pausedAt.reset();
+        seekInFile(at.value_or(Position(0)));
+        saveProgress();
+        co_return;
+    }
+    co_await loadFile(index, at);
+}
+
+QCoro::Task<> AudioPlayerService::loadFile(qint64 index, std::optional<Position> filePosition)
+{
+    if (index < 0 || index >= m_inner.chapters.size())
         co_return;
     const quint64 generation = ++m_loadGeneration;
     // A load elsewhere than where a failed source stopped starts afresh.
-    if (!m_resumeAt || index != m_currentIndex || startPosition != m_resumeAt) {
+    if (!m_resumeAt || m_inner.spans.at(index).file != currentFile() || filePosition != m_resumeAt) {
         m_resumeAt.reset();
         m_reloads = 0;
     }
     m_chapterLoaded = false;
     m_pausedAt.reset();
     setCurrentIndex(index);
-    const Chapter& chapter = m_chapters.at(index);
-    const QUrl address = playback::sourceAddress(chapter.localPath.value_or(chapter.audioUrl));
+    const QUrl address = playback::sourceAddress(InnerChapters::sourceOf(m_files.at(currentFile())));
 
     co_await m_player->setSource(address);
     if (generation != m_loadGeneration)
@@ -283,10 +386,12 @@ QCoro::Task<> AudioPlayerService::loadChapter(qint64 index, std::optional<Positi
     m_chapterLoaded = true;
     m_resumeAt.reset();
     m_player->setVolume(m_currentVolume * m_fade);
-    if (startPosition)
-        m_player->seek(*startPosition);
+    if (filePosition)
+        seekInFile(*filePosition);
+    adoptMarks();
     fillDuration();
     saveProgress();
+    prepareNext();
     // The saver runs from the first chapter of the book that loaded; it keeps running through pauses,
     // the end of the book and later chapter loads.
     if (!m_progressTimer.isActive())
@@ -295,7 +400,7 @@ QCoro::Task<> AudioPlayerService::loadChapter(qint64 index, std::optional<Positi
 
 QCoro::Task<> AudioPlayerService::playNext()
 {
-    if (m_currentIndex < m_chapters.size() - 1) {
+    if (m_currentIndex < m_inner.chapters.size() - 1) {
         co_await loadChapter(m_currentIndex + 1);
         co_await play();
     }
@@ -306,8 +411,8 @@ QCoro::Task<> AudioPlayerService::play()
     const std::optional<QDateTime> pausedAt = std::exchange(m_pausedAt, std::nullopt);
     // A chapter that failed to load, or whose source failed, or that was put back at start-up, is
     // loaded first.
-    if (!m_chapterLoaded && m_currentBook && !m_chapters.isEmpty())
-        co_await loadChapter(m_currentIndex, m_resumeAt);
+    if (!m_chapterLoaded && m_currentBook && !m_files.isEmpty())
+        co_await loadFile(m_currentIndex, m_resumeAt);
     rewindForResume(pausedAt);
     co_await m_player->play();
 }
@@ -319,7 +424,7 @@ void AudioPlayerService::rewindForResume(std::optional<QDateTime> pausedAt)
         return;
     const Position back = playback::rewindAfter(std::chrono::milliseconds(pausedAt->msecsTo(m_clock.now())));
     if (back > Position(0))
-        m_player->seek(std::max(m_player->position() - back, Position(0)));
+        seekInFile(std::max(m_player->position() - back, currentSpan().start));
 }
 
 QCoro::Task<> AudioPlayerService::togglePlayPause()
@@ -338,8 +443,8 @@ QCoro::Task<> AudioPlayerService::playChapter(int index)
 
 QCoro::Task<> AudioPlayerService::playPrevious()
 {
-    if (m_player->position() > std::chrono::seconds(3)) {
-        m_player->seek(Position(0));
+    if (position() > std::chrono::seconds(3)) {
+        seek(Position(0));
         co_return;
     }
     if (m_currentIndex > 0) {
@@ -369,18 +474,32 @@ QCoro::Task<> AudioPlayerService::returnToStart()
 
 void AudioPlayerService::seek(Position position)
 {
-    // Not loaded yet: the chapter will load there.
-    if (!m_chapterLoaded && m_resumeAt) {
-        m_resumeAt = std::max(position, Position(0));
-        emit positionChanged();
-        return;
-    }
-    m_player->seek(position);
+    seekInFile((m_inner.spans.isEmpty() ? Position(0) : currentSpan().start) + position);
 }
 
 void AudioPlayerService::seekRelative(int seconds)
 {
-    seek(std::max(position() + std::chrono::seconds(seconds), Position(0)));
+    seekInFile(std::max(filePosition() + std::chrono::seconds(seconds), Position(0)));
+}
+
+void AudioPlayerService::seekInFile(Position position)
+{
+    // Not loaded yet: the file will load there.
+    if (!m_chapterLoaded && m_resumeAt) {
+        m_resumeAt = std::max(position, Position(0));
+        emit positionChanged();
+    } else {
+        const bool seeking = std::exchange(m_seeking, true);
+        m_player->seek(position);
+        m_seeking = seeking;
+    }
+    if (m_inner.spans.isEmpty())
+        return;
+    const qint64 index = m_inner.indexAt(currentFile(), filePosition());
+    if (index >= 0 && index != m_currentIndex) {
+        setCurrentIndex(index);
+        emit durationChanged();
+    }
 }
 
 void AudioPlayerService::setSpeed(double speed)
@@ -410,7 +529,10 @@ void AudioPlayerService::setFade(double fade)
 
 void AudioPlayerService::setStopAtChapterEnd(bool stop)
 {
+    if (stop == m_stopAtChapterEnd)
+        return;
     m_stopAtChapterEnd = stop;
+    prepareNext();
 }
 
 QCoro::Task<std::optional<PlaybackProgress>> AudioPlayerService::loadSavedProgress(QString bookId) const
@@ -433,7 +555,7 @@ void AudioPlayerService::store(Position position)
         return;
     PlaybackProgress progress;
     progress.bookId = m_currentBook->id;
-    progress.chapterIndex = m_currentIndex;
+    progress.chapterIndex = currentFile();
     progress.positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(position).count();
     auto saving = std::make_tuple(progress.bookId, progress.chapterIndex, progress.positionMs);
     if (m_lastSaved == saving)
@@ -456,9 +578,14 @@ void AudioPlayerService::dispose()
 
 std::optional<Chapter> AudioPlayerService::currentChapter() const
 {
-    if (m_chapters.isEmpty())
+    if (m_inner.chapters.isEmpty())
         return std::nullopt;
-    return m_chapters.at(m_currentIndex);
+    return m_inner.chapters.at(m_currentIndex);
+}
+
+int AudioPlayerService::currentFile() const
+{
+    return m_inner.spans.isEmpty() ? 0 : int(currentSpan().file);
 }
 
 QString AudioPlayerService::currentChapterTitle() const
@@ -472,11 +599,18 @@ bool AudioPlayerService::playing() const
     return m_player->playing();
 }
 
-AudioPlayerService::Position AudioPlayerService::position() const
+AudioPlayerService::Position AudioPlayerService::filePosition() const
 {
     if (!m_chapterLoaded && m_resumeAt)
         return *m_resumeAt;
     return m_player->position();
+}
+
+AudioPlayerService::Position AudioPlayerService::position() const
+{
+    if (m_inner.spans.isEmpty())
+        return filePosition();
+    return std::max(filePosition() - currentSpan().start, Position(0));
 }
 
 qint64 AudioPlayerService::positionMs() const
@@ -486,10 +620,18 @@ qint64 AudioPlayerService::positionMs() const
 
 qint64 AudioPlayerService::durationMs() const
 {
-    if (const std::optional<Position> duration = m_player->duration())
-        return std::chrono::duration_cast<std::chrono::milliseconds>(*duration).count();
-    const std::optional<Chapter> chapter = currentChapter();
-    return chapter && chapter->durationSecs ? *chapter->durationSecs * 1000 : -1;
+    if (m_inner.spans.isEmpty())
+        return -1;
+    const InnerChapters::Span& span = currentSpan();
+    std::optional<Position> end = span.end;
+    if (!end)
+        end = m_player->duration();
+    if (!end && m_files.at(span.file).durationSecs)
+        end = std::chrono::seconds(*m_files.at(span.file).durationSecs);
+    if (!end)
+        return -1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::max(*end - span.start, Position(0)))
+        .count();
 }
 
 double AudioPlayerService::speed() const

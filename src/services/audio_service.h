@@ -6,6 +6,7 @@
 #include "records/playback_progress.h"
 #include "services/audio_engine.h"
 #include "services/clock.h"
+#include "services/inner_chapters.h"
 #include "services/lifetime.h"
 
 #include <QCoroTask>
@@ -63,6 +64,13 @@ QUrl sourceAddress(const QString& path);
 // few seconds while a chapter of it is loaded, and on pause, chapter change and shutdown, and written
 // to the database only when it changed.
 //
+// A book is a list of files. A file that carries chapter marks of its own (an .m4b's chapters, an
+// MP3's chapter frames) shows as one chapter per mark once the engine has read them: the chapter
+// index, the position and the duration here are those of that inner chapter, and moving between two
+// chapters of one file is a seek. The saved position stays that of the file (its index in the book's
+// list and the position in it), so it reads the same whether the marks are known or not. While a
+// file plays, the next one is prepared in the engine, which moves on to it without a gap.
+//
 // It also remembers every book it loads with its chapter list, the speed chosen for each book (a new
 // book starts at the default speed), and that a book was finished when its last chapter ended. Playing
 // again after a pause goes back a little, the more the longer the pause. The last book can be put
@@ -85,15 +93,17 @@ public:
                        std::chrono::milliseconds saveInterval = std::chrono::seconds(5), Clock clock = {});
     ~AudioPlayerService() override;
 
-    // Makes `book` the current book with `chapters`, loads the chapter at `startIndex` (clamped into the
-    // list) at `startPosition`, and starts the progress saver once it is loaded. Does not start playback.
-    QCoro::Task<> loadBook(AudiobookPtr book, ChapterList chapters, qint64 startIndex,
+    // Makes `book` the current book with its `files`, loads the file at `startIndex` (clamped into the
+    // list) at `startPosition` in that file, as a saved record has them, and starts the progress saver
+    // once it is loaded. Does not start playback.
+    QCoro::Task<> loadBook(AudiobookPtr book, ChapterList files, qint64 startIndex,
                            std::optional<Position> startPosition = std::nullopt);
-    // Makes `book` the current book, paused at `position` of the chapter at `index` since `pausedAt`,
-    // without loading anything: the chapter loads when it is played. Does nothing once a book is set.
-    void restoreBook(AudiobookPtr book, ChapterList chapters, qint64 index, Position position,
+    // Makes `book` the current book, paused at `position` of the file at `index` since `pausedAt`,
+    // without loading anything: the file loads when it is played. Does nothing once a book is set.
+    void restoreBook(AudiobookPtr book, ChapterList files, qint64 index, Position position,
                      std::optional<QDateTime> pausedAt);
-    // Loads the chapter at `index` into the engine; an index outside the list does nothing.
+    // Loads the chapter at `index` into the engine, at `startPosition` of it; an index outside the list
+    // does nothing. A chapter of the file already loaded is reached by a seek.
     QCoro::Task<> loadChapter(qint64 index, std::optional<Position> startPosition = std::nullopt);
     // The next chapter, played; nothing at the last chapter.
     QCoro::Task<> playNext();
@@ -108,8 +118,10 @@ public:
     void pause();
     // Pauses and goes back to the start of the book's first chapter.
     QCoro::Task<> returnToStart();
+    // A position in the current chapter.
     void seek(Position position);
-    // A jump by `seconds` from the live position; never before the start.
+    // A jump by `seconds` from the live position, across chapters of one file; never before the
+    // file's start.
     void seekRelative(int seconds);
     // Applied at once and remembered for the current book.
     void setSpeed(double speed);
@@ -117,7 +129,7 @@ public:
     void setSkipSilence(bool skip);
     // A factor on the volume, 0..1, for fading out; the volume setting itself stays.
     void setFade(double fade);
-    // When set, the end of a chapter pauses instead of playing the next one, which is loaded ready.
+    // When set, the end of a chapter pauses instead of playing the next one, which is made ready.
     void setStopAtChapterEnd(bool stop);
     bool stopsAtChapterEnd() const { return m_stopAtChapterEnd; }
     // An amplitude factor, clamped to 0..playback::maxVolume, applied at once and to every chapter
@@ -134,16 +146,22 @@ public:
 
     const AudiobookPtr& currentBook() const { return m_currentBook; }
     bool hasBook() const { return bool(m_currentBook); }
-    const ChapterList& chapters() const { return m_chapters; }
+    // The chapters shown: the files, with those that carry marks split into their inner chapters.
+    const ChapterList& chapters() const { return m_inner.chapters; }
     int currentIndex() const { return int(m_currentIndex); }
+    // The book's files as it was given them, and the index of the current one: what the saved position
+    // and the stored records refer to.
+    const ChapterList& files() const { return m_files; }
+    int currentFile() const;
     std::optional<Chapter> currentChapter() const;
     QString currentChapterTitle() const;
     double currentVolume() const { return m_currentVolume; }
 
     bool playing() const;
+    // In the current chapter.
     Position position() const;
     qint64 positionMs() const;
-    // The loaded chapter's length: the engine's, else the catalogue's; -1 while unknown.
+    // The current chapter's length: from the engine, else from the catalogue; -1 while unknown.
     qint64 durationMs() const;
     double speed() const;
 
@@ -157,7 +175,8 @@ signals:
     void positionChanged();
     void durationChanged();
     void speedChanged();
-    // A chapter's length the catalogue did not give was filled in from the engine.
+    // The chapter list changed: a file's length the catalogue did not give was filled in from the
+    // engine, or a file's inner chapters were found.
     void chaptersChanged();
     // A position of the current book was saved.
     void progressSaved(const PlaybackProgress& progress);
@@ -171,6 +190,23 @@ signals:
 
 private:
     void advance();
+    // The engine went on by itself to the file prepared after the current one.
+    void advanced();
+    void prepareNext();
+    // Takes the marks the engine read in the current file.
+    void adoptMarks();
+    // The chapters again from the files and their marks, keeping the place in the current file.
+    void rebuildChapters();
+    // Loads the file of the chapter at `index` at `filePosition` of that file.
+    QCoro::Task<> loadFile(qint64 index, std::optional<Position> filePosition);
+    // A seek within the current file, followed by the chapter index.
+    void seekInFile(Position position);
+    // The chapter index follows the position in the file; `played` when playback carried it there,
+    // which is the end of a chapter.
+    void followPosition(bool played);
+    const InnerChapters::Span& currentSpan() const { return m_inner.spans.at(m_currentIndex); }
+    // The position in the current file, also while it is not loaded.
+    Position filePosition() const;
     void sourceFailed(const QString& detail, Position reached);
     // Loads the failed source again, or reports it once it has failed too often.
     void reloadOrReport(const QString& detail);
@@ -182,6 +218,7 @@ private:
     // Goes back before playing again after a pause that began at `pausedAt`.
     void rewindForResume(std::optional<QDateTime> pausedAt);
     QCoro::Task<> pauseAtChapterEnd();
+    // Saves `position` of the current file.
     void store(Position position);
     void setCurrentIndex(qint64 index);
 
@@ -191,8 +228,13 @@ private:
     Preferences& m_preferences;
     RecordStore& m_records;
     AudiobookPtr m_currentBook;
-    ChapterList m_chapters;
+    ChapterList m_files;
+    // Marks found in files so far, by source; kept for the run, so a book loaded again splits at once.
+    QHash<QString, QList<ChapterMark>> m_marks;
+    InnerChapters m_inner;
     qint64 m_currentIndex = 0;
+    // Set while the service itself seeks, so the move is not taken for playback reaching a chapter's end.
+    bool m_seeking = false;
     QTimer m_progressTimer;
     double m_currentVolume = 1.0;
     double m_fade = 1.0;
@@ -202,13 +244,13 @@ private:
     // Whether the engine holds the chapter at m_currentIndex of m_currentBook; only then does a save
     // describe the current book.
     bool m_chapterLoaded = false;
-    // Where a chapter whose source failed resumes, and how often it was loaded again so far.
+    // Where in its file a chapter whose source failed resumes, and how often it was loaded again so far.
     std::optional<Position> m_resumeAt;
     int m_reloads = 0;
     // Counts chapter loads, so a load that another one overtook leaves the state alone.
     quint64 m_loadGeneration = 0;
     bool m_disposed = false;
-    // What the last save wrote (book id, chapter index, position in ms); a save that would write the
-    // same writes nothing.
+    // What the last save wrote (book id, file index, position in ms); a save that would write the same
+    // writes nothing.
     std::optional<std::tuple<QString, qint64, qint64>> m_lastSaved;
 };

@@ -6,6 +6,7 @@
 
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -53,6 +54,11 @@ std::int64_t entryIdOf(const mpv_node& result)
             return map->values[i].u.int64;
     }
     return -1;
+}
+
+QString earlyEnd()
+{
+    return QStringLiteral("la transmisión terminó antes de tiempo");
 }
 
 Failure engineMissing()
@@ -123,9 +129,14 @@ bool MpvAudioEngine::start()
         {"load-auto-profiles", "no"},
         {"input-default-bindings", "no"},
         {"idle", "yes"},
-        // A source that played to its end stays loaded and keeps the playing flag.
+        // A source that played to its end stays loaded and keeps the playing flag, unless a prepared
+        // one follows.
         {"keep-open", "yes"},
         {"keep-open-pause", "no"},
+        // The next chapter, prepared in the playlist, is opened ahead and follows without a gap when
+        // its audio format is the same.
+        {"prefetch-playlist", "yes"},
+        {"gapless-audio", "weak"},
         {"pause", "yes"},
         {"audio-pitch-correction", "yes"},
         {"audio-client-name", "Quillora"},
@@ -183,16 +194,10 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
     const QByteArray addressUtf8 = address.toUtf8();
 
     const quint64 generation = ++m_sourceGeneration;
-    m_load = Load::loading;
-    m_loadError.clear();
+    beginSource(!source.isLocalFile());
     m_entry = -1;
-    m_endReached = false;
-    m_seekToEnd = false;
-    m_pendingSeek.reset();
-    m_duration.reset();
-    m_reached = Position(0);
-    m_silences.restart(0);
-    m_network = !source.isLocalFile();
+    m_nextEntry = -1; // "replace" empties the playlist
+    m_advancing = false;
     emit durationChanged();
     emit positionChanged();
     announceChange(); // a load still waiting has been overtaken
@@ -227,12 +232,94 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
         throw loadFailure(address, m_loadError);
 }
 
+void MpvAudioEngine::setNextSource(QUrl source)
+{
+    if (!m_mpv)
+        return;
+    // Everything but the loaded source goes, so the playlist holds at most the one prepared.
+    const char* clear[] = {"playlist-clear", nullptr};
+    mpv_command(m_mpv, clear);
+    m_nextEntry = -1;
+    if (source.isEmpty())
+        return;
+    const QString address = source.isLocalFile() ? source.toLocalFile() : source.toString(QUrl::FullyEncoded);
+    const QByteArray addressUtf8 = address.toUtf8();
+    m_nextNetwork = !source.isLocalFile();
+    if (m_nextNetwork)
+        mpv_set_property_string(m_mpv, "http-proxy", httpProxyFor(source).constData());
+    const char* args[] = {"loadfile", addressUtf8.constData(), "append", nullptr};
+    mpv_node result{};
+    if (mpv_command_ret(m_mpv, args, &result) >= 0) {
+        m_nextEntry = entryIdOf(result);
+        mpv_free_node_contents(&result);
+    }
+}
+
+void MpvAudioEngine::beginSource(bool network)
+{
+    m_load = Load::loading;
+    m_loadError.clear();
+    m_endReached = false;
+    m_seekToEnd = false;
+    m_pendingSeek.reset();
+    m_duration.reset();
+    m_marks.clear();
+    m_reached = Position(0);
+    m_silences.restart(0);
+    m_network = network;
+}
+
+void MpvAudioEngine::adoptNext()
+{
+    m_entry = std::exchange(m_nextEntry, -1);
+    m_advancing = true;
+    beginSource(m_nextNetwork);
+    emit advanced();
+    emit durationChanged();
+    emit positionChanged();
+}
+
+void MpvAudioEngine::readMarks()
+{
+    m_marks.clear();
+    mpv_node list{};
+    if (mpv_get_property(m_mpv, "chapter-list", MPV_FORMAT_NODE, &list) < 0)
+        return;
+    if (list.format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < list.u.list->num; ++i) {
+            const mpv_node& entry = list.u.list->values[i];
+            if (entry.format != MPV_FORMAT_NODE_MAP)
+                continue;
+            ChapterMark mark;
+            bool timed = false;
+            for (int k = 0; k < entry.u.list->num; ++k) {
+                const char* key = entry.u.list->keys[k];
+                const mpv_node& value = entry.u.list->values[k];
+                if (std::strcmp(key, "title") == 0 && value.format == MPV_FORMAT_STRING)
+                    mark.title = QString::fromUtf8(value.u.string).trimmed();
+                else if (std::strcmp(key, "time") == 0 && value.format == MPV_FORMAT_DOUBLE) {
+                    mark.start = fromSeconds(std::max(value.u.double_, 0.0));
+                    timed = true;
+                }
+            }
+            if (timed)
+                m_marks.append(mark);
+        }
+    }
+    mpv_free_node_contents(&list);
+    std::stable_sort(m_marks.begin(), m_marks.end(),
+                     [](const ChapterMark& a, const ChapterMark& b) { return a.start < b.start; });
+    emit marksChanged();
+}
+
 QCoro::Task<> MpvAudioEngine::play()
 {
     if (!m_mpv)
         co_return;
     int paused = 0;
     mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &paused);
+    if (m_seekLanded && m_pendingSeek)
+        m_reached = *std::exchange(m_pendingSeek, std::nullopt);
     setPlaying(true);
 
     const quint64 generation = m_sourceGeneration;
@@ -260,11 +347,14 @@ void MpvAudioEngine::seek(Position position)
     if (!m_mpv || m_load != Load::loaded)
         return;
     const QByteArray target = secondsText(position);
-    const char* args[] = {"seek", target.constData(), "absolute", nullptr};
+    // Exact, not to the nearest packet: a chapter mark or a saved position is a precise place.
+    const char* args[] = {"seek", target.constData(), "absolute+exact", nullptr};
     if (mpv_command(m_mpv, args) < 0)
         return;
     m_pendingSeek = position;
     m_silences.restart(toSeconds(position));
+    m_seekStarted = false;
+    m_seekLanded = false;
     m_seekToEnd = m_duration && position >= *m_duration;
     emit positionChanged();
     if (m_seekToEnd)
@@ -320,8 +410,9 @@ AudioEngine::Position MpvAudioEngine::position() const
     if (!m_mpv || m_load != Load::loaded)
         return Position(0);
     double seconds = 0;
+    // Between a source's end and the next one's start there is no position: keep the last one.
     if (mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
-        return Position(0);
+        return m_reached;
     return fromSeconds(m_silences.sourceTime(std::max(seconds, 0.0)));
 }
 
@@ -380,14 +471,18 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_START_FILE:
         m_startedEntry = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+        if (m_nextEntry >= 0 && m_startedEntry == m_nextEntry)
+            adoptNext();
         break;
     case MPV_EVENT_FILE_LOADED:
         if (m_startedEntry == m_entry && m_load == Load::loading) {
             m_load = Load::loaded;
+            m_advancing = false;
             m_endReached = false;
             double seconds = 0;
             if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0)
                 m_duration = fromSeconds(seconds);
+            readMarks();
             emit durationChanged();
             emit positionChanged();
         }
@@ -403,11 +498,20 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         // Leaving the end: reaching it again is a new completion.
         if (m_load == Load::loaded && !m_seekToEnd)
             m_endReached = false;
+        m_seekStarted = m_pendingSeek.has_value();
         break;
     case MPV_EVENT_PLAYBACK_RESTART: {
-        if (m_pendingSeek) {
-            m_pendingSeek.reset();
-            emit positionChanged();
+        // Only the restart after the seek itself: a file's first restart may come after a seek was
+        // asked for, before libmpv carried it out.
+        if (m_pendingSeek && m_seekStarted) {
+            // Paused, libmpv's position counts the audio it holds ready as not yet played: until
+            // playback goes on, the position is the one sought.
+            if (m_playing) {
+                m_reached = *std::exchange(m_pendingSeek, std::nullopt);
+                emit positionChanged();
+            } else {
+                m_seekLanded = true;
+            }
         }
         // A seek that lands on the end may leave the end flag as it was, without a change to report.
         int reached = 0;
@@ -419,11 +523,26 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (end->playlist_entry_id != m_entry)
             break;
+        // A seek not carried out yet counts as reached.
+        if (m_load == Load::loaded && m_pendingSeek)
+            m_reached = std::max(m_reached, *m_pendingSeek);
+        const bool early = end->reason == MPV_END_FILE_REASON_EOF && m_load == Load::loaded && endedEarly();
+        if (m_nextEntry >= 0) {
+            // The prepared source follows a source that played to its end: its start takes over. After
+            // a failure libmpv goes on to it all the same, but it is not taken: the failure is reported
+            // and the source loaded again in its place.
+            if (end->reason == MPV_END_FILE_REASON_EOF && !early)
+                break;
+            m_nextEntry = -1;
+        }
         if (m_load == Load::loading) {
             m_load = Load::failed;
             m_loadError =
                 QString::fromUtf8(end->reason == MPV_END_FILE_REASON_ERROR ? mpv_error_string(end->error)
                                                                            : "la carga se detuvo");
+            // Nobody waits for a source that came by advancing: its failure is reported as it stands.
+            if (std::exchange(m_advancing, false))
+                emit failed(m_loadError, Position(0));
         } else if (m_load == Load::loaded) {
             // The source was unloaded (a broken stream, or its end without keep-open).
             m_load = Load::none;
@@ -434,6 +553,8 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
             emit positionChanged();
             if (end->reason == MPV_END_FILE_REASON_ERROR)
                 emit failed(QString::fromUtf8(mpv_error_string(end->error)), m_reached);
+            else if (early)
+                emit failed(earlyEnd(), m_reached);
             else if (end->reason == MPV_END_FILE_REASON_EOF && !m_endReached) {
                 m_endReached = true;
                 emit completed();
@@ -486,7 +607,8 @@ void MpvAudioEngine::handlePropertyChange(const mpv_event& event)
 
 void MpvAudioEngine::noteEnd(bool reached)
 {
-    if (m_load != Load::loaded)
+    // With a source prepared, the end is a move to it, reported when it starts.
+    if (m_load != Load::loaded || m_nextEntry >= 0)
         return;
     reached = reached || m_seekToEnd;
     if (reached && !m_endReached) {
@@ -494,7 +616,7 @@ void MpvAudioEngine::noteEnd(bool reached)
         m_reached = std::max(m_reached, position());
         if (endedEarly()) {
             // What looks like the end of a stream well before its length is a connection that closed.
-            emit failed(QStringLiteral("la transmisión terminó antes de tiempo"), m_reached);
+            emit failed(earlyEnd(), m_reached);
             return;
         }
         emit completed();
@@ -505,7 +627,9 @@ void MpvAudioEngine::noteEnd(bool reached)
 
 bool MpvAudioEngine::endedEarly() const
 {
-    if (!m_network || m_seekToEnd || !m_duration)
+    // Without a position past the start (an output faster than real time reports none), there is
+    // nothing to judge by.
+    if (!m_network || m_seekToEnd || !m_duration || m_reached <= Position(0))
         return false;
     // A length read from a stream's size is an estimate: allow for it.
     const Position slack = std::max<Position>(std::chrono::seconds(2), *m_duration * 3 / 100);

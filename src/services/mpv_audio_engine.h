@@ -28,6 +28,7 @@ public:
     ~MpvAudioEngine() override;
 
     QCoro::Task<> setSource(QUrl source) override;
+    void setNextSource(QUrl source) override;
     QCoro::Task<> play() override;
     void pause() override;
     void seek(Position position) override;
@@ -39,6 +40,7 @@ public:
     bool playing() const override { return m_playing; }
     std::optional<Position> duration() const override { return m_duration; }
     double speed() const override { return m_speed; }
+    QList<ChapterMark> chapterMarks() const override { return m_marks; }
     // The amplitude factor in force (see setVolume).
     double volume() const;
 
@@ -70,6 +72,11 @@ private:
     // Follows libmpv's end-of-source flag; reaching the end is announced once.
     void noteEnd(bool reached);
     bool playbackStarted() const;
+    // A new source starts loading: nothing known of the last one holds.
+    void beginSource(bool network);
+    // The prepared source has started in place of the loaded one.
+    void adoptNext();
+    void readMarks();
 
     const QString m_audioOutput;
     const QMap<QString, QString> m_outputOptions;
@@ -89,6 +96,12 @@ private:
     quint64 m_sourceGeneration = 0;
     Load m_load = Load::none;
     QString m_loadError;
+    // The source prepared to follow (by its playlist entry id, -1 for none), and whether the source
+    // loading now came that way, with nobody waiting for its load.
+    std::int64_t m_nextEntry = -1;
+    bool m_nextNetwork = false;
+    bool m_advancing = false;
+    QList<ChapterMark> m_marks;
 
     bool m_playing = false;
     bool m_coreIdle = true;
@@ -100,6 +113,9 @@ private:
     double m_speed = 1.0;
     // The target of a seek libmpv has not carried out yet; its own position lags until it has.
     std::optional<Position> m_pendingSeek;
+    // Whether libmpv has begun that seek, and whether it has carried it out while paused.
+    bool m_seekStarted = false;
+    bool m_seekLanded = false;
     // The last seek asked for the end of the source or a point past it. Paused, libmpv may never
     // raise its end flag for such a seek, so the end counts as reached from the request on.
     bool m_seekToEnd = false;

@@ -8,6 +8,8 @@ namespace {
 
 // The filter's detection window: the part of a pause it needs before it starts to cut.
 constexpr double detectionWindow = 0.02;
+// How far before a seek's target libmpv starts decoding, at most.
+constexpr double seekPreroll = 1.0;
 
 // The level under which audio counts as silence, for both filters.
 constexpr const char* silenceLevel = "-45dB";
@@ -48,16 +50,15 @@ std::optional<SilenceTimeline::Pause> SilenceTimeline::parseLogLine(QByteArrayVi
 void SilenceTimeline::restart(double origin)
 {
     m_origin = origin;
-    m_removed = 0;
     m_cuts.clear();
 }
 
 void SilenceTimeline::addPause(Pause pause)
 {
-    // A report still queued from before a seek may describe audio the filter no longer plays, or a
-    // pause it will report again. After a seek the filter starts a little before the target (libmpv
-    // decodes from there), so a pause that reaches past the target is its own.
-    if (pause.start + pause.length <= m_origin)
+    // libmpv decodes a little ahead of what plays and, after a seek, from a little before its target:
+    // reports of the audio decoded before a seek still come in after it. A pause that starts well
+    // before the target belongs to that earlier audio; one seen again is counted once.
+    if (pause.start < m_origin - seekPreroll)
         return;
     for (const Cut& cut : m_cuts)
         if (std::abs(cut.start - pause.start) < detectionWindow)
@@ -65,8 +66,16 @@ void SilenceTimeline::addPause(Pause pause)
     const double removed = pause.length - keptPause - detectionWindow;
     if (pause.length < minimumPause || removed <= 0)
         return;
-    m_cuts.push_back({pause.start, pause.start - m_removed + keptPause, removed});
-    m_removed += removed;
+    // Reports may come out of order (see above): the cuts are kept in the source's order, each placed
+    // after the ones before it.
+    const auto later =
+        std::find_if(m_cuts.begin(), m_cuts.end(), [&](const Cut& cut) { return cut.start > pause.start; });
+    m_cuts.insert(later, {pause.start, 0, removed});
+    double removedBefore = 0;
+    for (Cut& cut : m_cuts) {
+        cut.at = cut.start - removedBefore + keptPause;
+        removedBefore += cut.removed;
+    }
 }
 
 double SilenceTimeline::sourceTime(double played) const

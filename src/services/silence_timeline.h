@@ -27,8 +27,8 @@ public:
     // The filter starts over: after a load (at 0) or a seek (at its target), its clock restarts at
     // `origin` in the source's time.
     void restart(double origin);
-    // A pause the filter has seen; pauses that end before the last restart, and pauses seen before,
-    // are ignored.
+    // A pause the filter has seen; pauses from the audio decoded before the last restart, and pauses
+    // seen before, are ignored.
     void addPause(Pause pause);
     // The source's time at `played`, a time on the filter's (shortened) clock.
     double sourceTime(double played) const;
@@ -40,6 +40,5 @@ private:
         double removed; // seconds of the source dropped there
     };
     double m_origin = 0;
-    double m_removed = 0;
     std::vector<Cut> m_cuts;
 };

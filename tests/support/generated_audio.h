@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 #include <QtEndian>
 #include <cmath>
 
-// A mono 16-bit PCM WAV file of `seconds` of a quiet tone, for playing real audio through the engine.
-inline QByteArray wavTone(double seconds, int sampleRate = 8000, double frequency = 440.0)
+// A mono 16-bit PCM WAV file of `seconds` of a tone (quiet unless `amplitude` says otherwise), for
+// playing real audio through the engine.
+inline QByteArray wavTone(double seconds, int sampleRate = 8000, double frequency = 440.0,
+                          int amplitude = 2000)
 {
     const qint32 samples = qint32(seconds * sampleRate);
     const qint32 dataBytes = samples * 2;
@@ -34,6 +38,57 @@ inline QByteArray wavTone(double seconds, int sampleRate = 8000, double frequenc
     wav.append("data");
     u32(dataBytes);
     for (qint32 i = 0; i < samples; ++i)
-        u16(quint16(qint16(2000 * std::sin(2 * M_PI * frequency * i / sampleRate))));
+        u16(quint16(qint16(amplitude * std::sin(2 * M_PI * frequency * i / sampleRate))));
+    return wav;
+}
+
+// A chapter mark of wavWithChapters: where it starts and ends, in milliseconds, and its title.
+struct WavChapter {
+    quint32 startMs;
+    quint32 endMs;
+    QString title;
+};
+
+// wavTone with chapter marks: an "id3 " chunk holding an ID3v2.3 tag with one CHAP frame (and its
+// title) per chapter, as players read from WAV and MP3 files.
+inline QByteArray wavWithChapters(double seconds, const QList<WavChapter>& chapters)
+{
+    auto be32 = [](QByteArray& out, quint32 value) {
+        char bytes[4];
+        qToBigEndian(value, bytes);
+        out.append(bytes, 4);
+    };
+    auto frame = [&be32](const char* id, const QByteArray& body) {
+        QByteArray out(id);
+        be32(out, quint32(body.size()));
+        out.append(2, '\0'); // flags
+        return out + body;
+    };
+    QByteArray frames;
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        QByteArray body = "ch" + QByteArray::number(i) + '\0';
+        be32(body, chapters[i].startMs);
+        be32(body, chapters[i].endMs);
+        be32(body, 0xFFFFFFFF); // no byte offsets
+        be32(body, 0xFFFFFFFF);
+        body += frame("TIT2", '\3' + chapters[i].title.toUtf8() + '\0');
+        frames += frame("CHAP", body);
+    }
+    QByteArray tag("ID3\3\0\0", 6);
+    const quint32 size = quint32(frames.size());
+    for (int shift : {21, 14, 7, 0}) // "synchsafe": seven bits a byte
+        tag.append(char((size >> shift) & 0x7F));
+    tag += frames;
+    if (tag.size() % 2)
+        tag.append('\0');
+
+    QByteArray wav = wavTone(seconds);
+    char bytes[4];
+    wav.append("id3 ");
+    qToLittleEndian(quint32(tag.size()), bytes);
+    wav.append(bytes, 4);
+    wav += tag;
+    qToLittleEndian(quint32(wav.size() - 8), bytes);
+    wav.replace(4, 4, QByteArray(bytes, 4)); // the RIFF size now covers the tag
     return wav;
 }

@@ -9,6 +9,7 @@
 
 #include <QCoroSignal>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <memory>
@@ -22,6 +23,10 @@ public:
     QStringList calls;
     QSet<QString> failingSources;
     bool holdLoads = false;
+    // The chapter marks each source reports once loaded, by address.
+    QHash<QString, QList<ChapterMark>> marks;
+    // The source prepared to follow the loaded one; empty when none.
+    QUrl nextSource;
 
     QCoro::Task<> setSource(QUrl source) override
     {
@@ -33,6 +38,8 @@ public:
             throw Failure(Failure::Kind::Cancelled, QStringLiteral("replaced"));
         m_loaded = false;
         m_position = Position(0);
+        m_source = source;
+        nextSource.clear();
         if (failingSources.contains(source.toString()))
             throw Failure(Failure::Kind::Playback,
                           QStringLiteral("No se pudo cargar el audio ") + source.toString());
@@ -54,6 +61,11 @@ public:
         calls << QStringLiteral("seek %1ms")
                      .arg(std::chrono::duration_cast<std::chrono::milliseconds>(position).count());
         m_position = position;
+    }
+    void setNextSource(QUrl source) override { nextSource = source; }
+    QList<ChapterMark> chapterMarks() const override
+    {
+        return m_loaded ? marks.value(m_source.toString()) : QList<ChapterMark>();
     }
     void setVolume(double volume) override { calls << "volume " + QString::number(volume); }
     void setSkipSilence(bool skip) override { calls << QStringLiteral("skip silence %1").arg(skip); }
@@ -80,7 +92,21 @@ public:
         emit durationChanged();
     }
     void releaseLoads() { emit loadsReleased(); }
-    void finishSource() { emit completed(); }
+    // The loaded source ends: the prepared one follows when there is one, else it completes.
+    void finishSource()
+    {
+        if (nextSource.isEmpty()) {
+            emit completed();
+            return;
+        }
+        calls << "advanced to " + nextSource.toString();
+        m_source = std::exchange(nextSource, QUrl());
+        m_position = Position(0);
+        emit advanced();
+        emit positionChanged();
+        if (!marks.value(m_source.toString()).isEmpty())
+            emit marksChanged();
+    }
     // The loaded source breaks after reaching `reached`, as a stream the network cuts.
     void breakSource(Position reached)
     {
@@ -101,6 +127,7 @@ private:
     }
 
     int m_generation = 0;
+    QUrl m_source;
     bool m_loaded = false;
     bool m_playing = false;
     double m_speed = 1.0;

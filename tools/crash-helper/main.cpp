@@ -90,6 +90,7 @@ public:
         co_return;
     }
     void pause() override { m_playing = false; }
+    void setNextSource(QUrl) override {}
     void seek(Position) override {}
     void setVolume(double) override {}
     void setSpeed(double) override {}
@@ -101,6 +102,7 @@ public:
     bool playing() const override { return m_playing; }
     std::optional<Position> duration() const override { return std::nullopt; }
     double speed() const override { return 1.0; }
+    QList<ChapterMark> chapterMarks() const override { return {}; }
     void release() override {}
 
 private:

@@ -30,7 +30,7 @@ Page {
 
     // The chapter of the book being played, when it is this book; -1 otherwise.
     readonly property int highlightedIndex: Player.hasBook && Player.currentBook.id === shownBook.id
-                                            ? Player.currentIndex : -1
+                                            ? Player.currentFileIndex : -1
 
     // Asked of the downloads state, so that they follow every change of it.
     readonly property bool downloading: Downloads.state.isDownloading(shownBook.id)

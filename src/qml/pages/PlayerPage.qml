@@ -50,11 +50,6 @@ Page {
         enabled: page.onTop && page.hasBook
     }
 
-    BookProgress {
-        id: playerProgress
-        bookId: page.hasBook ? page.book.id : ""
-    }
-
     Text {
         objectName: "nothingPlaying"
         anchors.centerIn: parent
@@ -143,7 +138,7 @@ Page {
                 width: parent.width
                 chapters: Player.chapters
                 currentIndex: Player.currentIndex
-                listenedCount: playerProgress.listenedChapters
+                listenedCount: Player.listenedChapters
                 onChapterTap: index => Player.playChapter(index)
             }
         }
