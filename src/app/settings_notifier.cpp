@@ -7,6 +7,8 @@
 #include "services/audio_service.h"
 #include "services/preferences.h"
 
+#include <type_traits>
+
 SettingsNotifier::SettingsNotifier(Preferences& preferences, Notices& notices, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences)
@@ -61,32 +63,36 @@ bool SettingsNotifier::stored(const std::function<void()>& write)
     return true;
 }
 
+template <class Value> bool SettingsNotifier::update(Value& kept, Value value, const char* key)
+{
+    const auto write = [&] {
+        if constexpr (std::is_same_v<Value, bool>)
+            m_preferences.setBool(QString::fromLatin1(key), value);
+        else
+            m_preferences.setDouble(QString::fromLatin1(key), value);
+    };
+    if (value == kept || !stored(write))
+        return false;
+    kept = value;
+    return true;
+}
+
 void SettingsNotifier::setDefaultSpeed(double speed)
 {
-    const double valid = playback::validSpeed(speed);
-    if (valid == m_defaultSpeed ||
-        !stored([&] { m_preferences.setDouble(QString::fromLatin1(playback::defaultSpeedKey), valid); }))
-        return;
-    m_defaultSpeed = valid;
-    emit defaultSpeedChanged();
+    if (update(m_defaultSpeed, playback::validSpeed(speed), playback::defaultSpeedKey))
+        emit defaultSpeedChanged();
 }
 
 void SettingsNotifier::setRewindOnResume(bool rewind)
 {
-    if (rewind == m_rewindOnResume ||
-        !stored([&] { m_preferences.setBool(QString::fromLatin1(playback::rewindOnResumeKey), rewind); }))
-        return;
-    m_rewindOnResume = rewind;
-    emit rewindOnResumeChanged();
+    if (update(m_rewindOnResume, rewind, playback::rewindOnResumeKey))
+        emit rewindOnResumeChanged();
 }
 
 void SettingsNotifier::setSkipSilence(bool skip)
 {
-    if (skip == m_skipSilence ||
-        !stored([&] { m_preferences.setBool(QString::fromLatin1(playback::skipSilenceKey), skip); }))
-        return;
-    m_skipSilence = skip;
-    emit skipSilenceChanged();
+    if (update(m_skipSilence, skip, playback::skipSilenceKey))
+        emit skipSilenceChanged();
 }
 
 QList<int> SettingsNotifier::skipChoices()

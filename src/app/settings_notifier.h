@@ -68,6 +68,9 @@ signals:
 private:
     // Stores one value, then publishes `state`.
     template <class Store> void change(Store store, AudioSettings state);
+    // Stores `value` under `key` and keeps it; false when it is the value kept already or when it
+    // could not be stored.
+    template <class Value> bool update(Value& kept, Value value, const char* key);
     // Runs one write of the preferences; a failure is a notice and gives false.
     bool stored(const std::function<void()>& write);
 
