@@ -1,6 +1,11 @@
 #pragma once
 
+#include "records/chapter.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QtEndian>
 #include <cmath>
 
@@ -36,4 +41,23 @@ inline QByteArray wavTone(double seconds, int sampleRate = 8000, double frequenc
     for (qint32 i = 0; i < samples; ++i)
         u16(quint16(qint16(2000 * std::sin(2 * M_PI * frequency * i / sampleRate))));
     return wav;
+}
+
+// Chapters "Capítulo 1", "Capítulo 2", ... (their titles are their ids) that play WAV tones written
+// into `dir`, each as many seconds long as `seconds` says.
+inline ChapterList toneChapters(const QString& dir, const QList<double>& seconds)
+{
+    ChapterList chapters;
+    for (int i = 0; i < seconds.size(); ++i) {
+        const QString path = QDir(dir).filePath(QStringLiteral("tone%1.wav").arg(i));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(wavTone(seconds.at(i)));
+        Chapter chapter;
+        chapter.id = chapter.title = QStringLiteral("Capítulo %1").arg(i + 1);
+        chapter.durationSecs = qint64(seconds.at(i));
+        chapter.audioUrl = QUrl::fromLocalFile(path).toString();
+        chapters.append(chapter);
+    }
+    return chapters;
 }
