@@ -121,7 +121,7 @@ private slots:
             Bookmarks& marks = app->bookmarks();
             play(*app, m_marianela, m_chapters, 1);
             syncWait(marks.addToCurrent(1, 12'000, "  Nela canta  "));
-            syncWait(marks.addToCurrent(0, 3'000, ""));
+            syncWait(marks.addToCurrent(0, 3'000, QString()));
             syncWait(marks.addToCurrent(2, 1'000, "borrar"));
             play(*app, m_trafalgar, m_chapters, 0);
             QCOMPARE(marks.current()->count(), 0);
@@ -135,8 +135,10 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(Failure, syncWait(marks.addToCurrent(3, 0, "")));
 
             const int first = marks.all()->index(1).data(BookmarkListModel::IdRole).toInt();
+            const int second = marks.all()->index(2).data(BookmarkListModel::IdRole).toInt();
             const int last = marks.all()->index(3).data(BookmarkListModel::IdRole).toInt();
             marks.setNote(first, "Al principio");
+            marks.setNote(second, QString());
             marks.remove(last);
             QCOMPARE(marks.all()->count(), 3);
             QCOMPARE(app->notices().count(), 0);
@@ -146,7 +148,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(marks.all()->count(), 3, slow);
         QCOMPARE(rowsOf(*marks.all()), (QStringList{"Trafalgar|Capítulo 3|01:05|Gabriel|first",
                                                     "Marianela|Capítulo 1|00:03|Al principio|first",
-                                                    "Marianela|Capítulo 2|00:12|Nela canta|"}));
+                                                    "Marianela|Capítulo 2|00:12||"}));
         // The last book played is back in the player, with its bookmark.
         QTRY_COMPARE_WITH_TIMEOUT(marks.current()->count(), 1, slow);
     }

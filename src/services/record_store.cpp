@@ -26,6 +26,12 @@ std::optional<QString> optionalText(const QVariant& value)
     return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
 }
 
+// A text for a NOT NULL column: a null QString binds as NULL, so it goes in as the empty text.
+QVariant notNull(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 // The text of the first column of a select's only row; none when it gives no row.
 std::optional<QString> singleText(QSqlQuery& select)
 {
@@ -405,10 +411,10 @@ QCoro::Task<qint64> RecordStore::addBookmark(StoredBookmark bookmark)
         insert.bindValue(0, bookmark.bookId);
         insert.bindValue(1, bookmark.data);
         insert.bindValue(2, bookmark.chapterIndex);
-        insert.bindValue(3, bookmark.chapterId);
-        insert.bindValue(4, bookmark.chapterTitle);
+        insert.bindValue(3, notNull(bookmark.chapterId));
+        insert.bindValue(4, notNull(bookmark.chapterTitle));
         insert.bindValue(5, bookmark.positionMs);
-        insert.bindValue(6, bookmark.note);
+        insert.bindValue(6, notNull(bookmark.note));
         insert.bindValue(7, bookmark.createdAt);
         run(insert);
         return insert.lastInsertId().toLongLong();
@@ -420,7 +426,7 @@ QCoro::Task<> RecordStore::setBookmarkNote(qint64 id, QString note)
 {
     const QFuture<void> done = m_database.execute([id, note](QSqlDatabase& db) {
         QSqlQuery update = prepared(db, QStringLiteral("UPDATE bookmarks SET note = ? WHERE id = ?"));
-        update.bindValue(0, note);
+        update.bindValue(0, notNull(note));
         update.bindValue(1, id);
         run(update);
     });
