@@ -130,7 +130,9 @@ QStringList newSchema()
             "index sqlite_autoindex_imports_1",
             "table listening",
             "index sqlite_autoindex_listening_1",
-            "table device_files"};
+            "table device_files",
+            "table bookmarks",
+            "index bookmarks_by_book"};
 }
 
 } // namespace
@@ -204,13 +206,14 @@ private slots:
     }
 
     // A file of the second version gains the books listened to, one of the third what was read from
-    // device files; both keep their positions.
+    // device files, one of the fourth the bookmarks; all keep their positions.
     void laterVersionsGainTheirTables_data()
     {
         QTest::addColumn<int>("version");
         QTest::addColumn<QStringList>("newer");
-        QTest::newRow("2") << 2 << QStringList({"listening", "device_files"});
-        QTest::newRow("3") << 3 << QStringList({"device_files"});
+        QTest::newRow("2") << 2 << QStringList({"listening", "device_files", "bookmarks"});
+        QTest::newRow("3") << 3 << QStringList({"device_files", "bookmarks"});
+        QTest::newRow("4") << 4 << QStringList({"bookmarks"});
     }
 
     void laterVersionsGainTheirTables()
@@ -233,6 +236,8 @@ private slots:
             const QList<StoredListening> listened = syncWait(records.listening());
             QCOMPARE(listened.size(), 1);
             QCOMPARE(listened.first().progress, std::optional<QString>("{}"));
+            syncWait(records.addBookmark({0, "p", book("p")->toJsonText(), 0, "c", "Uno", 5, "", 1}));
+            QCOMPARE(syncWait(records.bookmarks()).size(), 1);
         }
         Peek peek(path);
         QCOMPARE(peek.value("PRAGMA user_version").toInt(), DatabaseService::schemaVersion);
@@ -270,6 +275,45 @@ private slots:
         QVERIFY(!listened[0].finished);
         QVERIFY(!listened[0].progress);
         QCOMPARE(listened[0].speed, std::optional<double>(1.75));
+    }
+
+    // Bookmarks are added, their notes changed and removed one by one; they outlive a restart and the
+    // removal of their book's downloads.
+    void bookmarks()
+    {
+        QTemporaryDir root;
+        const QString data = book("b", "Marianela")->toJsonText();
+        qint64 first = 0;
+        qint64 second = 0;
+        {
+            DatabaseService db(root.path());
+            RecordStore records(db);
+            syncWait(records.recordChapter({"b", "Marianela", data, "[]", "b", 0}, {"b", "c1", "b/1.mp3"}));
+            first = syncWait(records.addBookmark({0, "b", data, 2, "c3", "Tres", 61'000, "", 100}));
+            second = syncWait(records.addBookmark({0, "b", data, 0, "c1", "Uno", 5'000, "Nela canta", 200}));
+            const qint64 third = syncWait(records.addBookmark({0, "o", data, 1, "x", "Otro", 0, "", 300}));
+            QVERIFY(first != second && second != third);
+            syncWait(records.setBookmarkNote(first, "En la mina\ncon Pablo"));
+            syncWait(records.deleteBookmark(third));
+            syncWait(records.deleteDownloadedBook("b"));
+            QVERIFY(syncWait(records.downloads()).books.isEmpty());
+        }
+        DatabaseService db(root.path());
+        RecordStore records(db);
+        const QList<StoredBookmark> marks = syncWait(records.bookmarks());
+        QCOMPARE(marks.size(), 2);
+        const StoredBookmark& a = marks[0]; // in the order they were made
+        QCOMPARE(a.id, first);
+        QCOMPARE(a.bookId, QStringLiteral("b"));
+        QCOMPARE(Audiobook::fromJsonText(a.data)->title, QStringLiteral("Marianela"));
+        QCOMPARE(a.chapterIndex, 2);
+        QCOMPARE(a.chapterId, QStringLiteral("c3"));
+        QCOMPARE(a.chapterTitle, QStringLiteral("Tres"));
+        QCOMPARE(a.positionMs, 61'000);
+        QCOMPARE(a.note, QStringLiteral("En la mina\ncon Pablo"));
+        QCOMPARE(a.createdAt, 100);
+        QCOMPARE(marks[1].id, second);
+        QCOMPARE(marks[1].note, QStringLiteral("Nela canta"));
     }
 
     void cachedBooksSurviveARestartAndRecachingReplacesTheRow()
@@ -468,7 +512,7 @@ private slots:
         QTest::newRow("cut in half") << "truncated"
                                      << "malformed";
         QTest::newRow("newer schema") << "version"
-                                      << "schema version 5";
+                                      << "schema version 6";
     }
 
     void damagedFileFailsEveryOperationAndIsLeftUntouched()
@@ -479,7 +523,7 @@ private slots:
         const QString path = root.filePath("quillora.db");
         if (damage == "version") {
             Peek(path).exec("CREATE TABLE other (x)");
-            Peek(path).exec("PRAGMA user_version = 5");
+            Peek(path).exec("PRAGMA user_version = 6");
         } else {
             DatabaseService db(root.path());
             syncWait(db.cacheBooks(books("t", 2000)));

@@ -96,22 +96,6 @@ AudiobookPtr book(std::optional<QString> author = QStringLiteral("Benito Pérez 
     return makeAudiobook(fields);
 }
 
-// Chapters that play WAV tones from files in `dir`, each `seconds` long.
-ChapterList toneChapters(const QString& dir, const QList<double>& seconds)
-{
-    ChapterList chapters;
-    for (int i = 0; i < seconds.size(); ++i) {
-        const QString path = QDir(dir).filePath(QStringLiteral("tone%1.wav").arg(i));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(wavTone(seconds.at(i)));
-        Chapter c = chapter(QStringLiteral("Capítulo %1").arg(i + 1), qint64(seconds.at(i)));
-        c.audioUrl = QUrl::fromLocalFile(path).toString();
-        chapters.append(c);
-    }
-    return chapters;
-}
-
 QString textOf(QQuickItem* item)
 {
     return item ? item->property("text").toString() : QStringLiteral("<missing>");

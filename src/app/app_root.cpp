@@ -57,6 +57,8 @@ AppRoot::AppRoot(Config config, QObject* parent)
     , m_pathOpener(m_player, m_notices)
     , m_bookActions(m_lookups, m_downloadService, m_downloads, m_player, m_notices)
     , m_coverArt(m_archive)
+    , m_bookmarks(m_records, m_playback, m_player, m_lookups, m_downloadService, m_notices,
+                  m_config.documentsDir)
 {
     // Not waited for: the database runs its jobs in order, so the first loads below see the import.
     importOlderRecords(m_preferences, m_records, DownloadService::rootFor(m_config.documentsDir));
@@ -64,6 +66,7 @@ AppRoot::AppRoot(Config config, QObject* parent)
     m_favorites.load();
     // Puts the last book back in the player, paused where it was.
     m_listening.load();
+    m_bookmarks.load();
     connect(&m_settings, &SettingsNotifier::skipSilenceChanged, this,
             [this] { m_playback.setSkipSilence(m_settings.skipSilence()); });
     // A scan, and the tags read after it, can change a device book's chapters.
@@ -83,7 +86,7 @@ void AppRoot::attach(QQmlEngine& engine)
     engine.setProperty(rootProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     engine.addImageProvider(QStringLiteral("icon"), new IconProvider);
     const QObject* shared[] = {&m_notices,   &m_catalog, &m_downloads,   &m_favorites, &m_settings,
-                               &m_listening, &m_player,  &m_bookActions, &m_coverArt};
+                               &m_listening, &m_player,  &m_bookActions, &m_coverArt,  &m_bookmarks};
     for (const QObject* object : shared)
         QJSEngine::setObjectOwnership(const_cast<QObject*>(object), QJSEngine::CppOwnership);
 }

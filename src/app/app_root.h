@@ -2,6 +2,7 @@
 
 #include "app/book_actions.h"
 #include "app/book_lookups.h"
+#include "app/bookmarks.h"
 #include "app/catalog_notifier.h"
 #include "app/config.h"
 #include "app/cover_art.h"
@@ -69,6 +70,7 @@ public:
     PathOpener& pathOpener() { return m_pathOpener; }
     BookActions& bookActions() { return m_bookActions; }
     CoverArt& coverArt() { return m_coverArt; }
+    Bookmarks& bookmarks() { return m_bookmarks; }
 
 private:
     Config m_config;
@@ -93,4 +95,5 @@ private:
     PathOpener m_pathOpener;
     BookActions m_bookActions;
     CoverArt m_coverArt;
+    Bookmarks m_bookmarks;
 };

@@ -1,5 +1,6 @@
 #include "app/format.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <cmath>
 
@@ -69,4 +70,10 @@ QString formatCountdown(int seconds)
 {
     const int whole = qMax(seconds, 0);
     return twoDigits(whole / 60) + QLatin1Char(':') + twoDigits(whole % 60);
+}
+
+QString formatDateTime(qint64 msSinceEpoch)
+{
+    return spanish().toString(QDateTime::fromMSecsSinceEpoch(msSinceEpoch),
+                              QStringLiteral("d MMM yyyy, H:mm"));
 }

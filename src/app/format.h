@@ -29,6 +29,9 @@ QString formatTimeLeft(qint64 milliseconds);
 // seconds ("60:00", "00:01").
 QString formatCountdown(int seconds);
 
+// A moment, in milliseconds since the epoch, as a local day and time in Spanish ("16 dic 2026, 9:05").
+QString formatDateTime(qint64 msSinceEpoch);
+
 // The same formats, for QML.
 class Format : public QObject {
     Q_OBJECT

@@ -180,12 +180,12 @@ QString Player::sleepTimerText() const
     return remaining >= 0 ? formatCountdown(remaining) : QString();
 }
 
-QCoro::Task<> Player::playBook(AudiobookPtr book, ChapterList chapters, std::optional<int> startChapter)
+QCoro::Task<> Player::playBook(AudiobookPtr book, ChapterList chapters, std::optional<int> startChapter,
+                               std::optional<std::chrono::milliseconds> startPosition)
 {
     if (!book)
         throw Failure(Failure::Kind::NotFound, QStringLiteral("No hay ningún libro que reproducir."));
     qint64 chapterIndex = startChapter.value_or(0);
-    std::optional<AudioPlayerService::Position> startPosition;
     if (!startChapter && m_listening.finished(book->id)) {
         m_listening.forget(book);
     } else if (!startChapter) {

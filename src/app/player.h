@@ -112,11 +112,13 @@ public:
     QString sleepTimerText() const;
     int sleepTimerChoice() const { return m_sleepTimerChoice; }
 
-    // Loads `chapters` of `book` and plays. A chosen chapter starts from its beginning; without one
-    // the book resumes at its saved chapter and position, or starts at the first chapter when nothing
-    // is saved or the book was finished (which then counts as not started again).
+    // Loads `chapters` of `book` and plays. A chosen chapter starts at `startPosition` (else from its
+    // beginning); without one the book resumes at its saved chapter and position, or starts at the
+    // first chapter when nothing is saved or the book was finished (which then counts as not started
+    // again).
     QCoro::Task<> playBook(AudiobookPtr book, ChapterList chapters,
-                           std::optional<int> startChapter = std::nullopt);
+                           std::optional<int> startChapter = std::nullopt,
+                           std::optional<std::chrono::milliseconds> startPosition = std::nullopt);
 
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();

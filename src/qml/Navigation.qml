@@ -9,6 +9,7 @@ QtObject {
     signal bookRequested(book target)
     signal playerRequested
     signal favoritesRequested
+    signal bookmarksRequested
     signal backRequested
 
     // The book's detail screen, above the current one.
@@ -24,6 +25,11 @@ QtObject {
     // The list of every favourite.
     function openFavorites() {
         favoritesRequested()
+    }
+
+    // The list of every bookmark.
+    function openBookmarks() {
+        bookmarksRequested()
     }
 
     // Back to the screen the current one was opened from.

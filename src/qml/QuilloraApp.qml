@@ -45,6 +45,10 @@ ApplicationWindow {
             navigation.push(Qt.resolvedUrl("pages/FavoritesPage.qml"))
         }
 
+        function onBookmarksRequested() {
+            navigation.push(Qt.resolvedUrl("pages/BookmarksPage.qml"))
+        }
+
         function onBackRequested() {
             if (navigation.depth > 1)
                 navigation.pop()

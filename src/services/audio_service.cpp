@@ -364,6 +364,28 @@ QCoro::Task<> AudioPlayerService::loadChapter(qint64 index, std::optional<Positi
     co_await loadFile(index, at);
 }
 
+std::pair<int, AudioPlayerService::Position> AudioPlayerService::filePlace(int index, Position position) const
+{
+    if (index < 0 || index >= m_inner.spans.size())
+        return {index, position};
+    const InnerChapters::Span& span = m_inner.spans.at(index);
+    return {int(span.file), span.start + position};
+}
+
+QCoro::Task<> AudioPlayerService::loadFilePlace(int file, Position position)
+{
+    const qint64 index = m_inner.indexAt(file, position);
+    if (index < 0)
+        co_return;
+    if (m_chapterLoaded && file == currentFile()) {
+        m_pausedAt.reset();
+        seekInFile(position);
+        saveProgress();
+        co_return;
+    }
+    co_await loadFile(index, position);
+}
+
 QCoro::Task<> AudioPlayerService::loadFile(qint64 index, std::optional<Position> filePosition)
 {
     if (index < 0 || index >= m_inner.chapters.size())

@@ -105,6 +105,12 @@ public:
     // Loads the chapter at `index` into the engine, at `startPosition` of it; an index outside the list
     // does nothing. A chapter of the file already loaded is reached by a seek.
     QCoro::Task<> loadChapter(qint64 index, std::optional<Position> startPosition = std::nullopt);
+    // Where a place in the chapter at `index` lies in the book's files: the index of its file in
+    // files() and the position in that file, the form that lasts when the chapters are split anew.
+    std::pair<int, Position> filePlace(int index, Position position) const;
+    // Goes to `position` of the file at `file` of files(): a seek within the file loaded, otherwise a
+    // load of that file. Does not change the playing flag.
+    QCoro::Task<> loadFilePlace(int file, Position position);
     // The next chapter, played; nothing at the last chapter.
     QCoro::Task<> playNext();
     // Completes as soon as playback has started. A chapter that failed to load is loaded again first;

@@ -73,7 +73,7 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
 
     // Version 1 held the catalogue cache and the favourites; version 2 adds the listening positions,
     // the download records and the device-scan result beside them; version 3 the books listened to;
-    // version 4 what was read from the device books' files.
+    // version 4 what was read from the device books' files; version 5 the bookmarks.
     // Each step leaves what the earlier ones made as it is.
     QStringList statements;
     if (version == 0) {
@@ -119,14 +119,26 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
                 "CREATE TABLE listening (book_id TEXT PRIMARY KEY, data TEXT NOT NULL, chapters TEXT "
                 "NOT NULL, speed REAL, finished INTEGER NOT NULL DEFAULT 0, played_at INTEGER NOT NULL)"),
         };
+    if (version <= 3)
+        statements += {
+            // What was read from each audio file of the device books: its size and modification time
+            // when read, so a later scan reads only the files that changed, its tags and the file name
+            // of its embedded picture in the covers folder.
+            QStringLiteral(
+                "CREATE TABLE device_files (path TEXT PRIMARY KEY, size INTEGER NOT NULL, modified "
+                "INTEGER NOT NULL, album TEXT, album_artist TEXT, artist TEXT, title TEXT, cover TEXT) "
+                "WITHOUT ROWID"),
+        };
     statements += {
-        // What was read from each audio file of the device books: its size and modification time
-        // when read, so a later scan reads only the files that changed, its tags and the file name
-        // of its embedded picture in the covers folder.
-        QStringLiteral(
-            "CREATE TABLE device_files (path TEXT PRIMARY KEY, size INTEGER NOT NULL, modified "
-            "INTEGER NOT NULL, album TEXT, album_artist TEXT, artist TEXT, title TEXT, cover TEXT) "
-            "WITHOUT ROWID"),
+        // The user's bookmarks: the book's JSON, so that the book can be played again whatever else
+        // is kept of it, the chapter (its index, id and title when marked), the position in it in
+        // milliseconds, the note (empty for none) and when the mark was made, in milliseconds since
+        // the epoch.
+        QStringLiteral("CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, book_id TEXT NOT NULL, data TEXT "
+                       "NOT NULL, chapter_index INTEGER NOT NULL, chapter_id TEXT NOT NULL, chapter_title "
+                       "TEXT NOT NULL, position_ms INTEGER NOT NULL, note TEXT NOT NULL, created_at "
+                       "INTEGER NOT NULL)"),
+        QStringLiteral("CREATE INDEX bookmarks_by_book ON bookmarks (book_id)"),
         QStringLiteral("PRAGMA user_version = %1").arg(DatabaseService::schemaVersion),
     };
     if (!db.transaction())

@@ -26,6 +26,12 @@ std::optional<QString> optionalText(const QVariant& value)
     return value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
 }
 
+// A text for a NOT NULL column: a null QString binds as NULL, so it goes in as the empty text.
+QVariant notNull(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 // The text of the first column of a select's only row; none when it gives no row.
 std::optional<QString> singleText(QSqlQuery& select)
 {
@@ -393,6 +399,67 @@ QCoro::Task<> RecordStore::updateDeviceFiles(QList<StoredDeviceFile> read, QStri
         transaction.commit();
     });
     co_await m_database.finished(done);
+}
+
+QCoro::Task<qint64> RecordStore::addBookmark(StoredBookmark bookmark)
+{
+    std::function<qint64(QSqlDatabase&)> job = [bookmark](QSqlDatabase& db) {
+        QSqlQuery insert = prepared(
+            db,
+            QStringLiteral("INSERT INTO bookmarks (book_id, data, chapter_index, chapter_id, chapter_title, "
+                           "position_ms, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        insert.bindValue(0, bookmark.bookId);
+        insert.bindValue(1, bookmark.data);
+        insert.bindValue(2, bookmark.chapterIndex);
+        insert.bindValue(3, notNull(bookmark.chapterId));
+        insert.bindValue(4, notNull(bookmark.chapterTitle));
+        insert.bindValue(5, bookmark.positionMs);
+        insert.bindValue(6, notNull(bookmark.note));
+        insert.bindValue(7, bookmark.createdAt);
+        run(insert);
+        return insert.lastInsertId().toLongLong();
+    };
+    co_return co_await m_database.query<qint64>(std::move(job));
+}
+
+QCoro::Task<> RecordStore::setBookmarkNote(qint64 id, QString note)
+{
+    const QFuture<void> done = m_database.execute([id, note](QSqlDatabase& db) {
+        QSqlQuery update = prepared(db, QStringLiteral("UPDATE bookmarks SET note = ? WHERE id = ?"));
+        update.bindValue(0, notNull(note));
+        update.bindValue(1, id);
+        run(update);
+    });
+    co_await m_database.finished(done);
+}
+
+QCoro::Task<> RecordStore::deleteBookmark(qint64 id)
+{
+    const QFuture<void> done = m_database.execute([id](QSqlDatabase& db) {
+        QSqlQuery remove = prepared(db, QStringLiteral("DELETE FROM bookmarks WHERE id = ?"));
+        remove.bindValue(0, id);
+        run(remove);
+    });
+    co_await m_database.finished(done);
+}
+
+QCoro::Task<QList<StoredBookmark>> RecordStore::bookmarks()
+{
+    std::function<QList<StoredBookmark>(QSqlDatabase&)> job = [](QSqlDatabase& db) {
+        QSqlQuery select =
+            prepared(db, QStringLiteral("SELECT id, book_id, data, chapter_index, chapter_id, chapter_title, "
+                                        "position_ms, note, created_at FROM bookmarks ORDER BY id"));
+        run(select);
+        QList<StoredBookmark> marks;
+        while (select.next())
+            marks.append(
+                {select.value(0).toLongLong(), select.value(1).toString(), select.value(2).toString(),
+                 select.value(3).toLongLong(), select.value(4).toString(), select.value(5).toString(),
+                 select.value(6).toLongLong(), select.value(7).toString(), select.value(8).toLongLong()});
+        sql::checkEnd(select);
+        return marks;
+    };
+    co_return co_await m_database.query<QList<StoredBookmark>>(std::move(job));
 }
 
 QCoro::Task<> RecordStore::importLegacy(LegacyRecords records)

@@ -68,6 +68,23 @@ struct StoredListening {
     std::optional<QString> progress;
 };
 
+// One bookmark: the book's JSON, the chapter marked (its index in the book's chapter list when marked,
+// its id and title), the position in that chapter, the note (empty for none) and when it was made
+// (milliseconds since the epoch).
+struct StoredBookmark {
+    qint64 id = 0; // given by the database when the bookmark is added
+    QString bookId;
+    QString data;
+    // The place as the book's files have it (the index of the file and the position in it), so that
+    // it stays right when a file's inner chapters are read; the title is the chapter's as shown.
+    qint64 chapterIndex = 0;
+    QString chapterId;
+    QString chapterTitle;
+    qint64 positionMs = 0;
+    QString note;
+    qint64 createdAt = 0;
+};
+
 // Everything an older version kept in the preferences file, ready to be copied into the database.
 struct LegacyRecords {
     QList<QPair<QString, QString>> progress; // book id, PlaybackProgress JSON
@@ -80,9 +97,9 @@ struct LegacyRecords {
     }
 };
 
-// The user's records in the database: listening positions, the books listened to, download records
-// and the last device scan. Every operation runs on the database thread; a write that touches several rows is
-// one transaction, so after a crash it is there whole or not at all.
+// The user's records in the database: listening positions, the books listened to, bookmarks, download
+// records and the last device scan. Every operation runs on the database thread; a write that touches several
+// rows is one transaction, so after a crash it is there whole or not at all.
 class RecordStore {
 public:
     explicit RecordStore(DatabaseService& database);
@@ -129,6 +146,13 @@ public:
     QCoro::Task<QHash<QString, StoredDeviceFile>> deviceFiles();
     // Writes the rows of the files read afresh and removes those of the files gone, in one transaction.
     QCoro::Task<> updateDeviceFiles(QList<StoredDeviceFile> read, QStringList gone);
+
+    // Stores a new bookmark (its `id` is ignored) and gives the id the database gave it.
+    QCoro::Task<qint64> addBookmark(StoredBookmark bookmark);
+    QCoro::Task<> setBookmarkNote(qint64 id, QString note);
+    QCoro::Task<> deleteBookmark(qint64 id);
+    // Every bookmark, in the order they were made.
+    QCoro::Task<QList<StoredBookmark>> bookmarks();
 
     // Copies an older version's records in one transaction, unless an earlier import already did (then
     // nothing is written). Records already in the database win over imported ones.

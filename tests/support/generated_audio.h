@@ -1,8 +1,13 @@
 #pragma once
 
+#include "records/chapter.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QtEndian>
 #include <cmath>
 
@@ -91,4 +96,23 @@ inline QByteArray wavWithChapters(double seconds, const QList<WavChapter>& chapt
     qToLittleEndian(quint32(wav.size() - 8), bytes);
     wav.replace(4, 4, QByteArray(bytes, 4)); // the RIFF size now covers the tag
     return wav;
+}
+
+// Chapters "Capítulo 1", "Capítulo 2", ... (their titles are their ids) that play WAV tones written
+// into `dir`, each as many seconds long as `seconds` says.
+inline ChapterList toneChapters(const QString& dir, const QList<double>& seconds)
+{
+    ChapterList chapters;
+    for (int i = 0; i < seconds.size(); ++i) {
+        const QString path = QDir(dir).filePath(QStringLiteral("tone%1.wav").arg(i));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(wavTone(seconds.at(i)));
+        Chapter chapter;
+        chapter.id = chapter.title = QStringLiteral("Capítulo %1").arg(i + 1);
+        chapter.durationSecs = qint64(seconds.at(i));
+        chapter.audioUrl = QUrl::fromLocalFile(path).toString();
+        chapters.append(chapter);
+    }
+    return chapters;
 }

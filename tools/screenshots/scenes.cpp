@@ -2,6 +2,7 @@
 
 #include "app/app_root.h"
 #include "app/book.h"
+#include "app/bookmarks.h"
 #include "app/download_notifier.h"
 #include "app/settings_notifier.h"
 #include "records/audiobook.h"
@@ -70,6 +71,19 @@ void openPlayer(SceneContext& scene)
         return navigation && !navigation->property("busy").toBool();
     });
 }
+// Plays the book and marks three places in it, two of them with a note.
+void markBook(SceneContext& scene, const QString& title)
+{
+    playBook(scene, catalogueBook(scene, title));
+    scene.app.player().pause();
+    Bookmarks& bookmarks = scene.app.bookmarks();
+    syncWait(bookmarks.addToCurrent(0, 754'000, QStringLiteral("El ciego y el jarro de vino")));
+    syncWait(bookmarks.addToCurrent(1, 95'000, QString()));
+    syncWait(bookmarks.addToCurrent(2, 1'725'000,
+                                    QStringLiteral("Releer: el escudero y la casa vacía, para el club de "
+                                                   "lectura del jueves")));
+}
+
 // Downloads the first chapters of the first Spanish books of the fixture catalogue, and puts a folder
 // of audio files into the user's Music folder, for the device scan to find.
 void prepareLibrary(SceneContext& scene, int books = 2)
@@ -319,6 +333,38 @@ std::vector<Scene> allScenes()
                  return slider && slider->isVisible() && slider->window() && slider->opacity() == 1.0;
              });
              QTest::qWait(300); // the dialog's opening transition
+         }},
+        {QStringLiteral("player-bookmarks"),
+         [](SceneContext& scene) {
+             markBook(scene, QStringLiteral("Lazarillo"));
+             openPlayer(scene);
+             if (QQuickItem* scroller = scene.find(QStringLiteral("playerScroller")))
+                 scroller->setProperty("contentY", 520);
+         }},
+        {QStringLiteral("player-bookmark-add"),
+         [](SceneContext& scene) {
+             playBook(scene, catalogueBook(scene, QStringLiteral("Lazarillo")));
+             scene.app.player().pause();
+             openPlayer(scene);
+             if (QQuickItem* button = scene.find(QStringLiteral("addBookmarkButton")))
+                 QMetaObject::invokeMethod(button, "clicked");
+             scene.waitFor([&] {
+                 QQuickItem* field = scene.find(QStringLiteral("bookmarkNoteField"));
+                 return field && field->hasActiveFocus();
+             });
+             for (const QChar c : QStringLiteral("Aquí empieza lo bueno"))
+                 QTest::sendKeyEvent(QTest::Click, &scene.window, Qt::Key_unknown, c, Qt::NoModifier);
+             QTest::qWait(300); // the dialog's opening transition
+         }},
+        {QStringLiteral("bookmarks"),
+         [](SceneContext& scene) {
+             markBook(scene, QStringLiteral("Cuentos escogidos"));
+             markBook(scene, QStringLiteral("Lazarillo"));
+             QMetaObject::invokeMethod(scene.navigation(), "openBookmarks");
+             scene.waitFor([&] {
+                 QQuickItem* navigation = scene.find(QStringLiteral("navigation"));
+                 return navigation && !navigation->property("busy").toBool();
+             });
          }},
         {QStringLiteral("home-in-progress"),
          [](SceneContext& scene) {

@@ -71,6 +71,11 @@ ICONS = {
     "schedule": "schedule",
     "person": "person",
     "bedtime": "bedtime",
+    "bookmark": "bookmark",
+    "bookmark_add": "bookmark_add",
+    "bookmark_border": "bookmark_border",
+    "edit": "edit",
+    "ios_share": "ios_share",
 }
 
 

@@ -23,6 +23,19 @@ Page {
         title: "Descargas"
 
         ToolButton {
+            objectName: "bookmarksAction"
+            icon.source: AppTheme.icon("bookmark_border")
+            icon.color: AppTheme.mainText
+            Accessible.name: "Marcadores"
+            ToolTip.visible: hovered
+            ToolTip.delay: AppTheme.toolTipDelay
+            ToolTip.text: "Marcadores"
+            onClicked: Navigation.openBookmarks()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+        }
+
+        ToolButton {
             objectName: "scanAction"
             enabled: !page.scanning
             icon.source: page.scanning ? "" : AppTheme.icon("folder_open")

@@ -26,6 +26,20 @@ Page {
         title: page.hasBook ? page.book.title : ""
 
         ToolButton {
+            objectName: "addBookmarkButton"
+            visible: page.hasBook
+            icon.source: AppTheme.icon("bookmark_add")
+            icon.color: AppTheme.mainText
+            Accessible.name: "Añadir marcador"
+            ToolTip.visible: hovered
+            ToolTip.delay: AppTheme.toolTipDelay
+            ToolTip.text: "Añadir marcador"
+            onClicked: playerBookmarks.addHere()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+        }
+
+        ToolButton {
             id: sleepButton
             objectName: "sleepTimerButton"
             visible: page.hasBook
@@ -57,6 +71,22 @@ Page {
         text: "No hay nada reproduciéndose"
         color: AppTheme.mainText
         font.pixelSize: AppTheme.bodyTextSize
+    }
+
+    Connections {
+        target: Bookmarks
+        function onExported(fileName: string) {
+            exportNotice.show("Marcadores guardados en " + fileName, "")
+        }
+    }
+
+    SnackBar {
+        id: exportNotice
+        objectName: "playerSnackbar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        z: 2
     }
 
     Flickable {
@@ -119,6 +149,14 @@ Page {
                 objectName: "playerControls"
                 topPadding: AppTheme.sectionGap
                 width: parent.width
+            }
+
+            PlayerBookmarks {
+                id: playerBookmarks
+                objectName: "playerBookmarksSection"
+                topPadding: AppTheme.sectionGap
+                width: parent.width
+                bookId: page.hasBook ? page.book.id : ""
             }
 
             Text {
