@@ -252,6 +252,40 @@ private slots:
         QCOMPARE(rig.engine->calls, QStringList({"play", "pause", "play"}));
     }
 
+    // A pause that arrives while the chapter to play is loading wins: nothing plays once it loads,
+    // and the next play request plays.
+    void pauseWhileLoadingWins_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("next") << "next";
+        QTest::newRow("previous") << "previous";
+        QTest::newRow("a chapter") << "chapter";
+        QTest::newRow("a book put back at start-up") << "restored";
+    }
+    void pauseWhileLoadingWins()
+    {
+        QFETCH(QString, request);
+        Rig rig;
+        if (request == "restored")
+            rig.service->restoreBook(someBook("1"), someChapters(3), 1, 0s, std::nullopt);
+        else
+            syncWait(rig.service->loadBook(someBook("1"), someChapters(3), 1));
+        rig.engine->holdLoads = true;
+        QCoro::Task<> playing = request == "next"       ? rig.service->playNext()
+                                : request == "previous" ? rig.service->playPrevious()
+                                : request == "chapter"  ? rig.service->playChapter(0)
+                                                        : rig.service->play();
+        rig.service->pause();
+        rig.engine->releaseLoads();
+        syncWait(std::move(playing));
+        QVERIFY(!rig.engine->calls.contains("play"));
+        QVERIFY(!rig.service->playing());
+
+        rig.engine->holdLoads = false;
+        syncWait(rig.service->play());
+        QVERIFY(rig.service->playing());
+    }
+
     void progressIsSavedEveryIntervalUnderTheBookId()
     {
         Rig rig(20ms);
@@ -501,15 +535,15 @@ private slots:
         const QString saved = R"({"bookId":"9","chapterIndex":3,"positionMs":125000,"updatedAt":null})";
         QTest::newRow("play action resumes the saved place")
             << saved << -1 << 5
-            << QStringList{"source " + audioUrl(3), "volume 1", "seek 125000ms", "volume 0.75", "play"};
+            << QStringList{"volume 0.75", "source " + audioUrl(3), "volume 0.75", "seek 125000ms", "play"};
         QTest::newRow("a chosen chapter starts from its beginning")
-            << saved << 1 << 5 << QStringList{"source " + audioUrl(1), "volume 1", "volume 0.75", "play"};
+            << saved << 1 << 5 << QStringList{"volume 0.75", "source " + audioUrl(1), "volume 0.75", "play"};
         QTest::newRow("a saved chapter past a shorter list lands on the last")
             << R"({"bookId":"9","chapterIndex":9,"positionMs":125000})" << -1 << 4
-            << QStringList{"source " + audioUrl(3), "volume 1", "seek 125000ms", "volume 0.75", "play"};
+            << QStringList{"volume 0.75", "source " + audioUrl(3), "volume 0.75", "seek 125000ms", "play"};
         QTest::newRow("nothing saved starts at the beginning")
             << QString() << -1 << 5
-            << QStringList{"source " + audioUrl(0), "volume 1", "volume 0.75", "play"};
+            << QStringList{"volume 0.75", "source " + audioUrl(0), "volume 0.75", "play"};
     }
     void playBookResumes()
     {
@@ -528,7 +562,7 @@ private slots:
         QCOMPARE(rig.engine->calls, calls);
     }
 
-    void playBookFailuresSkipVolumeAndPlay()
+    void playBookFailuresNeverPlay()
     {
         Rig rig;
         Player& player = rig.makePlayer();
@@ -538,7 +572,7 @@ private slots:
 
         rig.engine->failingSources << audioUrl(0);
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(player.playBook(someBook("9"), someChapters(2), 0)));
-        QCOMPARE(rig.engine->calls, QStringList({"source " + audioUrl(0)}));
+        QCOMPARE(rig.engine->calls, QStringList({"volume 1", "source " + audioUrl(0)}));
         QCOMPARE(rig.service->currentBook()->id, QStringLiteral("9"));
 
         QVERIFY_THROWS_EXCEPTION(Failure, syncWait(player.playBook(nullptr, someChapters(2))));

@@ -249,9 +249,7 @@ private slots:
 
         // Stop keeps the place in the book.
         desktop.call(QStringLiteral("Stop"));
-        // On a loaded machine the chapter may still be loading: the pause waits for it.
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("PlaybackStatus")).toString(),
-                                  QStringLiteral("Paused"), 20000);
+        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
         QCOMPARE(desktop.title(), QStringLiteral("Capítulo 2"));
         QCOMPARE(desktop.root->notices().count(), 0);
     }

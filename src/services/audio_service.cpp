@@ -422,19 +422,35 @@ QCoro::Task<> AudioPlayerService::loadFile(qint64 index, std::optional<Position>
 
 QCoro::Task<> AudioPlayerService::playNext()
 {
-    if (m_currentIndex < m_inner.chapters.size() - 1) {
-        co_await loadChapter(m_currentIndex + 1);
-        co_await play();
-    }
+    if (m_currentIndex < m_inner.chapters.size() - 1)
+        co_await playAfter(loadChapter(m_currentIndex + 1));
 }
 
 QCoro::Task<> AudioPlayerService::play()
 {
+    co_await playUnlessPausedSince(m_pauses);
+}
+
+QCoro::Task<> AudioPlayerService::playAfter(QCoro::Task<> loading)
+{
+    // The load has run up to its first wait when this starts, so no pause has been missed.
+    const quint64 pauses = m_pauses;
+    co_await std::move(loading);
+    co_await playUnlessPausedSince(pauses);
+}
+
+QCoro::Task<> AudioPlayerService::playUnlessPausedSince(quint64 pauses)
+{
+    if (pauses != m_pauses)
+        co_return;
     const std::optional<QDateTime> pausedAt = std::exchange(m_pausedAt, std::nullopt);
     // A chapter that failed to load, or whose source failed, or that was put back at start-up, is
     // loaded first.
-    if (!m_chapterLoaded && m_currentBook && !m_files.isEmpty())
+    if (!m_chapterLoaded && m_currentBook && !m_files.isEmpty()) {
         co_await loadFile(m_currentIndex, m_resumeAt);
+        if (pauses != m_pauses)
+            co_return;
+    }
     rewindForResume(pausedAt);
     co_await m_player->play();
 }
@@ -459,8 +475,7 @@ QCoro::Task<> AudioPlayerService::togglePlayPause()
 
 QCoro::Task<> AudioPlayerService::playChapter(int index)
 {
-    co_await loadChapter(index);
-    co_await play();
+    co_await playAfter(loadChapter(index));
 }
 
 QCoro::Task<> AudioPlayerService::playPrevious()
@@ -469,20 +484,19 @@ QCoro::Task<> AudioPlayerService::playPrevious()
         seek(Position(0));
         co_return;
     }
-    if (m_currentIndex > 0) {
-        co_await loadChapter(m_currentIndex - 1);
-        co_await play();
-    }
+    if (m_currentIndex > 0)
+        co_await playAfter(loadChapter(m_currentIndex - 1));
 }
 
 void AudioPlayerService::pause()
 {
+    ++m_pauses;
     m_player->pause();
 }
 
 QCoro::Task<> AudioPlayerService::returnToStart()
 {
-    m_player->pause();
+    pause();
     if (m_chapterLoaded || !m_resumeAt) {
         co_await loadChapter(0);
         co_return;

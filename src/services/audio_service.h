@@ -114,8 +114,11 @@ public:
     // The next chapter, played; nothing at the last chapter.
     QCoro::Task<> playNext();
     // Completes as soon as playback has started. A chapter that failed to load is loaded again first;
-    // one whose source failed while playing, at the position it had reached.
+    // one whose source failed while playing, at the position it had reached. A pause that arrives
+    // while a chapter loads wins: nothing plays once it has loaded.
     QCoro::Task<> play();
+    // Plays once `loading` has finished, unless a pause arrived meanwhile.
+    QCoro::Task<> playAfter(QCoro::Task<> loading);
     QCoro::Task<> togglePlayPause();
     QCoro::Task<> playChapter(int index);
     // Back to the start of the chapter after its first 3 seconds, otherwise the previous chapter.
@@ -224,6 +227,8 @@ private:
     // Goes back before playing again after a pause that began at `pausedAt`.
     void rewindForResume(std::optional<QDateTime> pausedAt);
     QCoro::Task<> pauseAtChapterEnd();
+    // Plays, unless a pause came after the request counted `pauses`.
+    QCoro::Task<> playUnlessPausedSince(quint64 pauses);
     // Saves `position` of the current file.
     void store(Position position);
     void setCurrentIndex(qint64 index);
@@ -255,6 +260,8 @@ private:
     int m_reloads = 0;
     // Counts chapter loads, so a load that another one overtook leaves the state alone.
     quint64 m_loadGeneration = 0;
+    // Counts pauses, so a play waiting for a load knows whether the user paused in the meantime.
+    quint64 m_pauses = 0;
     bool m_disposed = false;
     // What the last save wrote (book id, file index, position in ms); a save that would write the same
     // writes nothing.
