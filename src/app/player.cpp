@@ -196,7 +196,8 @@ QCoro::Task<> Player::playBook(AudiobookPtr book, ChapterList chapters, std::opt
         }
     }
     m_playback.setVolume(playback::storedEffectiveVolume(m_preferences));
-    co_await m_playback.playAfter(m_playback.loadBook(book, std::move(chapters), chapterIndex, startPosition));
+    co_await m_playback.playAfter(
+        m_playback.loadBook(book, std::move(chapters), chapterIndex, startPosition));
 }
 
 void Player::run(QCoro::Task<> operation, std::function<void()> retry)
