@@ -16,7 +16,6 @@ void BookListModel::setBooks(const QList<AudiobookPtr>& books)
         m_books = books;
         endResetModel();
     }
-    emit countChanged();
 }
 
 Book BookListModel::at(int row) const

@@ -4,12 +4,7 @@
 
 void BookmarkListModel::setEntries(const QList<BookmarkEntry>& entries)
 {
-    const bool counted = entries.size() != m_entries.size();
-    beginResetModel();
-    m_entries = entries;
-    endResetModel();
-    if (counted)
-        emit countChanged();
+    resetRows(m_entries, entries);
 }
 
 int BookmarkListModel::rowCount(const QModelIndex& parent) const

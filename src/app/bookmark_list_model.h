@@ -4,7 +4,8 @@
 #include "records/audiobook.h"
 #include "services/record_store.h"
 
-#include <QAbstractListModel>
+#include "app/counted_list_model.h"
+
 #include <QtQml/qqmlregistration.h>
 
 // A bookmark as the app holds it: its stored row and the book read from it.
@@ -15,11 +16,10 @@ struct BookmarkEntry {
 
 // A list of bookmarks for QML views, each row with its time, chapter, note and date written out, and
 // whether it is the first of its book's rows (where a list of several books names the book).
-class BookmarkListModel : public QAbstractListModel {
+class BookmarkListModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Bookmark lists come from Bookmarks")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -32,18 +32,14 @@ public:
         FirstOfBookRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using CountedListModel::CountedListModel;
 
     void setEntries(const QList<BookmarkEntry>& entries);
     const QList<BookmarkEntry>& entries() const { return m_entries; }
-    int count() const { return int(m_entries.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
 
 private:
     QList<BookmarkEntry> m_entries;

@@ -2,12 +2,7 @@
 
 void ChapterListModel::setChapters(const ChapterList& chapters)
 {
-    const bool countChanges = chapters.size() != m_chapters.size();
-    beginResetModel();
-    m_chapters = chapters;
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
+    resetRows(m_chapters, chapters);
 }
 
 int ChapterListModel::rowCount(const QModelIndex& parent) const

@@ -2,16 +2,16 @@
 
 #include "records/chapter.h"
 
-#include <QAbstractListModel>
+#include "app/counted_list_model.h"
+
 #include <QtQml/qqmlregistration.h>
 
 // A book's chapters for QML views. Each row exposes one chapter; durations and section numbers that
 // the catalogue did not give read as -1.
-class ChapterListModel : public QAbstractListModel {
+class ChapterListModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Chapter lists come from the playback service and the chapter lookups")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -23,19 +23,15 @@ public:
         IndexRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using CountedListModel::CountedListModel;
 
     // Replaces every row.
     void setChapters(const ChapterList& chapters);
     const ChapterList& chapters() const { return m_chapters; }
-    int count() const { return int(m_chapters.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
 
 private:
     ChapterList m_chapters;

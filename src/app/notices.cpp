@@ -4,7 +4,7 @@
 #include "services/logging.h"
 
 Notices::Notices(QObject* parent)
-    : QAbstractListModel(parent)
+    : CountedListModel(parent)
 {}
 
 Notices* Notices::create(QQmlEngine* engine, QJSEngine*)
@@ -14,7 +14,7 @@ Notices* Notices::create(QQmlEngine* engine, QJSEngine*)
 
 int Notices::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : count();
+    return parent.isValid() ? 0 : int(m_notices.size());
 }
 
 QVariant Notices::data(const QModelIndex& index, int role) const
@@ -58,7 +58,6 @@ void Notices::report(const Failure& failure, std::function<void()> retry)
     beginInsertRows({}, count(), count());
     m_notices.append({failure.message(), std::move(retry)});
     endInsertRows();
-    emit countChanged();
     emit latestChanged();
     emit reported();
 }
@@ -84,7 +83,6 @@ void Notices::removeLatest()
     beginRemoveRows({}, count() - 1, count() - 1);
     m_notices.removeLast();
     endRemoveRows();
-    emit countChanged();
     emit latestChanged();
 }
 

@@ -2,7 +2,8 @@
 
 #include "records/failure.h"
 
-#include <QAbstractListModel>
+#include "app/counted_list_model.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -13,11 +14,10 @@ class QQmlEngine;
 
 // The error channel: failures of operations nobody waits for, oldest first, for the shell to show the
 // latest as a notice. A notice given a retry offers "Reintentar", which runs it and drops the notice.
-class Notices : public QAbstractListModel {
+class Notices : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString latestMessage READ latestMessage NOTIFY latestChanged)
     Q_PROPERTY(bool latestRetryable READ latestRetryable NOTIFY latestChanged)
 
@@ -37,7 +37,6 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(m_notices.size()); }
     QString latestMessage() const;
     bool latestRetryable() const;
 
@@ -49,7 +48,6 @@ public:
     Q_INVOKABLE void dismissLatest();
 
 signals:
-    void countChanged();
     void latestChanged();
     // A notice was added; the shell shows it.
     void reported();

@@ -50,7 +50,6 @@ QList<OfflineLibraryModel::Row> OfflineLibraryModel::wantedRows() const
 
 void OfflineLibraryModel::apply(const QList<Row>& wanted)
 {
-    const int before = count();
     QSet<QString> wantedIds;
     for (const Row& row : wanted)
         wantedIds.insert(row.id);
@@ -95,8 +94,6 @@ void OfflineLibraryModel::apply(const QList<Row>& wanted)
         endInsertRows();
         i = end - 1;
     }
-    if (count() != before)
-        emit countChanged();
 }
 
 void OfflineLibraryModel::refresh(int row, const Row& wanted)

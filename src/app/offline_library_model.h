@@ -2,7 +2,8 @@
 
 #include "app/download_state.h"
 
-#include <QAbstractListModel>
+#include "app/counted_list_model.h"
+
 #include <QHash>
 #include <QList>
 #include <QtQml/qqmlregistration.h>
@@ -12,11 +13,10 @@
 // state changes only the rows that differ, so a row keeps its delegate while its book downloads,
 // finishes and moves; a progress report changes only that row's progress roles. A book whose
 // deletion runs is hidden until the deletion ends.
-class OfflineLibraryModel : public QAbstractListModel {
+class OfflineLibraryModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The offline library is the downloads' own")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -28,7 +28,7 @@ public:
     };
     Q_ENUM(Role)
 
-    using QAbstractListModel::QAbstractListModel;
+    using CountedListModel::CountedListModel;
 
     // Brings the rows in line with `state`; `running` holds the record of each running download.
     void update(const DownloadState& state, const QHash<QString, AudiobookPtr>& running);
@@ -36,14 +36,9 @@ public:
     void hide(const QString& bookId);
     void reveal(const QString& bookId);
 
-    int count() const { return int(m_rows.size()); }
-
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
 
 private:
     struct Row {

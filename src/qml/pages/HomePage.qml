@@ -82,52 +82,22 @@ Page {
                 }
             }
 
-            // Built only when shown, so the first frame holds what is on screen.
-            Repeater {
-                model: Listening.inProgress.count > 0 ? 1 : 0
-
-                Column {
-                    objectName: "inProgressSection"
-                    width: parent.width
-
-                    SectionHeader {
-                        objectName: "inProgressHeader"
-                        width: parent.width
-                        title: "En curso"
-                    }
-
-                    BookRow {
-                        objectName: "inProgressRow"
-                        width: parent.width
-                        model: Listening.inProgress
-                        onBookTapped: tappedBook => Navigation.openBook(tappedBook)
-                    }
-                }
+            BookSection {
+                width: parent.width
+                name: "inProgress"
+                title: "En curso"
+                books: Listening.inProgress
+                onBookTapped: tappedBook => Navigation.openBook(tappedBook)
             }
 
-            // Built only when shown, so the first frame holds what is on screen.
-            Repeater {
-                model: Favorites.books.count > 0 ? 1 : 0
-
-                Column {
-                    objectName: "favoritesSection"
-                    width: parent.width
-
-                    SectionHeader {
-                        objectName: "favoritesHeader"
-                        width: parent.width
-                        title: "Favoritos"
-                        hasAction: true
-                        onActionTriggered: Navigation.openFavorites()
-                    }
-
-                    BookRow {
-                        objectName: "favoritesRow"
-                        width: parent.width
-                        model: Favorites.books
-                        onBookTapped: tappedBook => Navigation.openBook(tappedBook)
-                    }
-                }
+            BookSection {
+                width: parent.width
+                name: "favorites"
+                title: "Favoritos"
+                books: Favorites.books
+                hasAction: true
+                onActionTriggered: Navigation.openFavorites()
+                onBookTapped: tappedBook => Navigation.openBook(tappedBook)
             }
 
             SectionHeader {
@@ -181,26 +151,13 @@ Page {
                 }
             }
 
-            // Built only when shown, so the first frame holds what is on screen.
-            Repeater {
-                model: recentBooks.loaded && recentBooks.count > 0 ? 1 : 0
-
-                Column {
-                    objectName: "recentSection"
-                    width: parent.width
-
-                    SectionHeader {
-                        width: parent.width
-                        title: "Recientes"
-                    }
-
-                    BookRow {
-                        objectName: "recentRow"
-                        width: parent.width
-                        model: recentBooks
-                        onBookTapped: tappedBook => Navigation.openBook(tappedBook)
-                    }
-                }
+            BookSection {
+                width: parent.width
+                name: "recent"
+                title: "Recientes"
+                books: recentBooks
+                shown: recentBooks.loaded && recentBooks.count > 0
+                onBookTapped: tappedBook => Navigation.openBook(tappedBook)
             }
         }
     }

@@ -16,6 +16,8 @@ ListTile {
 
     interactive: true
     title: time + " · " + chapterTitle
+    // Long chapter titles beside two buttons need room on a phone.
+    titleLines: 2
     Accessible.name: "Marcador: " + chapterTitle + ", " + time
     Accessible.description: note
 

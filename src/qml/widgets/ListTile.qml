@@ -18,6 +18,8 @@ AbstractButton {
     property bool interactive: false
     horizontalPadding: AppTheme.margin
     property color titleColor: AppTheme.mainText
+    // Lines the title may take before it is cut short.
+    property int titleLines: 1
     signal tapped
 
     implicitHeight: Math.max(56, texts.implicitHeight + 2 * AppTheme.gap)
@@ -75,7 +77,8 @@ AbstractButton {
             color: root.titleColor
             font.pixelSize: AppTheme.itemTitleSize
             elide: Text.ElideRight
-            maximumLineCount: 1
+            wrapMode: root.titleLines > 1 ? Text.Wrap : Text.NoWrap
+            maximumLineCount: root.titleLines
             Accessible.ignored: true
         }
 
