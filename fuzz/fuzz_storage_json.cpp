@@ -1,10 +1,11 @@
-// The storage JSON of books and chapters, as read back from the database, the download records and
-// the stored scan result. A record that reads back must write the same text again after a second
-// read (storage text is stable), and a chapter list likewise.
+// The storage JSON of books, chapters and chapter marks, as read back from the database, the download
+// records and the stored scan result. A record that reads back must write the same text again after a
+// second read (storage text is stable), and a chapter list and chapter marks likewise.
 
 #include "fuzz_support.h"
 #include "records/audiobook.h"
 #include "records/chapter.h"
+#include "records/chapter_mark.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const AudiobookPtr book = Audiobook::fromJsonText(text);
         const QString stored = book->toJsonText();
         fuzz::require(Audiobook::fromJsonText(stored)->toJsonText() == stored, "book storage text is stable");
+    });
+    fuzz::attempt([&] {
+        const QString stored = marksToJsonText(marksFromJsonText(text));
+        fuzz::require(marksToJsonText(marksFromJsonText(stored)) == stored, "chapter marks text is stable");
     });
 
     const std::optional<nlohmann::json> parsed = fuzz::json(data, size);

@@ -26,10 +26,13 @@ declare -A corpora=(
     [fuzz_archive_json]="$fixtures/archive"
     [fuzz_archive_files]="$fixtures/archive $seeds/archive_files"
     [fuzz_scanned_books]="$seeds/scanned_books"
+    [fuzz_cue_sheet]="$seeds/cue_sheet"
 )
+# Each target reads JSON, but for the cue sheets.
+declare -A dictionaries=([fuzz_cue_sheet]="$root/fuzz/cue.dict")
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_storage_json fuzz_playback_progress fuzz_librivox_json fuzz_archive_json
-    fuzz_archive_files fuzz_scanned_books)
+    fuzz_archive_files fuzz_scanned_books fuzz_cue_sheet)
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -40,8 +43,9 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus"
     log=$build/logs/$target.log
     # shellcheck disable=SC2086 # the seed folders are a list
+    dictionary=${dictionaries[$target]:-$root/fuzz/json.dict}
     if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-        -dict="$root/fuzz/json.dict" -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
+        -dict="$dictionary" -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
         "$corpus" ${corpora[$target]} >"$log" 2>&1; then
         echo "$target: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no finding"
     else

@@ -11,7 +11,7 @@ packages=(
     qml6-module-qtquick-templates qml6-module-qtquick-dialogs qml6-module-qtquick-shapes
     qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qt5compat-graphicaleffects
     qcoro-qt6-dev nlohmann-json3-dev libmpv-dev libtag1-dev
-    dbus-daemon desktop-file-utils appstream dpkg-dev
+    dbus-daemon desktop-file-utils appstream dpkg-dev ffmpeg
     fonts-dejavu-core
     "$@"
 )

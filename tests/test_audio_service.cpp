@@ -749,8 +749,11 @@ private slots:
         QCOMPARE(player.currentFileIndex(), 1);
     }
 
-    // Saved inside an inner chapter, the position resumes there after a restart, whether the marks
-    // are known yet or not; a file without marks is one chapter as before.
+    // Saved inside an inner chapter, the position resumes there after a restart. The book put back at
+    // start shows its inner chapters at once, from the marks kept in the database, with the current
+    // one right; marks kept from an older file give way to what the engine reads in it now. A file
+    // without marks is one chapter as before. A book loaded anew shows its kept chapters while its
+    // file loads.
     void positionInsideAnInnerChapterResumesAfterRestart()
     {
         Rig rig;
@@ -766,16 +769,20 @@ private slots:
         QCOMPARE(rig.saved("m")->chapterIndex, 0);
         QCOMPARE(rig.saved("m")->positionMs, 95'000);
 
-        // Put back at start, before the file is read again: the file whole, at its position.
+        // Put back at start, before the file is read again: its chapters as kept, at the position.
         rig.restart();
-        rig.engine->marks[m4b] = marks;
+        Player& restored = rig.makePlayer();
         syncWait(rig.listening->load());
-        QCOMPARE(rig.service->chapters().size(), 2);
-        QCOMPARE(rig.service->positionMs(), 95'000);
-        syncWait(rig.service->play());
-        QCOMPARE(rig.service->chapters().size(), 4);
-        QCOMPARE(rig.service->currentIndex(), 1);
+        QCOMPARE(restored.chapters()->count(), 4);
+        QCOMPARE(rig.service->currentChapterTitle(), QStringLiteral("Dos"));
         QCOMPARE(rig.service->positionMs(), 35'000);
+        QCOMPARE(restored.duration(), 90'000);
+        // The file now holds other marks: they replace the kept ones once it is read.
+        rig.engine->marks[m4b] = {{"Primera", 0s}, {"Segunda", 90s}};
+        syncWait(rig.service->play());
+        QCOMPARE(rig.service->chapters().size(), 3);
+        QCOMPARE(rig.service->currentChapterTitle(), QStringLiteral("Segunda"));
+        QCOMPARE(rig.service->positionMs(), 5'000);
         QCOMPARE(rig.engine->calls.filter("seek"), QStringList{"seek 95000ms"});
 
         // Played from the book's page, through its saved record.
@@ -791,6 +798,73 @@ private slots:
         QCOMPARE(player.chapters()->count(), 3);
         QCOMPARE(player.currentIndex(), 2);
         QCOMPARE(player.currentFileIndex(), 2);
+
+        // Loaded in a new run while its file is slow to come: the kept chapters show meanwhile, at the
+        // place being loaded.
+        rig.restart();
+        rig.engine->marks[m4b] = marks;
+        rig.engine->holdLoads = true;
+        QCoro::Task<> loading = rig.service->loadBook(someBook("m"), files, 0, 95s);
+        QTRY_COMPARE(rig.service->chapters().size(), 4);
+        QCOMPARE(rig.service->currentChapterTitle(), QStringLiteral("Dos"));
+        QCOMPARE(rig.service->positionMs(), 35'000);
+        rig.engine->releaseLoads();
+        syncWait(std::move(loading));
+        QCOMPARE(rig.service->currentChapterTitle(), QStringLiteral("Dos"));
+    }
+
+    // A cue sheet beside a local file splits it into the sheet's tracks, read in the background when
+    // the book loads, and wins over the file's own marks; a sheet naming another file is not applied,
+    // and a file without a sheet keeps its own marks. What was found is there at once after a restart.
+    void cueSheetBesideALocalFileGivesItsChapters()
+    {
+        Rig rig;
+        const QDir folder(rig.dir.filePath("Marianela"));
+        QVERIFY(folder.mkpath("."));
+        auto write = [&folder](const QString& name, const QByteArray& bytes) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write("Marianela.mp3", {});
+        write("Epílogo.m4b", {});
+        write("Marianela.cue", "FILE \"Marianela.mp3\" MP3\r\n"
+                               "  TRACK 01 AUDIO\r\n    TITLE \"Perdido\"\r\n    INDEX 01 00:00:00\r\n"
+                               "  TRACK 02 AUDIO\r\n    TITLE \"Guiado\"\r\n    INDEX 01 01:00:00\r\n"
+                               "  TRACK 03 AUDIO\r\n    TITLE \"Un socavón\"\r\n    INDEX 01 02:30:00\r\n");
+        write("Otra.cue", "FILE \"Otra.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+                          "INDEX 01 00:20:00\n");
+        ChapterList files = someChapters(2);
+        files[0].localPath = folder.filePath("Marianela.mp3");
+        files[0].durationSecs = 200;
+        files[1].localPath = folder.filePath("Epílogo.m4b");
+        files[1].durationSecs = 100;
+        files[1].title = QStringLiteral("Epílogo");
+        rig.engine->marks[QUrl::fromLocalFile(*files[0].localPath).toString()] = {{"Uno", 0s}, {"Dos", 40s}};
+        rig.engine->marks[QUrl::fromLocalFile(*files[1].localPath).toString()] = {{"Fin", 0s}, {"Coda", 50s}};
+        auto titles = [&rig] {
+            QStringList shown;
+            for (const Chapter& chapter : rig.service->chapters())
+                shown << chapter.title;
+            return shown;
+        };
+
+        syncWait(rig.service->loadBook(someBook("cue"), files, 0, 70s));
+        QTRY_COMPARE(titles(), QStringList({"Perdido", "Guiado", "Un socavón", "Epílogo"}));
+        QCOMPARE(rig.service->currentIndex(), 1);
+        QCOMPARE(rig.service->positionMs(), 10'000);
+        QCOMPARE(rig.service->durationMs(), 90'000);
+        syncWait(rig.service->playNext());
+        QCOMPARE(rig.engine->calls.filter("seek").last(), QStringLiteral("seek 150000ms"));
+        syncWait(rig.service->playNext());
+        QCOMPARE(titles(), QStringList({"Perdido", "Guiado", "Un socavón", "Fin", "Coda"}));
+        QCOMPARE(rig.service->currentIndex(), 3);
+        rig.service->dispose();
+
+        rig.restart();
+        syncWait(rig.listening->load());
+        QCOMPARE(titles(), QStringList({"Perdido", "Guiado", "Un socavón", "Fin", "Coda"}));
+        QCOMPARE(rig.service->currentIndex(), 3);
     }
 
     // The timer to the chapter's end stops at the end of an inner chapter, and at a join of two files

@@ -196,6 +196,48 @@ private slots:
         QCOMPARE(app->notices().latestMessage(), QStringLiteral("El marcador ya no existe."));
     }
 
+    // A bookmark inside one of a file's inner chapters shows that chapter's title and its time in it;
+    // after a restart the book is back with its inner chapters before it plays, a bookmark made then
+    // is titled right too, and the first one takes the player into its chapter at its place.
+    void bookmarkInsideAnInnerChapter()
+    {
+        QTemporaryDir dir;
+        QFile wav(dir.filePath("libro.wav"));
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        wav.write(wavWithChapters(
+            30.0, {{0, 10'000, "Prólogo"}, {10'000, 20'000, "El viaje"}, {20'000, 30'000, "Regreso"}}));
+        wav.close();
+        Chapter file;
+        file.id = QStringLiteral("libro");
+        file.title = QStringLiteral("Libro entero");
+        file.audioUrl = QUrl::fromLocalFile(wav.fileName()).toString();
+        const AudiobookPtr book = deviceBook("libro", "El libro");
+        qint64 inJourney = 0;
+        {
+            std::unique_ptr<AppRoot> app = appIn(dir);
+            play(*app, book, {file}, 0);
+            QCOMPARE(app->audioPlayerService().chapters().size(), 3);
+            syncWait(app->bookmarks().addToCurrent(1, 4'000, "En camino"));
+            QCOMPARE(rowsOf(*app->bookmarks().current()),
+                     QStringList{"El libro|El viaje|00:04|En camino|first"});
+            inJourney = app->bookmarks().current()->index(0).data(BookmarkListModel::IdRole).toInt();
+        }
+        std::unique_ptr<AppRoot> app = appIn(dir);
+        Bookmarks& marks = app->bookmarks();
+        AudioPlayerService& playback = app->audioPlayerService();
+        QTRY_COMPARE_WITH_TIMEOUT(marks.current()->count(), 1, slow);
+        QCOMPARE(playback.chapters().size(), 3);
+        syncWait(marks.addToCurrent(2, 3'000, ""));
+        QCOMPARE(rowsOf(*marks.current()),
+                 (QStringList{"El libro|El viaje|00:04|En camino|first", "El libro|Regreso|00:03||"}));
+
+        syncWait(marks.goTo(inJourney), std::chrono::milliseconds(slow));
+        QCOMPARE(playback.currentIndex(), 1);
+        QCOMPARE(playback.currentChapterTitle(), QStringLiteral("El viaje"));
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(playback.positionMs() - 4'000) < 500, slow);
+        QVERIFY(!playback.playing());
+    }
+
     // The export writes the book's bookmarks, in the order of their places; a file that cannot be
     // written is a notice, and what stood there before is left whole.
     void exportWritesTheFileOrReportsTheFailure()

@@ -206,46 +206,68 @@ private slots:
     }
 
     // A file of the second version gains the books listened to, one of the third what was read from
-    // device files, one of the fourth the bookmarks; all keep their positions.
+    // device files, one of the fourth the bookmarks, one of the fifth the chapter marks of the books
+    // listened to and where a bookmark's chapter starts; all keep their positions, bookmarks and books.
     void laterVersionsGainTheirTables_data()
     {
         QTest::addColumn<int>("version");
-        QTest::addColumn<QStringList>("newer");
-        QTest::newRow("2") << 2 << QStringList({"listening", "device_files", "bookmarks"});
-        QTest::newRow("3") << 3 << QStringList({"device_files", "bookmarks"});
-        QTest::newRow("4") << 4 << QStringList({"bookmarks"});
+        QTest::addColumn<QStringList>("newer");        // tables
+        QTest::addColumn<QStringList>("newerColumns"); // "table.column", of tables the version had
+        QTest::newRow("2") << 2 << QStringList({"listening", "device_files", "bookmarks"}) << QStringList();
+        QTest::newRow("3") << 3 << QStringList({"device_files", "bookmarks"})
+                           << QStringList{"listening.marks"};
+        QTest::newRow("4") << 4 << QStringList({"bookmarks"}) << QStringList{"listening.marks"};
+        QTest::newRow("5") << 5 << QStringList()
+                           << QStringList{"listening.marks", "bookmarks.chapter_start_ms"};
     }
 
     void laterVersionsGainTheirTables()
     {
         QFETCH(int, version);
         QFETCH(QStringList, newer);
+        QFETCH(QStringList, newerColumns);
         QTemporaryDir root;
         const QString path = root.filePath("quillora.db");
         {
             DatabaseService db(root.path());
-            syncWait(RecordStore(db).saveProgress("p", "{}"));
+            RecordStore records(db);
+            syncWait(records.saveProgress("p", "{}"));
+            syncWait(records.rememberBook("old", book("old")->toJsonText(), "[]", 1));
+            syncWait(records.addBookmark({0, "old", book("old")->toJsonText(), 1, "c", "Dos", 9, "", 2}));
         }
         for (const QString& table : newer)
             Peek(path).exec("DROP TABLE " + table);
+        for (const QString& column : newerColumns)
+            Peek(path).exec("ALTER TABLE " + column.section('.', 0, 0) + " DROP COLUMN " +
+                            column.section('.', 1));
         Peek(path).exec("PRAGMA user_version = " + QString::number(version));
         {
             DatabaseService db(root.path());
             RecordStore records(db);
             syncWait(records.rememberBook("p", book("p")->toJsonText(), "[]", 5));
             const QList<StoredListening> listened = syncWait(records.listening());
-            QCOMPARE(listened.size(), 1);
             QCOMPARE(listened.first().progress, std::optional<QString>("{}"));
-            syncWait(records.addBookmark({0, "p", book("p")->toJsonText(), 0, "c", "Uno", 5, "", 1}));
-            QCOMPARE(syncWait(records.bookmarks()).size(), 1);
+            QVERIFY(!listened.first().marks);
+            syncWait(records.saveMarks("p", "{}"));
+            QCOMPARE(syncWait(records.marks("p")), std::optional<QString>("{}"));
+            syncWait(records.addBookmark({0, "p", book("p")->toJsonText(), 0, "c", "Uno", 5, "", 1, 3}));
+            const QList<StoredBookmark> marks = syncWait(records.bookmarks());
+            QCOMPARE(marks.last().chapterStartMs, 3);
+            // What the older version had is there as it was; a bookmark of it starts its chapter at 0.
+            QCOMPARE(listened.size(), newer.contains("listening") ? 1 : 2);
+            QCOMPARE(marks.size(), newer.contains("bookmarks") ? 1 : 2);
+            if (marks.size() == 2) {
+                QCOMPARE(marks.first().chapterTitle, QStringLiteral("Dos"));
+                QCOMPARE(marks.first().chapterStartMs, 0);
+            }
         }
         Peek peek(path);
         QCOMPARE(peek.value("PRAGMA user_version").toInt(), DatabaseService::schemaVersion);
         QCOMPARE(schemaOf(peek), newSchema());
     }
 
-    // A remembered book keeps its speed and finished mark when loaded again; clearing it removes its
-    // position and mark but not its speed.
+    // A remembered book keeps its speed, finished mark and chapter marks when loaded again; clearing
+    // it removes its position and finished mark but not its speed.
     void booksListenedTo()
     {
         QTemporaryDir root;
@@ -255,6 +277,7 @@ private slots:
         syncWait(records.saveSpeed("a", 1.75));
         syncWait(records.setFinished("a", book("a")->toJsonText(), true));
         syncWait(records.saveProgress("a", "{}"));
+        syncWait(records.saveMarks("a", R"({"1":[]})"));
         syncWait(records.rememberBook("a", book("a", "Otro")->toJsonText(), "[1]", 30));
         syncWait(records.setFinished("b", book("b")->toJsonText(), true)); // never loaded
         QCOMPARE(syncWait(records.speed("a")), std::optional<double>(1.75));
@@ -266,7 +289,10 @@ private slots:
         QCOMPARE(listened[0].chapters, QStringLiteral("[1]"));
         QCOMPARE(listened[0].playedAt, 30);
         QVERIFY(listened[0].finished);
+        QCOMPARE(listened[0].marks, std::optional<QString>(R"({"1":[]})"));
         QCOMPARE(listened[1].chapters, QStringLiteral("[]"));
+        QVERIFY(!listened[1].marks);
+        QVERIFY(!syncWait(records.marks("b")));
         QVERIFY(listened[1].finished);
         QVERIFY(!listened[1].progress);
 
@@ -512,7 +538,7 @@ private slots:
         QTest::newRow("cut in half") << "truncated"
                                      << "malformed";
         QTest::newRow("newer schema") << "version"
-                                      << "schema version 6";
+                                      << "schema version 7";
     }
 
     void damagedFileFailsEveryOperationAndIsLeftUntouched()
@@ -523,7 +549,7 @@ private slots:
         const QString path = root.filePath("quillora.db");
         if (damage == "version") {
             Peek(path).exec("CREATE TABLE other (x)");
-            Peek(path).exec("PRAGMA user_version = 6");
+            Peek(path).exec("PRAGMA user_version = 7");
         } else {
             DatabaseService db(root.path());
             syncWait(db.cacheBooks(books("t", 2000)));

@@ -2,6 +2,7 @@
 #include "records/audiobook.h"
 #include "records/book_category.h"
 #include "records/chapter.h"
+#include "records/chapter_mark.h"
 #include "records/failure.h"
 #include "records/json_fields.h"
 
@@ -22,6 +23,8 @@ private slots:
     void readingChapters_data();
     void readingChapters();
     void chapterLists();
+    void storedChapterMarks_data();
+    void storedChapterMarks();
     void copyWith_data();
     void copyWith();
     void recordsHaveIdentity();
@@ -253,6 +256,45 @@ void RecordsTest::chapterLists()
             failed = true;
         }
         QVERIFY2(failed, bad);
+    }
+}
+
+// The marks kept for a book's files: written in a stable order and read back as they were; text that
+// is not such an object fails as a whole.
+void RecordsTest::storedChapterMarks_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("rewritten"); // empty: the read fails
+    const QString both = QStringLiteral(
+        R"({"a-0":[{"title":"Prólogo","startUs":0},{"title":"","startUs":61500000}],"b":[{"title":"x","startUs":7}]})");
+    QTest::newRow("two files") << both << both;
+    QTest::newRow("another order, a file without marks, a title left out")
+        << QStringLiteral(
+               R"({"b":[{"title":"x","startUs":7}],"c":[],"a-0":[{"startUs":0},{"title":"","startUs":61500000}]})")
+        << QString(both).replace("Prólogo", "");
+    QTest::newRow("none") << QStringLiteral("{}") << QStringLiteral("{}");
+    QTest::newRow("not an object") << QStringLiteral(R"([{"title":"x","startUs":7}])") << QString();
+    QTest::newRow("marks not a list") << QStringLiteral(R"({"a":{"startUs":7}})") << QString();
+    QTest::newRow("a mark not an object") << QStringLiteral(R"({"a":[7]})") << QString();
+    QTest::newRow("no start") << QStringLiteral(R"({"a":[{"title":"x"}]})") << QString();
+    QTest::newRow("start before the file") << QStringLiteral(R"({"a":[{"startUs":-1}]})") << QString();
+    QTest::newRow("start with a fraction") << QStringLiteral(R"({"a":[{"startUs":1.5}]})") << QString();
+    QTest::newRow("title a number") << QStringLiteral(R"({"a":[{"title":1,"startUs":0}]})") << QString();
+    QTest::newRow("not JSON") << QStringLiteral("{") << QString();
+}
+
+void RecordsTest::storedChapterMarks()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, rewritten);
+    try {
+        const MarksByFile read = marksFromJsonText(stored);
+        QVERIFY2(!rewritten.isEmpty(), "read");
+        QCOMPARE(marksToJsonText(read), rewritten);
+        QCOMPARE(marksToJsonText(marksFromJsonText(rewritten)), rewritten);
+    } catch (const Failure& failure) {
+        QVERIFY2(rewritten.isEmpty(), qPrintable(failure.detail()));
+        QCOMPARE(failure.kind(), Failure::Kind::MalformedAnswer);
     }
 }
 

@@ -26,7 +26,7 @@ QVariant BookmarkListModel::data(const QModelIndex& index, int role) const
     case ChapterTitleRole:
         return mark.chapterTitle;
     case TimeRole:
-        return formatClock(mark.positionMs);
+        return formatClock(mark.positionMs - mark.chapterStartMs);
     case NoteRole:
         return mark.note;
     case DateRole:

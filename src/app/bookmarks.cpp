@@ -24,7 +24,7 @@ QString bookmarksText(const QList<StoredBookmark>& marks)
 {
     QString text;
     for (const StoredBookmark& mark : marks) {
-        QStringList parts{mark.chapterTitle, formatClock(mark.positionMs)};
+        QStringList parts{mark.chapterTitle, formatClock(mark.positionMs - mark.chapterStartMs)};
         // A note is one line of the file whatever it holds.
         const QString note = mark.note.simplified();
         if (!note.isEmpty())
@@ -120,20 +120,24 @@ QCoro::Task<> Bookmarks::addToCurrent(int chapterIndex, qint64 positionMs, QStri
     if (!book || chapterIndex < 0 || chapterIndex >= m_playback.chapters().size())
         throw Failure(Failure::Kind::NotFound, QStringLiteral("No hay ningún capítulo que marcar."));
     // Kept as a place in the book's files, which stays when a file's inner chapters are read anew;
-    // the title is the chapter's as shown.
+    // the title is the chapter's as shown, and its time is counted from the chapter's start.
     const auto [file, filePosition] =
         m_playback.filePlace(chapterIndex, std::chrono::milliseconds(std::max<qint64>(positionMs, 0)));
     if (file < 0 || file >= m_playback.files().size())
         throw Failure(Failure::Kind::NotFound, QStringLiteral("No hay ningún capítulo que marcar."));
+    const auto inMs = [](AudioPlayerService::Position at) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(at).count();
+    };
     StoredBookmark mark{0,
                         book->id,
                         book->toJsonText(),
                         file,
                         m_playback.files().at(file).id,
                         m_playback.chapters().at(chapterIndex).title,
-                        std::chrono::duration_cast<std::chrono::milliseconds>(filePosition).count(),
+                        inMs(filePosition),
                         note.trimmed(),
-                        QDateTime::currentMSecsSinceEpoch()};
+                        QDateTime::currentMSecsSinceEpoch(),
+                        inMs(m_playback.filePlace(chapterIndex, {}).second)};
     mark.id = co_await unlessDestroyed(m_lifetime, m_records.addBookmark(mark));
     m_entries.append({mark, book});
     rebuild();

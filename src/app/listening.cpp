@@ -40,18 +40,33 @@ struct ReadRow {
     AudiobookPtr book;
     ChapterList chapters;
     std::optional<PlaybackProgress> progress;
+    QString marks;
 };
 
 std::optional<ReadRow> read(const StoredListening& row)
 {
     try {
-        ReadRow read{Audiobook::fromJsonText(row.data), chaptersFromJsonText(row.chapters), std::nullopt};
+        ReadRow read{Audiobook::fromJsonText(row.data), chaptersFromJsonText(row.chapters), std::nullopt,
+                     row.marks.value_or(QString())};
         if (row.progress)
             read.progress = PlaybackProgress::fromJsonText(*row.progress);
         return read;
     } catch (const Failure& failure) {
         qCWarning(lcPlayback).noquote() << "skipping the stored book" << row.bookId << failure.detail();
         return std::nullopt;
+    }
+}
+
+// The marks kept for a book's files; marks that do not read back are left out, the book stays.
+MarksByFile marksOf(const QString& bookId, const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    try {
+        return marksFromJsonText(text);
+    } catch (const Failure& failure) {
+        qCWarning(lcPlayback).noquote() << "skipping the chapter marks of" << bookId << failure.detail();
+        return {};
     }
 }
 
@@ -88,7 +103,8 @@ QCoro::Task<> Listening::load()
         const qint64 index = last->progress ? last->progress->chapterIndex : 0;
         const qint64 positionMs = last->progress ? last->progress->positionMs : 0;
         m_playback.restoreBook(last->book, last->chapters, index, std::chrono::milliseconds(positionMs),
-                               last->progress ? last->progress->updatedAt : std::nullopt);
+                               last->progress ? last->progress->updatedAt : std::nullopt,
+                               marksOf(last->book->id, last->marks));
     }
 }
 

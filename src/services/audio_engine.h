@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/chapter_mark.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -7,15 +9,6 @@
 #include <QUrl>
 #include <chrono>
 #include <optional>
-
-// A chapter mark inside a source (an .m4b's chapters, an MP3's chapter frames, a cue sheet's tracks):
-// where it starts and its title, empty when the source gives none.
-struct ChapterMark {
-    QString title;
-    std::chrono::microseconds start{0};
-
-    bool operator==(const ChapterMark&) const = default;
-};
 
 // The audio engine the playback service drives: one source at a time, transport controls, and the
 // live values (position, playing flag, duration, speed) with a change signal for each. Positions are

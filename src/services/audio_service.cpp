@@ -1,6 +1,8 @@
 #include "services/audio_service.h"
 
 #include "records/failure.h"
+#include "services/background.h"
+#include "services/cue_sheet.h"
 #include "services/logging.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
@@ -184,19 +186,83 @@ void AudioPlayerService::adoptMarks()
 {
     if (!m_chapterLoaded || m_files.isEmpty())
         return;
-    const QString source = InnerChapters::sourceOf(m_files.at(currentFile()));
-    const QList<ChapterMark> marks = m_player->chapterMarks();
-    if (m_marks.value(source) == marks)
-        return;
-    m_marks.insert(source, marks);
+    if (m_marks.setRead(InnerChapters::sourceOf(m_files.at(currentFile())), m_player->chapterMarks()))
+        followMarks();
+}
+
+QCoro::Task<> AudioPlayerService::lookUpMarks(AudiobookPtr book, bool stored)
+{
+    // Only a file on this computer can have a sheet beside it.
+    QHash<QString, QString> sources; // by path
+    bool changed = false;
+    for (const Chapter& file : std::as_const(m_files)) {
+        const QString source = InnerChapters::sourceOf(file);
+        const QUrl address = playback::sourceAddress(source);
+        if (address.isLocalFile())
+            sources.insert(address.toLocalFile(), source);
+        else
+            changed |= m_marks.setSheet(source, {});
+    }
+    if (changed)
+        followMarks();
+    // Named before it is awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+    std::function<QHash<QString, ChapterMarks>()> read = [paths = sources.keys()] {
+        return cue::marksBeside(paths);
+    };
+    QCoro::Task<QHash<QString, ChapterMarks>> sheets = inBackground(std::move(read));
+    try {
+        std::optional<QString> text;
+        if (stored)
+            text = co_await unlessDestroyed(m_lifetime, m_records.marks(book->id));
+        if (text && m_currentBook == book) {
+            const MarksByFile kept = marksFromJsonText(*text);
+            changed = false;
+            for (const Chapter& file : std::as_const(m_files))
+                if (kept.contains(file.id))
+                    changed |= m_marks.setStored(InnerChapters::sourceOf(file), kept.value(file.id));
+            // Read back, they need no storing again.
+            if (changed)
+                rebuildChapters();
+        }
+    } catch (const Failure& failure) {
+        if (failure.kind() == Failure::Kind::Cancelled)
+            co_return;
+        qCWarning(lcPlayback).noquote() << "could not read the stored chapter marks:" << failure.detail();
+    }
+    QHash<QString, ChapterMarks> found;
+    try {
+        found = co_await unlessDestroyed(m_lifetime, std::move(sheets));
+    } catch (const Failure&) {
+        co_return; // the service is gone
+    }
+    if (m_disposed || m_currentBook != book)
+        co_return;
+    changed = false;
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        changed |= m_marks.setSheet(sources.value(it.key()), it.value());
+    if (changed)
+        followMarks();
+}
+
+void AudioPlayerService::followMarks()
+{
     rebuildChapters();
+    if (!m_currentBook)
+        return;
+    MarksByFile kept;
+    for (const Chapter& file : std::as_const(m_files)) {
+        const ChapterMarks marks = m_marks.inForce().value(InnerChapters::sourceOf(file));
+        if (!marks.isEmpty())
+            kept.insert(file.id, marks);
+    }
+    keep(m_records.saveMarks(m_currentBook->id, marksToJsonText(kept)));
 }
 
 void AudioPlayerService::rebuildChapters()
 {
     const qint64 file = currentFile();
     const Position at = filePosition();
-    m_inner = InnerChapters::of(m_files, m_marks);
+    m_inner = InnerChapters::of(m_files, m_marks.inForce());
     emit chaptersChanged();
     if (m_inner.spans.isEmpty())
         return;
@@ -275,7 +341,7 @@ QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList files,
     m_resumeAt.reset();
     m_currentBook = std::move(book);
     m_files = std::move(files);
-    m_inner = InnerChapters::of(m_files, m_marks);
+    m_inner = InnerChapters::of(m_files, m_marks.inForce());
     m_currentIndex = 0; // an index into the new list, before anyone reads it
     emit currentBookChanged();
     if (m_files.isEmpty()) {
@@ -287,18 +353,24 @@ QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList files,
     rememberBook();
     // Read while the chapter loads; in force before anything plays.
     QCoro::Task<> speed = applyBookSpeed(m_currentBook);
-    co_await loadFile(m_currentIndex, startPosition);
+    QCoro::Task<> loading = loadFile(m_currentIndex, startPosition);
+    // Not waited for: the marks split the chapters when they come.
+    lookUpMarks(m_currentBook, true);
+    co_await std::move(loading);
     co_await std::move(speed);
 }
 
 void AudioPlayerService::restoreBook(AudiobookPtr book, ChapterList files, qint64 index, Position position,
-                                     std::optional<QDateTime> pausedAt)
+                                     std::optional<QDateTime> pausedAt, const MarksByFile& marks)
 {
     if (m_currentBook || !book || files.isEmpty() || m_disposed)
         return;
     m_currentBook = std::move(book);
     m_files = std::move(files);
-    m_inner = InnerChapters::of(m_files, m_marks);
+    for (const Chapter& file : std::as_const(m_files))
+        if (marks.contains(file.id))
+            m_marks.setStored(InnerChapters::sourceOf(file), marks.value(file.id));
+    m_inner = InnerChapters::of(m_files, m_marks.inForce());
     emit currentBookChanged();
     // Played, the file loads at the position, as one whose source failed there.
     m_resumeAt = std::max(position, Position(0));
@@ -308,6 +380,7 @@ void AudioPlayerService::restoreBook(AudiobookPtr book, ChapterList files, qint6
     emit positionChanged();
     emit durationChanged();
     applyBookSpeed(m_currentBook);
+    lookUpMarks(m_currentBook, false);
 }
 
 QCoro::Task<> AudioPlayerService::applyBookSpeed(AudiobookPtr book)
@@ -398,6 +471,7 @@ QCoro::Task<> AudioPlayerService::loadFile(qint64 index, std::optional<Position>
     }
     m_chapterLoaded = false;
     m_pausedAt.reset();
+    m_loadingAt = filePosition.value_or(Position(0));
     setCurrentIndex(index);
     const QUrl address = playback::sourceAddress(InnerChapters::sourceOf(m_files.at(currentFile())));
 
@@ -407,6 +481,7 @@ QCoro::Task<> AudioPlayerService::loadFile(qint64 index, std::optional<Position>
 
     m_chapterLoaded = true;
     m_resumeAt.reset();
+    m_loadingAt.reset();
     m_player->setVolume(m_currentVolume * m_fade);
     if (filePosition)
         seekInFile(*filePosition);
@@ -639,6 +714,8 @@ AudioPlayerService::Position AudioPlayerService::filePosition() const
 {
     if (!m_chapterLoaded && m_resumeAt)
         return *m_resumeAt;
+    if (!m_chapterLoaded && m_loadingAt)
+        return *m_loadingAt;
     return m_player->position();
 }
 

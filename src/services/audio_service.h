@@ -8,6 +8,7 @@
 #include "services/clock.h"
 #include "services/inner_chapters.h"
 #include "services/lifetime.h"
+#include "services/mark_sources.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -65,11 +66,14 @@ QUrl sourceAddress(const QString& path);
 // to the database only when it changed.
 //
 // A book is a list of files. A file that carries chapter marks of its own (an .m4b's chapters, an
-// MP3's chapter frames) shows as one chapter per mark once the engine has read them: the chapter
-// index, the position and the duration here are those of that inner chapter, and moving between two
-// chapters of one file is a seek. The saved position stays that of the file (its index in the book's
-// list and the position in it), so it reads the same whether the marks are known or not. While a
-// file plays, the next one is prepared in the engine, which moves on to it without a gap.
+// MP3's chapter frames, the tracks of a cue sheet beside it) shows as one chapter per mark: the
+// chapter index, the position and the duration here are those of that inner chapter, and moving
+// between two chapters of one file is a seek. The marks are those the engine read, or the sheet's
+// (looked for in the background when a book is loaded), or, until then, those kept in the database
+// from an earlier run, so that a book put back at start shows its chapters at once. The saved
+// position stays that of the file (its index in the book's list and the position in it), so it reads
+// the same whether the marks are known or not. While a file plays, the next one is prepared in the
+// engine, which moves on to it without a gap.
 //
 // It also remembers every book it loads with its chapter list, the speed chosen for each book (a new
 // book starts at the default speed), and that a book was finished when its last chapter ended. Playing
@@ -99,9 +103,10 @@ public:
     QCoro::Task<> loadBook(AudiobookPtr book, ChapterList files, qint64 startIndex,
                            std::optional<Position> startPosition = std::nullopt);
     // Makes `book` the current book, paused at `position` of the file at `index` since `pausedAt`,
-    // without loading anything: the file loads when it is played. Does nothing once a book is set.
+    // without loading anything: the file loads when it is played. `marks` are the chapter marks an
+    // earlier run kept for the book's files. Does nothing once a book is set.
     void restoreBook(AudiobookPtr book, ChapterList files, qint64 index, Position position,
-                     std::optional<QDateTime> pausedAt);
+                     std::optional<QDateTime> pausedAt, const MarksByFile& marks = {});
     // Loads the chapter at `index` into the engine, at `startPosition` of it; an index outside the list
     // does nothing. A chapter of the file already loaded is reached by a seek.
     QCoro::Task<> loadChapter(qint64 index, std::optional<Position> startPosition = std::nullopt);
@@ -204,6 +209,12 @@ private:
     void prepareNext();
     // Takes the marks the engine read in the current file.
     void adoptMarks();
+    // Looks for the cue sheets beside the book's files in the background and, when `stored`, reads
+    // the marks kept for it, taking each as it arrives while the book is still the current one.
+    QCoro::Task<> lookUpMarks(AudiobookPtr book, bool stored);
+    // The marks in force changed for a file of the current book: its chapters again, and the marks
+    // kept for a later run.
+    void followMarks();
     // The chapters again from the files and their marks, keeping the place in the current file.
     void rebuildChapters();
     // Loads the file of the chapter at `index` at `filePosition` of that file.
@@ -240,8 +251,8 @@ private:
     RecordStore& m_records;
     AudiobookPtr m_currentBook;
     ChapterList m_files;
-    // Marks found in files so far, by source; kept for the run, so a book loaded again splits at once.
-    QHash<QString, QList<ChapterMark>> m_marks;
+    // Marks of files, by source; kept for the run, so a book loaded again splits at once.
+    MarkSources m_marks;
     InnerChapters m_inner;
     qint64 m_currentIndex = 0;
     // Set while the service itself seeks, so the move is not taken for playback reaching a chapter's end.
@@ -257,6 +268,8 @@ private:
     bool m_chapterLoaded = false;
     // Where in its file a chapter whose source failed resumes, and how often it was loaded again so far.
     std::optional<Position> m_resumeAt;
+    // Where in its file the chapter being loaded starts playing.
+    std::optional<Position> m_loadingAt;
     int m_reloads = 0;
     // Counts chapter loads, so a load that another one overtook leaves the state alone.
     quint64 m_loadGeneration = 0;

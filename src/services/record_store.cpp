@@ -131,6 +131,23 @@ QCoro::Task<> RecordStore::saveChapters(QString bookId, QString chapters)
     co_await m_database.finished(done);
 }
 
+QCoro::Task<> RecordStore::saveMarks(QString bookId, QString marks)
+{
+    const QFuture<void> done = updateListening(m_database, bookId, QStringLiteral("marks"), marks);
+    co_await m_database.finished(done);
+}
+
+QCoro::Task<std::optional<QString>> RecordStore::marks(QString bookId)
+{
+    std::function<std::optional<QString>(QSqlDatabase&)> job = [bookId](QSqlDatabase& db) {
+        QSqlQuery select = prepared(
+            db, QStringLiteral("SELECT marks FROM listening WHERE book_id = ? AND marks IS NOT NULL"));
+        select.bindValue(0, bookId);
+        return singleText(select);
+    };
+    co_return co_await m_database.query<std::optional<QString>>(std::move(job));
+}
+
 QCoro::Task<> RecordStore::saveSpeed(QString bookId, double speed)
 {
     const QFuture<void> done = updateListening(m_database, bookId, QStringLiteral("speed"), speed);
@@ -187,11 +204,12 @@ QCoro::Task<> RecordStore::clearListening(QString bookId)
 QCoro::Task<QList<StoredListening>> RecordStore::listening()
 {
     std::function<QList<StoredListening>(QSqlDatabase&)> job = [](QSqlDatabase& db) {
-        QSqlQuery select =
-            prepared(db, QStringLiteral(
-                             "SELECT l.book_id, l.data, l.chapters, l.speed, l.finished, l.played_at, p.data "
-                             "FROM listening AS l LEFT JOIN progress AS p ON p.book_id = l.book_id "
-                             "ORDER BY l.played_at DESC"));
+        QSqlQuery select = prepared(
+            db,
+            QStringLiteral("SELECT l.book_id, l.data, l.chapters, l.speed, l.finished, l.played_at, p.data, "
+                           "l.marks "
+                           "FROM listening AS l LEFT JOIN progress AS p ON p.book_id = l.book_id "
+                           "ORDER BY l.played_at DESC"));
         run(select);
         QList<StoredListening> books;
         while (select.next()) {
@@ -204,6 +222,7 @@ QCoro::Task<QList<StoredListening>> RecordStore::listening()
             book.finished = select.value(4).toInt() != 0;
             book.playedAt = select.value(5).toLongLong();
             book.progress = optionalText(select.value(6));
+            book.marks = optionalText(select.value(7));
             books.append(std::move(book));
         }
         sql::checkEnd(select);
@@ -405,9 +424,9 @@ QCoro::Task<qint64> RecordStore::addBookmark(StoredBookmark bookmark)
 {
     std::function<qint64(QSqlDatabase&)> job = [bookmark](QSqlDatabase& db) {
         QSqlQuery insert = prepared(
-            db,
-            QStringLiteral("INSERT INTO bookmarks (book_id, data, chapter_index, chapter_id, chapter_title, "
-                           "position_ms, note, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+            db, QStringLiteral(
+                    "INSERT INTO bookmarks (book_id, data, chapter_index, chapter_id, chapter_title, "
+                    "position_ms, note, created_at, chapter_start_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         insert.bindValue(0, bookmark.bookId);
         insert.bindValue(1, bookmark.data);
         insert.bindValue(2, bookmark.chapterIndex);
@@ -416,6 +435,7 @@ QCoro::Task<qint64> RecordStore::addBookmark(StoredBookmark bookmark)
         insert.bindValue(5, bookmark.positionMs);
         insert.bindValue(6, notNull(bookmark.note));
         insert.bindValue(7, bookmark.createdAt);
+        insert.bindValue(8, bookmark.chapterStartMs);
         run(insert);
         return insert.lastInsertId().toLongLong();
     };
@@ -448,14 +468,16 @@ QCoro::Task<QList<StoredBookmark>> RecordStore::bookmarks()
     std::function<QList<StoredBookmark>(QSqlDatabase&)> job = [](QSqlDatabase& db) {
         QSqlQuery select =
             prepared(db, QStringLiteral("SELECT id, book_id, data, chapter_index, chapter_id, chapter_title, "
-                                        "position_ms, note, created_at FROM bookmarks ORDER BY id"));
+                                        "position_ms, note, created_at, chapter_start_ms FROM bookmarks "
+                                        "ORDER BY id"));
         run(select);
         QList<StoredBookmark> marks;
         while (select.next())
-            marks.append(
-                {select.value(0).toLongLong(), select.value(1).toString(), select.value(2).toString(),
-                 select.value(3).toLongLong(), select.value(4).toString(), select.value(5).toString(),
-                 select.value(6).toLongLong(), select.value(7).toString(), select.value(8).toLongLong()});
+            marks.append({select.value(0).toLongLong(), select.value(1).toString(),
+                          select.value(2).toString(), select.value(3).toLongLong(),
+                          select.value(4).toString(), select.value(5).toString(),
+                          select.value(6).toLongLong(), select.value(7).toString(),
+                          select.value(8).toLongLong(), select.value(9).toLongLong()});
         sql::checkEnd(select);
         return marks;
     };

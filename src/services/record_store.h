@@ -56,8 +56,9 @@ struct StoredDeviceFile {
 };
 
 // One book loaded for listening: its JSON and its chapter list's JSON, the speed chosen for it (none
-// for the default), whether it was finished, when it was last loaded (milliseconds since the epoch)
-// and its saved position (PlaybackProgress JSON; none when it has none).
+// for the default), whether it was finished, when it was last loaded (milliseconds since the epoch),
+// its saved position (PlaybackProgress JSON; none when it has none) and the chapter marks found in
+// its files (see marksToJsonText; none when none were kept).
 struct StoredListening {
     QString bookId;
     QString data;
@@ -66,11 +67,12 @@ struct StoredListening {
     bool finished = false;
     qint64 playedAt = 0;
     std::optional<QString> progress;
+    std::optional<QString> marks;
 };
 
-// One bookmark: the book's JSON, the chapter marked (its index in the book's chapter list when marked,
-// its id and title), the position in that chapter, the note (empty for none) and when it was made
-// (milliseconds since the epoch).
+// One bookmark: the book's JSON, the chapter marked (its file's index in the book's list and id, and
+// the title it showed), the position, the note (empty for none) and when it was made (milliseconds
+// since the epoch).
 struct StoredBookmark {
     qint64 id = 0; // given by the database when the bookmark is added
     QString bookId;
@@ -83,6 +85,8 @@ struct StoredBookmark {
     qint64 positionMs = 0;
     QString note;
     qint64 createdAt = 0;
+    // Where the chapter marked starts in its file: after 0 when it is one of the file's inner chapters.
+    qint64 chapterStartMs = 0;
 };
 
 // Everything an older version kept in the preferences file, ready to be copied into the database.
@@ -112,6 +116,10 @@ public:
     QCoro::Task<> rememberBook(QString bookId, QString data, QString chapters, qint64 playedAt);
     // Replaces a remembered book's chapter-list JSON.
     QCoro::Task<> saveChapters(QString bookId, QString chapters);
+    // Replaces the chapter marks kept for a remembered book's files (see marksToJsonText).
+    QCoro::Task<> saveMarks(QString bookId, QString marks);
+    // The chapter marks kept for a book's files; none when none were kept.
+    QCoro::Task<std::optional<QString>> marks(QString bookId);
     QCoro::Task<> saveSpeed(QString bookId, double speed);
     // The speed chosen for a book; none when it has none.
     QCoro::Task<std::optional<double>> speed(QString bookId);

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QtEndian>
 #include <cmath>
@@ -115,4 +117,63 @@ inline ChapterList toneChapters(const QString& dir, const QList<double>& seconds
         chapters.append(chapter);
     }
     return chapters;
+}
+
+// An audiobook file as LibriVox publishes them: AAC in MP4 (".m4b"), `seconds` of a tone with one
+// chapter mark per title, the chapters of equal length, made by ffmpeg (QUILLORA_FFMPEG) from an
+// ffmetadata file into `dir`. Gives its path, empty when ffmpeg
+// failed. The index sits at the front, so the file plays as it arrives from a server.
+inline QString m4bWithChapters(const QString& dir, const QString& name, int seconds,
+                               const QStringList& titles)
+{
+    // ffmetadata escapes these with a backslash.
+    auto escaped = [](QString text) {
+        for (const char* special : {"\\", "=", ";", "#", "\n"})
+            text.replace(QLatin1String(special), QLatin1Char('\\') + QLatin1String(special));
+        return text;
+    };
+    QString metadata = QStringLiteral(";FFMETADATA1\n");
+    const qint64 length = qint64(seconds) * 1000 / std::max<qsizetype>(titles.size(), 1);
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        metadata += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\ntitle=%3\n")
+                        .arg(i * length)
+                        .arg((i + 1) * length)
+                        .arg(escaped(titles[i]));
+    const QString metadataPath = QDir(dir).filePath(name + QStringLiteral(".ffmetadata"));
+    QFile file(metadataPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(metadata.toUtf8()) < 0)
+        return {};
+    file.close();
+    const QString path = QDir(dir).filePath(name);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral(QUILLORA_FFMPEG),
+                 {"-nostdin",
+                  "-v",
+                  "error",
+                  "-y",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  QStringLiteral("sine=frequency=440:sample_rate=22050:duration=%1").arg(seconds),
+                  "-i",
+                  metadataPath,
+                  "-map",
+                  "0:a",
+                  "-map_metadata",
+                  "1",
+                  "-map_chapters",
+                  "1",
+                  "-c:a",
+                  "aac",
+                  "-b:a",
+                  "32k",
+                  "-movflags",
+                  "+faststart",
+                  "-f",
+                  "ipod",
+                  path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
+        ffmpeg.exitCode() != 0)
+        return {};
+    return path;
 }
