@@ -206,14 +206,17 @@ private slots:
     }
 
     // A file of the second version gains the books listened to, one of the third what was read from
-    // device files, one of the fourth the bookmarks; all keep their positions.
+    // device files, one of the fourth the bookmarks, one of the fifth what each scanned book was made
+    // from; all keep their positions.
     void laterVersionsGainTheirTables_data()
     {
         QTest::addColumn<int>("version");
         QTest::addColumn<QStringList>("newer");
-        QTest::newRow("2") << 2 << QStringList({"listening", "device_files", "bookmarks"});
-        QTest::newRow("3") << 3 << QStringList({"device_files", "bookmarks"});
-        QTest::newRow("4") << 4 << QStringList({"bookmarks"});
+        const QStringList scanColumns{"scanned_books.folder", "scanned_books.source"};
+        QTest::newRow("2") << 2 << QStringList({"listening", "device_files", "bookmarks"}) + scanColumns;
+        QTest::newRow("3") << 3 << QStringList({"device_files", "bookmarks"}) + scanColumns;
+        QTest::newRow("4") << 4 << QStringList({"bookmarks"}) + scanColumns;
+        QTest::newRow("5") << 5 << scanColumns;
     }
 
     void laterVersionsGainTheirTables()
@@ -226,8 +229,11 @@ private slots:
             DatabaseService db(root.path());
             syncWait(RecordStore(db).saveProgress("p", "{}"));
         }
-        for (const QString& table : newer)
-            Peek(path).exec("DROP TABLE " + table);
+        for (const QString& table : newer) {
+            const QStringList column = table.split('.');
+            Peek(path).exec(column.size() == 2 ? "ALTER TABLE " + column[0] + " DROP COLUMN " + column[1]
+                                               : "DROP TABLE " + table);
+        }
         Peek(path).exec("PRAGMA user_version = " + QString::number(version));
         {
             DatabaseService db(root.path());
@@ -512,7 +518,7 @@ private slots:
         QTest::newRow("cut in half") << "truncated"
                                      << "malformed";
         QTest::newRow("newer schema") << "version"
-                                      << "schema version 6";
+                                      << "schema version 7";
     }
 
     void damagedFileFailsEveryOperationAndIsLeftUntouched()
@@ -523,7 +529,7 @@ private slots:
         const QString path = root.filePath("quillora.db");
         if (damage == "version") {
             Peek(path).exec("CREATE TABLE other (x)");
-            Peek(path).exec("PRAGMA user_version = 6");
+            Peek(path).exec("PRAGMA user_version = 7");
         } else {
             DatabaseService db(root.path());
             syncWait(db.cacheBooks(books("t", 2000)));

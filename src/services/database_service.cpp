@@ -73,7 +73,8 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
 
     // Version 1 held the catalogue cache and the favourites; version 2 adds the listening positions,
     // the download records and the device-scan result beside them; version 3 the books listened to;
-    // version 4 what was read from the device books' files; version 5 the bookmarks.
+    // version 4 what was read from the device books' files; version 5 the bookmarks; version 6 what
+    // each scanned book was made from.
     // Each step leaves what the earlier ones made as it is.
     QStringList statements;
     if (version == 0) {
@@ -129,16 +130,23 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
                 "INTEGER NOT NULL, album TEXT, album_artist TEXT, artist TEXT, title TEXT, cover TEXT) "
                 "WITHOUT ROWID"),
         };
+    if (version <= 4)
+        statements += {
+            // The user's bookmarks: the book's JSON, so that the book can be played again whatever
+            // else is kept of it, the chapter (its index, id and title when marked), the position in
+            // it in milliseconds, the note (empty for none) and when the mark was made, in
+            // milliseconds since the epoch.
+            QStringLiteral("CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, book_id TEXT NOT NULL, data "
+                           "TEXT NOT NULL, chapter_index INTEGER NOT NULL, chapter_id TEXT NOT NULL, "
+                           "chapter_title TEXT NOT NULL, position_ms INTEGER NOT NULL, note TEXT NOT NULL, "
+                           "created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX bookmarks_by_book ON bookmarks (book_id)"),
+        };
     statements += {
-        // The user's bookmarks: the book's JSON, so that the book can be played again whatever else
-        // is kept of it, the chapter (its index, id and title when marked), the position in it in
-        // milliseconds, the note (empty for none) and when the mark was made, in milliseconds since
-        // the epoch.
-        QStringLiteral("CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, book_id TEXT NOT NULL, data TEXT "
-                       "NOT NULL, chapter_index INTEGER NOT NULL, chapter_id TEXT NOT NULL, chapter_title "
-                       "TEXT NOT NULL, position_ms INTEGER NOT NULL, note TEXT NOT NULL, created_at "
-                       "INTEGER NOT NULL)"),
-        QStringLiteral("CREATE INDEX bookmarks_by_book ON bookmarks (book_id)"),
+        // Each scanned book's folder and what the scan found in it, so that a later scan finding the
+        // same leaves its row alone (none in rows an older version wrote, which are written again).
+        QStringLiteral("ALTER TABLE scanned_books ADD COLUMN folder TEXT"),
+        QStringLiteral("ALTER TABLE scanned_books ADD COLUMN source TEXT"),
         QStringLiteral("PRAGMA user_version = %1").arg(DatabaseService::schemaVersion),
     };
     if (!db.transaction())
