@@ -1,7 +1,9 @@
 // Device scan of a generated tree: 10,000 audio files in 1,000 folders (100 folders of 10 subfolders),
-// against `find ROOT -type f` on the same tree; then the reading of the files' tags that follows each
-// scan, the first time and again with nothing changed. Each file is a short silent MP3 with an ID3v2
-// tag (album, artist, title). Prints medians of several warm runs.
+// against `find ROOT -type f` on the same tree: a first scan into an empty database, a rescan with
+// nothing changed, and a rescan after one book came or went (one that sorts first, so every other row
+// moves); then the reading of the files' tags that follows a scan, the first time and again with
+// nothing changed. Each file is a short silent MP3 with an ID3v2 tag (album, artist, title). Prints
+// medians of several warm runs (9, or the number given).
 #include "services/database_service.h"
 #include "services/local_library_service.h"
 #include "services/record_store.h"
@@ -17,7 +19,8 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -26,18 +29,6 @@ double median(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-double medianMs(int runs, const std::function<void()>& run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return median(times);
 }
 
 // Two silent MPEG-1 Layer III frames behind an ID3v2.3 tag holding the three text frames, in Latin-1.
@@ -64,27 +55,40 @@ QByteArray taggedMp3(const QByteArray& album, const QByteArray& artist, const QB
     return tag + frames + frame + frame;
 }
 
-// Runs a scan; gives its own time and the time until the books stored with their tags follow it.
+// Runs a scan; gives its own time and the time until the tags read after it are stored.
 std::pair<double, double> scanThenTags(LocalLibraryService& scanner)
 {
     QEventLoop loop;
-    int stored = 0;
+    bool read = false;
     QElapsedTimer timer;
-    double scanned = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(&scanner, &LocalLibraryService::scannedBooksChanged, &loop, [&] {
-            if (++stored == 2)
-                loop.quit();
+    const QMetaObject::Connection reading =
+        QObject::connect(&scanner, &LocalLibraryService::tagsRead, &loop, [&] {
+            read = true;
+            loop.quit();
         });
     timer.start();
     syncWait(scanner.scanDevice());
-    scanned = timer.nsecsElapsed() / 1e6;
+    const double scanned = timer.nsecsElapsed() / 1e6;
     timer.restart();
-    if (stored < 2)
+    if (!read)
         loop.exec();
-    QObject::disconnect(counting);
+    QObject::disconnect(reading);
     return {scanned, timer.nsecsElapsed() / 1e6};
 }
+
+// A scanner over its own empty database and covers folder.
+struct Library {
+    QTemporaryDir dir;
+    DatabaseService database{dir.filePath("databases")};
+    RecordStore records{database};
+    LocalLibraryService scanner;
+
+    Library(const QString& documents, const QString& root)
+        : scanner(records, documents, QProcessEnvironment(), {root}, dir.filePath("covers"))
+    {
+        syncWait(database.getFavorites()); // the file is open before the first scan, as in the app
+    }
+};
 
 } // namespace
 
@@ -110,44 +114,88 @@ int main(int argc, char** argv)
         }
     }
 
-    DatabaseService database(dir.filePath("databases"));
-    RecordStore records(database);
-    LocalLibraryService scanner(records, documents, QProcessEnvironment(), {root}, dir.filePath("covers"));
-    const int runs = 9;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
 
-    const double find = medianMs(runs, [&] {
+    // Each figure is taken next to a run of `find` of its own, so that both meet the same load on the
+    // machine; the ratio given is the median of those pairs' ratios.
+    struct Figure {
+        std::vector<double> times;
+        std::vector<double> ratios;
+    };
+    std::vector<double> finds;
+    const auto timeFind = [&] {
+        QElapsedTimer timer;
+        timer.start();
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start("find", {root, "-type", "f"});
         process.waitForFinished(-1);
-    });
-    qsizetype grouped = 0;
-    const double listing = medianMs(runs, [&] {
-        const auto groups = syncWait(LocalLibraryService::groupAudioFiles(root));
-        grouped = groups.size();
-    });
-    // Each scan is timed on its own, after the tags of the one before it have been read.
-    std::vector<double> scans;
-    std::vector<double> rereads;
-    double firstTags = 0;
-    qsizetype books = 0;
-    for (int i = 0; i < runs; ++i) {
-        const auto [scanned, tagged] = scanThenTags(scanner);
-        scans.push_back(scanned);
-        if (i == 0)
-            firstTags = tagged;
-        else
-            rereads.push_back(tagged);
-    }
-    books = syncWait(scanner.getScannedBooks()).size();
-    const double scan = median(scans);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        finds.push_back(ms);
+        return ms;
+    };
+    const auto add = [](Figure& figure, double find, double ms) {
+        figure.times.push_back(ms);
+        figure.ratios.push_back(ms / find);
+    };
 
-    std::printf("tree: %d files in %lld folders\n", files, static_cast<long long>(grouped));
-    std::printf("find ROOT -type f:                     %8.2f ms\n", find);
-    std::printf("listing and grouping (groupAudioFiles): %8.2f ms  (%.2fx find)\n", listing, listing / find);
-    std::printf("whole scanDevice (records + stored rows): %8.2f ms  (%.2fx find), %lld books\n", scan,
-                scan / find, static_cast<long long>(books));
-    std::printf("tags after the first scan (every file read): %8.2f ms, once\n", firstTags);
-    std::printf("tags after a rescan (nothing changed):       %8.2f ms\n", median(rereads));
+    Figure listing;
+    qsizetype grouped = 0;
+    for (int i = 0; i < runs; ++i) {
+        const double find = timeFind();
+        QElapsedTimer timer;
+        timer.start();
+        grouped = syncWait(LocalLibraryService::groupAudioFiles(root)).size();
+        add(listing, find, timer.nsecsElapsed() / 1e6);
+    }
+
+    // Each scan is timed on its own, after the tags of the one before it have been read.
+    Figure firstScans;
+    std::vector<double> firstTags;
+    std::unique_ptr<Library> library;
+    for (int i = 0; i < runs; ++i) {
+        library = std::make_unique<Library>(documents, root);
+        const double find = timeFind();
+        const auto [scanned, tagged] = scanThenTags(library->scanner);
+        add(firstScans, find, scanned);
+        firstTags.push_back(tagged);
+    }
+    Figure rescans;
+    std::vector<double> rereads;
+    for (int i = 0; i < runs; ++i) {
+        const double find = timeFind();
+        const auto [scanned, tagged] = scanThenTags(library->scanner);
+        add(rescans, find, scanned);
+        rereads.push_back(tagged);
+    }
+    const qsizetype books = syncWait(library->scanner.getScannedBooks()).size();
+    // A book that sorts before every other comes and goes.
+    Figure changedScans;
+    const QString added = root + "/0 Antes/Libro";
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            QDir().mkpath(added);
+            QFile file(added + "/1.mp3");
+            file.open(QIODevice::WriteOnly);
+            file.write(taggedMp3("Antes", "Autor", "Uno"));
+        } else {
+            QDir(root + "/0 Antes").removeRecursively();
+        }
+        const double find = timeFind();
+        add(changedScans, find, scanThenTags(library->scanner).first);
+    }
+
+    const auto line = [&](const char* what, const Figure& figure) {
+        std::printf("%-56s %8.2f ms  (%.2fx find)\n", what, median(figure.times), median(figure.ratios));
+    };
+    std::printf("tree: %d files in %lld folders, %lld books; medians of %d runs\n", files,
+                static_cast<long long>(grouped), static_cast<long long>(books), runs);
+    std::printf("%-56s %8.2f ms\n", "find ROOT -type f", median(finds));
+    line("listing and grouping (groupAudioFiles)", listing);
+    line("first scanDevice (empty database)", firstScans);
+    line("rescan, nothing changed", rescans);
+    line("rescan, one book came or went (every other row moves)", changedScans);
+    std::printf("%-56s %8.2f ms\n", "tags after the first scan (every file read)", median(firstTags));
+    std::printf("%-56s %8.2f ms\n", "tags after a rescan (nothing changed)", median(rereads));
     return 0;
 }

@@ -207,18 +207,21 @@ private slots:
 
     // A file of the second version gains the books listened to, one of the third what was read from
     // device files, one of the fourth the bookmarks, one of the fifth the chapter marks of the books
-    // listened to and where a bookmark's chapter starts; all keep their positions, bookmarks and books.
+    // listened to and where a bookmark's chapter starts, one of the sixth what each scanned book was
+    // made from; all keep their positions, bookmarks and books.
     void laterVersionsGainTheirTables_data()
     {
         QTest::addColumn<int>("version");
         QTest::addColumn<QStringList>("newer");        // tables
         QTest::addColumn<QStringList>("newerColumns"); // "table.column", of tables the version had
-        QTest::newRow("2") << 2 << QStringList({"listening", "device_files", "bookmarks"}) << QStringList();
+        const QStringList scanColumns{"scanned_books.folder", "scanned_books.source"};
+        QTest::newRow("2") << 2 << QStringList({"listening", "device_files", "bookmarks"}) << scanColumns;
         QTest::newRow("3") << 3 << QStringList({"device_files", "bookmarks"})
-                           << QStringList{"listening.marks"};
-        QTest::newRow("4") << 4 << QStringList({"bookmarks"}) << QStringList{"listening.marks"};
+                           << QStringList{"listening.marks"} + scanColumns;
+        QTest::newRow("4") << 4 << QStringList({"bookmarks"}) << QStringList{"listening.marks"} + scanColumns;
         QTest::newRow("5") << 5 << QStringList()
-                           << QStringList{"listening.marks", "bookmarks.chapter_start_ms"};
+                           << QStringList{"listening.marks", "bookmarks.chapter_start_ms"} + scanColumns;
+        QTest::newRow("6") << 6 << QStringList() << scanColumns;
     }
 
     void laterVersionsGainTheirTables()
@@ -537,8 +540,8 @@ private slots:
                                                 << "";
         QTest::newRow("cut in half") << "truncated"
                                      << "malformed";
-        QTest::newRow("newer schema") << "version"
-                                      << "schema version 7";
+        QTest::newRow("newer schema")
+            << "version" << QStringLiteral("schema version %1").arg(DatabaseService::schemaVersion + 1);
     }
 
     void damagedFileFailsEveryOperationAndIsLeftUntouched()
@@ -549,7 +552,7 @@ private slots:
         const QString path = root.filePath("quillora.db");
         if (damage == "version") {
             Peek(path).exec("CREATE TABLE other (x)");
-            Peek(path).exec("PRAGMA user_version = 7");
+            Peek(path).exec("PRAGMA user_version = " + QString::number(DatabaseService::schemaVersion + 1));
         } else {
             DatabaseService db(root.path());
             syncWait(db.cacheBooks(books("t", 2000)));

@@ -217,15 +217,15 @@ struct Fixture {
         return LocalLibraryService(*records, documentsDir, QProcessEnvironment(), folders, coversDir());
     }
 
-    // Scans, then waits until the files' tags have been read and the books stored again with them;
-    // gives the books of the scan itself and those with their tags.
+    // Scans, then waits until the files' tags have been read and stored; gives the books of the scan
+    // itself and those with their tags.
     static QPair<QList<AudiobookPtr>, QList<AudiobookPtr>> scanWithTags(LocalLibraryService& scanner)
     {
-        QSignalSpy stored(&scanner, &LocalLibraryService::scannedBooksChanged);
+        QSignalSpy read(&scanner, &LocalLibraryService::tagsRead);
         const QList<AudiobookPtr> scanned = syncWait(scanner.scanDevice());
-        if (!QTest::qWaitFor([&] { return stored.count() == 2; }, 20000))
+        if (!read.wait(20000))
             throw std::runtime_error("the tags were not read");
-        return {scanned, stored.at(1).at(0).value<QList<AudiobookPtr>>()};
+        return {scanned, syncWait(scanner.getScannedBooks())};
     }
 
     // The stored result as one JSON text, as older versions kept it: {"books":[…],"chapters":{…}}.
@@ -241,7 +241,9 @@ struct Fixture {
             QSqlQuery rows("SELECT book_id, data, chapters FROM scanned_books ORDER BY position", db);
             while (rows.next()) {
                 books.append(rows.value(1).toString());
-                chapters.append("\"" + rows.value(0).toString() + "\":" + rows.value(2).toString());
+                // Chapters not written out yet are those the folder's files give.
+                const QString text = rows.value(2).toString();
+                chapters.append("\"" + rows.value(0).toString() + "\":" + (text.isEmpty() ? "null" : text));
             }
         }
         QSqlDatabase::removeDatabase("peek");
@@ -330,7 +332,7 @@ private slots:
             QCOMPARE(chapters[i].id, book->id + "-" + QString::number(i));
             QCOMPARE(chapters[i].sectionNumber, std::optional<qint64>(i + 1));
             QCOMPARE(chapters[i].durationSecs, std::nullopt);
-            QCOMPARE(QUrl(chapters[i].audioUrl).toLocalFile(), path);
+            QCOMPARE(chapters[i].audioUrl, QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
         }
         QCOMPARE(chapters[2].title, QStringLiteral("10"));
         QCOMPARE(chapters[3].title, QStringLiteral("A"));
@@ -418,42 +420,41 @@ private slots:
         };
 
         // A folder holding its chapters is the book the scan finds there, so both keep one place.
-        LocalLibraryService::OpenedBook opened = syncWait(LocalLibraryService::bookFromPaths({plain}));
+        LocalLibraryService::OpenedBook opened = syncWait(f.withProfile().bookFromPaths({plain}));
         QCOMPARE(opened.made.book->id, LocalLibraryService::folderBookId(plain));
         QCOMPARE(opened.made.book->title, QStringLiteral("Un libro"));
         QCOMPARE(titles(opened.made.chapters), QStringList({"Capítulo 2", "Capítulo 10"}));
         QCOMPARE(opened.made.chapters[1].localPath, std::optional<QString>(plain + "/Capítulo 10.mp3"));
         QVERIFY(opened.rejected.isEmpty());
 
-        opened = syncWait(LocalLibraryService::bookFromPaths({discs + "/"}));
+        opened = syncWait(f.withProfile().bookFromPaths({discs + "/"}));
         QCOMPARE(titles(opened.made.chapters), QStringList({"1", "02", "b", "a"}));
         QCOMPARE(opened.made.book->title, QStringLiteral("Discos"));
         QVERIFY(opened.made.book->id != LocalLibraryService::folderBookId(discs));
 
         // Files given, with something that is not audio and something that is not there.
-        opened =
-            syncWait(LocalLibraryService::bookFromPaths({plain + "/Capítulo 10.mp3", plain + "/portada.jpg",
+        opened = syncWait(f.withProfile().bookFromPaths({plain + "/Capítulo 10.mp3", plain + "/portada.jpg",
                                                          plain + "/Capítulo 2.mp3", plain + "/falta.mp3"}));
         QCOMPARE(titles(opened.made.chapters), QStringList({"Capítulo 2", "Capítulo 10"}));
         QCOMPARE(opened.made.book->title, QStringLiteral("Un libro"));
         QCOMPARE(opened.rejected, QStringList({plain + "/portada.jpg", plain + "/falta.mp3"}));
         // The same files name the same book, so it resumes where it stopped.
         const QString id = opened.made.book->id;
-        opened = syncWait(
-            LocalLibraryService::bookFromPaths({plain + "/Capítulo 2.mp3", plain + "/Capítulo 10.mp3"}));
+        opened =
+            syncWait(f.withProfile().bookFromPaths({plain + "/Capítulo 2.mp3", plain + "/Capítulo 10.mp3"}));
         QCOMPARE(opened.made.book->id, id);
 
-        opened = syncWait(LocalLibraryService::bookFromPaths({discs + "/CD 2/b.mp3"}));
+        opened = syncWait(f.withProfile().bookFromPaths({discs + "/CD 2/b.mp3"}));
         QCOMPARE(opened.made.book->title, QStringLiteral("b"));
 
         // Nothing that plays.
         const std::optional<Failure> failure =
-            failureOf(LocalLibraryService::bookFromPaths({plain + "/portada.jpg", f.profile("vacía")}));
+            failureOf(f.withProfile().bookFromPaths({plain + "/portada.jpg", f.profile("vacía")}));
         QVERIFY(failure);
         QCOMPARE(failure->kind(), Failure::Kind::NotFound);
         QVERIFY2(failure->message().contains("portada.jpg"), qPrintable(failure->message()));
         QVERIFY(QDir().mkpath(f.profile("Music/vacía")));
-        QVERIFY(failureOf(LocalLibraryService::bookFromPaths({f.profile("Music/vacía/")})));
+        QVERIFY(failureOf(f.withProfile().bookFromPaths({f.profile("Music/vacía/")})));
     }
 
     void userFoldersAreScannedAndTheAppsDownloadsLeftOut()
@@ -511,7 +512,7 @@ private slots:
         const QString id = scanned[0]->id;
         const nlohmann::json stored = json_fields::parseObject(f.stored());
         QCOMPARE(QString::fromStdString(stored["books"][0]["id"].get<std::string>()), id);
-        QCOMPARE(stored["chapters"][id.toStdString()].size(), 2u);
+        QCOMPARE(syncWait(f.withProfile().getChaptersForBook(id)).size(), 2);
         QVERIFY(syncWait(f.withProfile().getChaptersForBook("local_0")).isEmpty());
 
         // Rescanning unchanged folders gives the same ids, titles and order.
@@ -673,6 +674,107 @@ private slots:
                  QStringList({"Otro 0", "Otro 1"}));
         // Only the files still there keep a row.
         QCOMPARE(syncWait(f.records->deviceFiles()).keys().size(), 2);
+    }
+
+    // A rescan that finds what the last one found writes nothing, and gives the same books. One that
+    // finds books come, go and change stores, row by row, what a first scan of the same folders
+    // into an empty database stores.
+    void rescanWritesOnlyWhatChanged()
+    {
+        Fixture f;
+        const QString music = f.profile("Music");
+        for (const QString& book : {"Libro B", "Libro C", "Libro D", "Libro E"}) {
+            for (const QString& file : {"1.mp3", "2.mp3"}) {
+                writeFile(music + "/" + book + "/" + file, silentMp3());
+                writeTags(music + "/" + book + "/" + file,
+                          {book + " (etiqueta)", "", "", book + " " + file, {}});
+            }
+        }
+        LocalLibraryService scanner = f.withProfile();
+        const QList<AudiobookPtr> first = Fixture::scanWithTags(scanner).second;
+        QCOMPARE(titlesOf(first), QStringList({"Libro B (etiqueta)", "Libro C (etiqueta)",
+                                               "Libro D (etiqueta)", "Libro E (etiqueta)"}));
+
+        // Any write by the app's connection moves the database's data version seen from another one.
+        QSqlDatabase peek = QSqlDatabase::addDatabase("QSQLITE", "version");
+        peek.setDatabaseName(f.database->filePath());
+        QVERIFY(peek.open());
+        const auto dataVersion = [&] {
+            QSqlQuery query("PRAGMA data_version", peek);
+            return query.next() ? query.value(0).toLongLong() : -1;
+        };
+        const qint64 version = dataVersion();
+        QSignalSpy changed(&scanner, &LocalLibraryService::scannedBooksChanged);
+        const auto [rescanned, retagged] = Fixture::scanWithTags(scanner);
+        QCOMPARE(dataVersion(), version);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(rescanned == first);
+        QVERIFY(retagged == first);
+
+        // A book that sorts first comes, one goes, one gains a file, one file changes its tags, and an
+        // image comes beside the unchanged files of another.
+        writeFile(music + "/A nuevo/1.mp3", silentMp3());
+        QVERIFY(QDir(music + "/Libro C").removeRecursively());
+        writeFile(music + "/Libro D/3.mp3", silentMp3());
+        writeFile(music + "/Libro E/cover.jpg", picture(9));
+        writeTags(music + "/Libro B/2.mp3", {"Libro B (etiqueta)", "", "", "Otro título", {}});
+        QFile file(music + "/Libro B/2.mp3");
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        file.close();
+        const QList<AudiobookPtr> after = Fixture::scanWithTags(scanner).second;
+        QCOMPARE(titlesOf(after),
+                 QStringList({"A nuevo", "Libro B (etiqueta)", "Libro D (etiqueta)", "Libro E (etiqueta)"}));
+        QCOMPARE(QUrl(after[3]->coverUrl.value_or("")).toLocalFile(), music + "/Libro E/cover.jpg");
+        QCOMPARE(chapterTitles(syncWait(scanner.getChaptersForBook(after[1]->id))),
+                 QStringList({"Libro B 1.mp3", QString::fromUtf8("Otro título")}));
+        QCOMPARE(chapterTitles(syncWait(scanner.getChaptersForBook(after[2]->id))),
+                 QStringList({"Libro D 1.mp3", "Libro D 2.mp3", "3"}));
+        QVERIFY(syncWait(scanner.getChaptersForBook(first[1]->id)).isEmpty());
+
+        QProcessEnvironment environment;
+        environment.insert("USERPROFILE", f.dir.filePath("profile"));
+        Fixture fresh;
+        LocalLibraryService freshScanner(*fresh.records, f.documentsDir, environment, {}, f.coversDir());
+        Fixture::scanWithTags(freshScanner);
+        QCOMPARE(f.stored(), fresh.stored());
+        peek.close();
+        peek = QSqlDatabase();
+        QSqlDatabase::removeDatabase("version");
+    }
+
+    // Books opened by naming their files take their names and cover from the tags, as scanned ones do.
+    void openedBookTakesItsTags()
+    {
+        Fixture f;
+        const QString folder = f.profile("Music/carpeta");
+        const QByteArray embedded = picture(7);
+        for (int i = 1; i <= 2; ++i) {
+            writeFile(folder + QString("/%1.mp3").arg(i), silentMp3());
+            writeTags(folder + QString("/%1.mp3").arg(i),
+                      {QString::fromUtf8("Niebla"), "Miguel de Unamuno", "Lector",
+                       QString::fromUtf8("Capítulo %1").arg(i), i == 2 ? embedded : QByteArray()});
+        }
+        const LocalLibraryService::OpenedBook opened = syncWait(f.withProfile().bookFromPaths({folder}));
+        QCOMPARE(opened.made.book->id, LocalLibraryService::folderBookId(folder));
+        QCOMPARE(opened.made.book->title, QStringLiteral("Niebla"));
+        QCOMPARE(opened.made.book->author, std::optional<QString>("Miguel de Unamuno"));
+        QCOMPARE(chapterTitles(opened.made.chapters),
+                 QStringList({QString::fromUtf8("Capítulo 1"), QString::fromUtf8("Capítulo 2")}));
+        const QString cover = QUrl(opened.made.book->coverUrl.value_or("")).toLocalFile();
+        QVERIFY2(cover.startsWith(f.coversDir() + "/"), qPrintable(cover));
+        QCOMPARE(contentsOf(cover), embedded);
+
+        // A file given alone, without tags, keeps its name; the image beside it is its cover.
+        touch(f.profile("Music/suelto/Mi_archivo.mp3"));
+        writeFile(f.profile("Music/suelto/folder.jpg"), picture(8));
+        const LocalLibraryService::OpenedBook single =
+            syncWait(f.withProfile().bookFromPaths({f.profile("Music/suelto/Mi_archivo.mp3")}));
+        QCOMPARE(single.made.book->title, QStringLiteral("Mi archivo"));
+        QCOMPARE(single.made.book->author, std::nullopt);
+        QCOMPARE(QUrl(single.made.book->coverUrl.value_or("")).toLocalFile(),
+                 f.profile("Music/suelto/folder.jpg"));
     }
 
     void damagedStoredResultFailsTheReads_data()

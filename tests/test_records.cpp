@@ -25,6 +25,8 @@ private slots:
     void chapterLists();
     void storedChapterMarks_data();
     void storedChapterMarks();
+    void chapterListTextIsTheCompactJson_data();
+    void chapterListTextIsTheCompactJson();
     void copyWith_data();
     void copyWith();
     void recordsHaveIdentity();
@@ -296,6 +298,36 @@ void RecordsTest::storedChapterMarks()
         QVERIFY2(rewritten.isEmpty(), qPrintable(failure.detail()));
         QCOMPARE(failure.kind(), Failure::Kind::MalformedAnswer);
     }
+}
+
+// The chapter list's text is written directly; it must stay the text the JSON library writes, for
+// every character a title or a path may hold.
+void RecordsTest::chapterListTextIsTheCompactJson_data()
+{
+    QTest::addColumn<ChapterList>("chapters");
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls.append(QChar(c));
+    const auto chapter = [](const QString& text, std::optional<qint64> number, std::optional<QString> path) {
+        return Chapter{text, text, text, number, number, std::move(path)};
+    };
+    QTest::newRow("none") << ChapterList();
+    QTest::newRow("plain, then nulls")
+        << ChapterList{chapter("local_1-0", 1, "/m/a.mp3"), chapter("", std::nullopt, std::nullopt)};
+    QTest::newRow("quotes and backslashes") << ChapterList{chapter(R"(C:\a\"b" \\u0041 \")", -7, R"(\")")};
+    QTest::newRow("control characters and DEL") << ChapterList{chapter(controls + QChar(0x7F), 0, controls)};
+    QTest::newRow("accents, other scripts, emoji")
+        << ChapterList{chapter(QString::fromUtf8("Capítulo ñ — 第一章 \xF0\x9F\x98\x80 \xEF\xBF\xBF"),
+                               std::numeric_limits<qint64>::max(), QString::fromUtf8("/música/é.mp3"))};
+    QTest::newRow("surrogates without their pair")
+        << ChapterList{chapter(QString(QChar(0xD800)) + "a" + QChar(0xDC00) + QChar(0xDBFF),
+                               std::numeric_limits<qint64>::min(), QString(QChar(0xDFFF)))};
+}
+
+void RecordsTest::chapterListTextIsTheCompactJson()
+{
+    QFETCH(ChapterList, chapters);
+    QCOMPARE(chaptersToJsonText(chapters), json_fields::compactText(chaptersToJson(chapters)));
 }
 
 void RecordsTest::copyWith_data()

@@ -54,7 +54,7 @@ AppRoot::AppRoot(Config config, QObject* parent)
     , m_settings(m_preferences, m_notices)
     , m_listening(m_records, m_playback, m_notices)
     , m_player(m_playback, m_preferences, m_notices, m_listening)
-    , m_pathOpener(m_player, m_notices)
+    , m_pathOpener(m_library, m_player, m_notices)
     , m_bookActions(m_lookups, m_downloadService, m_downloads, m_player, m_notices)
     , m_coverArt(m_archive)
     , m_bookmarks(m_records, m_playback, m_player, m_lookups, m_downloadService, m_notices,

@@ -5,8 +5,9 @@
 #include "records/failure.h"
 #include "services/local_library_service.h"
 
-PathOpener::PathOpener(Player& player, Notices& notices)
-    : m_player(player)
+PathOpener::PathOpener(LocalLibraryService& library, Player& player, Notices& notices)
+    : m_library(library)
+    , m_player(player)
     , m_notices(notices)
 {}
 
@@ -20,7 +21,7 @@ QCoro::Task<bool> PathOpener::open(QStringList paths)
 
 QCoro::Task<> PathOpener::play(QStringList paths)
 {
-    LocalLibraryService::OpenedBook opened = co_await LocalLibraryService::bookFromPaths(std::move(paths));
+    LocalLibraryService::OpenedBook opened = co_await m_library.bookFromPaths(std::move(paths));
     for (const QString& path : std::as_const(opened.rejected))
         m_notices.report(Failure(Failure::Kind::NotFound,
                                  QStringLiteral("Se ha omitido «%1»: no es un archivo de audio.").arg(path),

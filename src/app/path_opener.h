@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QStringList>
 
+class LocalLibraryService;
 class Notices;
 class Player;
 
@@ -10,7 +11,7 @@ class Player;
 // which plays at once. Paths that give no audio are reported as notices, never thrown.
 class PathOpener {
 public:
-    PathOpener(Player& player, Notices& notices);
+    PathOpener(LocalLibraryService& library, Player& player, Notices& notices);
 
     // Whether the book `paths` make plays (none make nothing); what fails goes to the notices. May be
     // left unawaited.
@@ -19,6 +20,7 @@ public:
 private:
     QCoro::Task<> play(QStringList paths);
 
+    LocalLibraryService& m_library;
     Player& m_player;
     Notices& m_notices;
 };

@@ -49,7 +49,37 @@ ChapterList chaptersFromJson(const nlohmann::json& array)
 
 QString chaptersToJsonText(const ChapterList& chapters)
 {
-    return compactText(chaptersToJson(chapters));
+    // Written directly, the same text as compactText(chaptersToJson(chapters)) at a fraction of its
+    // cost: a device scan writes the chapters of thousands of files at once.
+    QString text;
+    qsizetype size = 2;
+    for (const Chapter& chapter : chapters)
+        size += 100 + chapter.id.size() + chapter.title.size() + chapter.audioUrl.size() +
+                (chapter.localPath ? chapter.localPath->size() : 0);
+    text.reserve(size);
+    text.append(QLatin1Char('['));
+    for (const Chapter& chapter : chapters) {
+        if (&chapter != &chapters.first())
+            text.append(QLatin1Char(','));
+        text.append(QLatin1String("{\"id\":"));
+        appendString(text, chapter.id);
+        text.append(QLatin1String(",\"title\":"));
+        appendString(text, chapter.title);
+        text.append(QLatin1String(",\"audioUrl\":"));
+        appendString(text, chapter.audioUrl);
+        text.append(QLatin1String(",\"durationSecs\":"));
+        appendInteger(text, chapter.durationSecs);
+        text.append(QLatin1String(",\"sectionNumber\":"));
+        appendInteger(text, chapter.sectionNumber);
+        text.append(QLatin1String(",\"localPath\":"));
+        if (chapter.localPath)
+            appendString(text, *chapter.localPath);
+        else
+            text.append(QLatin1String("null"));
+        text.append(QLatin1Char('}'));
+    }
+    text.append(QLatin1Char(']'));
+    return text;
 }
 
 ChapterList chaptersFromJsonText(const QString& text)

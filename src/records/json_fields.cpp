@@ -137,4 +137,68 @@ QString compactText(const nlohmann::ordered_json& value)
     return toQString(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+void appendString(QString& out, QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out.append(QLatin1Char('"'));
+    // Runs of characters that need no escape are copied whole.
+    qsizetype run = 0;
+    const auto flush = [&](qsizetype end) {
+        out.append(text.mid(run, end - run));
+        run = end + 1;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        flush(i);
+        switch (c) {
+        case u'"':
+            out.append(QLatin1String("\\\""));
+            break;
+        case u'\\':
+            out.append(QLatin1String("\\\\"));
+            break;
+        case u'\b':
+            out.append(QLatin1String("\\b"));
+            break;
+        case u'\f':
+            out.append(QLatin1String("\\f"));
+            break;
+        case u'\n':
+            out.append(QLatin1String("\\n"));
+            break;
+        case u'\r':
+            out.append(QLatin1String("\\r"));
+            break;
+        case u'\t':
+            out.append(QLatin1String("\\t"));
+            break;
+        default:
+            if (QChar::isSurrogate(c)) {
+                // A surrogate without its pair becomes "?" in UTF-8, as toStd gives it to compactText.
+                out.append(QLatin1Char('?'));
+            } else {
+                const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+                out.append(QLatin1String(escape, 6));
+            }
+        }
+    }
+    flush(text.size());
+    out.append(QLatin1Char('"'));
+}
+
+void appendInteger(QString& out, const std::optional<qint64>& value)
+{
+    if (value)
+        out.append(QString::number(*value));
+    else
+        out.append(QLatin1String("null"));
+}
+
 } // namespace json_fields

@@ -53,4 +53,10 @@ Json parseObject(const QString& text);
 // Compact JSON text with non-ASCII characters written as themselves.
 QString compactText(const nlohmann::ordered_json& value);
 
+// Appends `text` as a JSON string, quoted and escaped exactly as compactText writes it, for writers
+// that make their text directly.
+void appendString(QString& out, QStringView text);
+// Appends a number, or null when there is none, as compactText writes it.
+void appendInteger(QString& out, const std::optional<qint64>& value);
+
 } // namespace json_fields

@@ -75,7 +75,7 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
     // the download records and the device-scan result beside them; version 3 the books listened to;
     // version 4 what was read from the device books' files; version 5 the bookmarks; version 6 the
     // chapter marks found in the files of the books listened to, and where a bookmark's chapter
-    // starts in its file.
+    // starts in its file; version 7 what each scanned book was made from.
     // Each step leaves what the earlier ones made as it is.
     QStringList statements;
     if (version == 0) {
@@ -143,11 +143,18 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
                            "created_at INTEGER NOT NULL)"),
             QStringLiteral("CREATE INDEX bookmarks_by_book ON bookmarks (book_id)"),
         };
+    if (version <= 5)
+        statements += {
+            // The chapter marks found in a book's files, as JSON by file id; none until some are found.
+            QStringLiteral("ALTER TABLE listening ADD COLUMN marks TEXT"),
+            // Where the marked chapter starts in its file, in milliseconds: after 0 for an inner chapter.
+            QStringLiteral("ALTER TABLE bookmarks ADD COLUMN chapter_start_ms INTEGER NOT NULL DEFAULT 0"),
+        };
     statements += {
-        // The chapter marks found in a book's files, as JSON by file id; none until some are found.
-        QStringLiteral("ALTER TABLE listening ADD COLUMN marks TEXT"),
-        // Where the marked chapter starts in its file, in milliseconds: after 0 for an inner chapter.
-        QStringLiteral("ALTER TABLE bookmarks ADD COLUMN chapter_start_ms INTEGER NOT NULL DEFAULT 0"),
+        // Each scanned book's folder and what the scan found in it, so that a later scan finding the
+        // same leaves its row alone (none in rows an older version wrote, which are written again).
+        QStringLiteral("ALTER TABLE scanned_books ADD COLUMN folder TEXT"),
+        QStringLiteral("ALTER TABLE scanned_books ADD COLUMN source TEXT"),
         QStringLiteral("PRAGMA user_version = %1").arg(DatabaseService::schemaVersion),
     };
     if (!db.transaction())

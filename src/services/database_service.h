@@ -22,7 +22,7 @@ class QSqlDatabase;
 // read back).
 class DatabaseService {
 public:
-    static constexpr int schemaVersion = 6;
+    static constexpr int schemaVersion = 7;
     static constexpr int cachedBooksLimit = 100;
 
     explicit DatabaseService(QString databasesDir);

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -185,14 +186,29 @@ StoredDeviceFile readFile(const QString& path, qint64 size, qint64 modified, con
 
 std::optional<QString> folderImage(const QString& folder)
 {
-    // Name filters ignore case unless told otherwise; "cover" sorts before "folder".
-    const QStringList names = QDir(folder).entryList(
-        {QStringLiteral("cover.jpg"), QStringLiteral("cover.jpeg"), QStringLiteral("cover.png"),
-         QStringLiteral("folder.jpg"), QStringLiteral("folder.jpeg"), QStringLiteral("folder.png")},
-        QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
-    if (names.isEmpty())
+    // Names compared by hand rather than through name filters, which match every name with regular
+    // expressions: the tags of a scan look into every book's folder. Ranked in the order a listing by
+    // name, ignoring case, gives them; of names that differ only in case, the first by code.
+    static const QStringList images{QStringLiteral("cover.jpeg"), QStringLiteral("cover.jpg"),
+                                    QStringLiteral("cover.png"),  QStringLiteral("folder.jpeg"),
+                                    QStringLiteral("folder.jpg"), QStringLiteral("folder.png")};
+    std::optional<QString> best;
+    qsizetype bestRank = images.size();
+    QDirIterator entries(folder, QDir::Files | QDir::Readable);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
+        if (name.size() < 9 || name.size() > 11)
+            continue;
+        const qsizetype rank = images.indexOf(name.toLower());
+        if (rank >= 0 && (rank < bestRank || (rank == bestRank && name < *best))) {
+            best = name;
+            bestRank = rank;
+        }
+    }
+    if (!best)
         return std::nullopt;
-    return QDir(folder).filePath(names.first());
+    return QDir(folder).filePath(*best);
 }
 
 LocalLibraryService::DeviceBook applyTags(const LocalLibraryService::DeviceBook& book,
@@ -235,11 +251,25 @@ LocalLibraryService::DeviceBook applyTags(const LocalLibraryService::DeviceBook&
     return {makeAudiobook(std::move(tagged)), std::move(chapters)};
 }
 
-TaggedScan tagBooks(QList<LocalLibraryService::FolderBook> books, QHash<QString, StoredDeviceFile> known,
-                    const QString& coversDir, const std::atomic<bool>& stop)
+namespace {
+
+Failure stopped()
+{
+    return Failure::of(Failure::Kind::Cancelled, QStringLiteral("la lectura de etiquetas se detuvo"));
+}
+
+qint64 modifiedTime(const QFileInfo& info)
+{
+    return info.lastModified().toMSecsSinceEpoch();
+}
+
+} // namespace
+
+TaggedScan tagBooks(const QList<LocalLibraryService::ScannedFolder>& folders,
+                    QHash<QString, StoredDeviceFile> known, const QString& coversDir,
+                    const std::atomic<bool>& stop)
 {
     TaggedScan result;
-    QHash<QString, StoredDeviceFile> current;
     QHash<QString, bool> coverKept; // by cover file name
     const auto kept = [&](const std::optional<QString>& cover) {
         if (!cover)
@@ -249,17 +279,23 @@ TaggedScan tagBooks(QList<LocalLibraryService::FolderBook> books, QHash<QString,
             found = coverKept.insert(*cover, QFileInfo::exists(QDir(coversDir).filePath(*cover)));
         return *found;
     };
-    for (LocalLibraryService::FolderBook& book : books) {
+    QHash<QString, StoredDeviceFile> current;
+    for (const LocalLibraryService::ScannedFolder& scanned : folders) {
         if (stop)
-            throw Failure::of(Failure::Kind::Cancelled, QStringLiteral("la lectura de etiquetas se detuvo"));
-        for (const Chapter& chapter : std::as_const(book.made.chapters)) {
-            const QString path = chapter.localPath.value_or(QString());
+            throw stopped();
+        const LocalLibraryService::FolderListing& listing = scanned.listing;
+        bool changed = !scanned.stored;
+        bool embedded = false;
+        current.clear();
+        for (const QString& path : listing.files) {
             const QFileInfo info(path);
             // A file removed since the scan has nothing to say; its row goes with the gone ones.
-            if (!info.isFile())
+            if (!info.isFile()) {
+                changed = true;
                 continue;
+            }
             const qint64 size = info.size();
-            const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+            const qint64 modified = modifiedTime(info);
             const auto found = known.constFind(path);
             if (found != known.constEnd() && found->size == size && found->modified == modified &&
                 kept(found->cover)) {
@@ -268,14 +304,40 @@ TaggedScan tagBooks(QList<LocalLibraryService::FolderBook> books, QHash<QString,
                 StoredDeviceFile read = readFile(path, size, modified, coversDir);
                 result.read.append(read);
                 current.insert(path, std::move(read));
+                changed = true;
             }
+            embedded = embedded || current.value(path).cover;
             known.remove(path);
         }
-        book.made = applyTags(book.made, current, book.folder, coversDir);
+        // An image beside the files can come or go while every audio file stays as it was.
+        if (!changed && !embedded) {
+            const std::optional<QString> image = folderImage(listing.folder);
+            const std::optional<QString> shown =
+                image ? std::optional<QString>(QString::fromUtf8(QUrl::fromLocalFile(*image).toEncoded()))
+                      : std::nullopt;
+            changed = shown != scanned.stored->coverUrl;
+        }
+        if (changed)
+            result.books.append(
+                {listing.folder, applyTags(listing.untagged(), current, listing.folder, coversDir)});
     }
     result.gone = known.keys();
-    result.books = std::move(books);
     return result;
+}
+
+LocalLibraryService::DeviceBook tagBook(const LocalLibraryService::DeviceBook& book, const QString& folder,
+                                        const QString& coversDir, const std::atomic<bool>& stop)
+{
+    QHash<QString, StoredDeviceFile> files;
+    for (const Chapter& chapter : book.chapters) {
+        if (stop)
+            throw stopped();
+        const QString path = chapter.localPath.value_or(QString());
+        const QFileInfo info(path);
+        if (info.isFile())
+            files.insert(path, readFile(path, info.size(), modifiedTime(info), coversDir));
+    }
+    return applyTags(book, files, folder, coversDir);
 }
 
 } // namespace device_tags

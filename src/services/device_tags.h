@@ -31,17 +31,24 @@ LocalLibraryService::DeviceBook applyTags(const LocalLibraryService::DeviceBook&
                                           const QHash<QString, StoredDeviceFile>& files,
                                           const QString& folder, const QString& coversDir);
 
-// A scan's books with their tags, and what changed in the rows kept per file.
+// A scan's books whose tags were applied afresh, and what changed in the rows kept per file.
 struct TaggedScan {
     QList<LocalLibraryService::FolderBook> books; // in the order given
     QList<StoredDeviceFile> read;                 // files read afresh
     QStringList gone;                             // files known before that no book holds now
 };
 
-// Reads the files of `books` that `known` does not hold with their present size and modification
-// time, or whose picture has left `coversDir`, and applies every file's tags to its book. Ends with a
-// Cancelled failure once `stop` is set.
-TaggedScan tagBooks(QList<LocalLibraryService::FolderBook> books, QHash<QString, StoredDeviceFile> known,
-                    const QString& coversDir, const std::atomic<bool>& stop);
+// Reads the files of `folders` that `known` does not hold with their present size and modification
+// time, or whose picture has left `coversDir`, and applies every file's tags to the books that need
+// it: those whose stored row waits for its tags, holds a file read afresh or gone, or shows another
+// image beside its files than the folder now holds. Ends with a Cancelled failure once `stop` is set.
+TaggedScan tagBooks(const QList<LocalLibraryService::ScannedFolder>& folders,
+                    QHash<QString, StoredDeviceFile> known, const QString& coversDir,
+                    const std::atomic<bool>& stop);
+
+// The book with the tags of its files, each read afresh, and the image beside them in `folder` as
+// the cover when they carry none. Ends with a Cancelled failure once `stop` is set.
+LocalLibraryService::DeviceBook tagBook(const LocalLibraryService::DeviceBook& book, const QString& folder,
+                                        const QString& coversDir, const std::atomic<bool>& stop);
 
 } // namespace device_tags

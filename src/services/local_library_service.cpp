@@ -299,6 +299,44 @@ QString titleFromFolder(const QString& folder)
     return spaced(lastComponent(folder), {QLatin1Char('_'), QLatin1Char('-')});
 }
 
+// A device book before its tags: its length is its number of files.
+Audiobook deviceRecord(const QString& id, const QString& title, qsizetype files,
+                       std::optional<QString> author)
+{
+    Audiobook book;
+    book.id = id;
+    book.title = title;
+    book.author = std::move(author);
+    book.totalTimeFormatted = QStringLiteral("%1 archivos").arg(files);
+    book.source = AudiobookSource::downloaded;
+    return book;
+}
+
+// Files' URLs as QUrl::fromLocalFile(path).toEncoded() gives them, with QUrl asked once per folder:
+// it takes microseconds per path, which a scan of ten thousand files feels. A name is encoded as
+// QUrl encodes a path's characters; names with characters beyond the first plane, which QUrl treats
+// unlike their UTF-8, are left to QUrl.
+class FileUrls {
+public:
+    QString of(const QString& path)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView name = QStringView(path).mid(slash + 1);
+        if (slash < 0 || std::any_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); }))
+            return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
+        const QStringView folder = QStringView(path).left(slash + 1);
+        if (folder != m_folder) {
+            m_folder = folder.toString();
+            m_prefix = QString::fromLatin1(QUrl::fromLocalFile(m_folder).toEncoded());
+        }
+        return m_prefix + QString::fromLatin1(QUrl::toPercentEncoding(name.toString(), "!$&'()*+,;=:@[]"));
+    }
+
+private:
+    QString m_folder;
+    QString m_prefix;
+};
+
 } // namespace
 
 LocalLibraryService::LocalLibraryService(RecordStore& records, QString documentsDir,
@@ -437,56 +475,120 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
         return titleFromFolder(parent);
     };
 
-    QList<FolderBook> found;
-    found.reserve(merged.size());
-    for (const auto& [folder, files] : std::as_const(merged))
-        found.append(
-            {folder, deviceBook(folderBookId(folder), titleFromFolder(folder), files, authorOf(folder))});
-
-    // Until their tags are read again, books found before keep what the tags gave them, so a rescan
-    // does not show the folder names for a moment.
-    QList<FolderBook> shown = found;
-    if (m_scanned) {
-        QHash<QString, AudiobookPtr> before;
-        for (const AudiobookPtr& book : std::as_const(*m_scanned))
-            before.insert(book->id, book);
-        for (FolderBook& book : shown) {
-            const AudiobookPtr previous = before.value(book.made.book->id);
-            if (!previous)
-                continue;
-            Audiobook kept = *book.made.book;
-            kept.title = previous->title;
-            kept.author = previous->author;
-            kept.coverUrl = previous->coverUrl;
-            book.made.book = makeAudiobook(std::move(kept));
+    try {
+        co_await loadStored();
+    } catch (const Failure& failure) {
+        // A stored result that cannot be read is replaced whole.
+        qCWarning(lcScan).noquote() << "could not read the stored scan:" << failure.detail();
+    }
+    // A folder whose row was made from what the scan finds there now keeps its row. Other books found
+    // before keep what the tags gave them until their tags are read again, so a rescan does not show
+    // the folder names for a moment. A new row holds its book alone: its chapters are those its
+    // source gives until the tags are read, so a scan writes no chapter.
+    QHash<QString, qsizetype> storedRows;
+    std::optional<QHash<QString, AudiobookPtr>> before;
+    if (m_stored) {
+        storedRows.reserve(m_stored->size());
+        for (qsizetype i = 0; i < m_stored->size(); ++i) {
+            if (const std::optional<QString>& folder = m_stored->at(i).folder;
+                folder && m_stored->at(i).source)
+                storedRows.insert(*folder, i);
         }
+    }
+    QList<ResultBook> result;
+    QList<ScannedFolder> scanned;
+    result.reserve(merged.size());
+    scanned.reserve(merged.size());
+    for (auto& [folder, files] : merged) {
+        FolderListing listing{folder, std::move(files), authorOf(folder)};
+        const qsizetype row = storedRows.value(folder, -1);
+        if (row >= 0 && listing.hasSource(*m_stored->at(row).source)) {
+            const StoredScannedBook& stored = m_stored->at(row);
+            result.append({stored.book, folder, *stored.source, row, std::nullopt});
+            scanned.append({std::move(listing), stored.tagged ? stored.book : nullptr});
+            continue;
+        }
+        Audiobook made =
+            deviceRecord(folderBookId(folder), titleFromFolder(folder), listing.files.size(), listing.author);
+        if (!before) {
+            before.emplace();
+            for (const StoredScannedBook& stored : m_stored ? *m_stored : QList<StoredScannedBook>())
+                before->insert(stored.book->id, stored.book);
+        }
+        if (const AudiobookPtr previous = before->value(made.id)) {
+            made.title = previous->title;
+            made.author = previous->author;
+            made.coverUrl = previous->coverUrl;
+        }
+        result.append({makeAudiobook(std::move(made)), folder, listing.source(), std::nullopt, std::nullopt});
+        scanned.append({std::move(listing), nullptr});
     }
 
     const quint64 generation = ++m_savedScans;
-    QList<AudiobookPtr> books = co_await saveScannedBooks(std::move(shown));
-    readTagsLater(std::move(found), generation);
+    QList<AudiobookPtr> books = co_await storeResult(std::move(result));
+    readTagsLater(std::move(scanned), generation);
     co_return books;
+}
+
+QString LocalLibraryService::FolderListing::source() const
+{
+    QString text = author ? QLatin1Char('+') + *author : QStringLiteral("-");
+    for (const QString& file : files)
+        text += QStringView(file).mid(file.lastIndexOf(QLatin1Char('/')));
+    return text;
+}
+
+bool LocalLibraryService::FolderListing::hasSource(QStringView source) const
+{
+    const auto take = [&source](QStringView part) {
+        if (!source.startsWith(part))
+            return false;
+        source = source.mid(part.size());
+        return true;
+    };
+    if (!(author ? take(u"+") && take(*author) : take(u"-")))
+        return false;
+    for (const QString& file : files) {
+        if (!take(QStringView(file).mid(file.lastIndexOf(QLatin1Char('/')))))
+            return false;
+    }
+    return source.isEmpty();
+}
+
+LocalLibraryService::DeviceBook LocalLibraryService::FolderListing::untagged() const
+{
+    return deviceBook(folderBookId(folder), titleFromFolder(folder), files, author);
+}
+
+LocalLibraryService::FolderListing LocalLibraryService::FolderListing::fromSource(const QString& folder,
+                                                                                  const QString& source)
+{
+    const qsizetype names = source.indexOf(QLatin1Char('/'));
+    FolderListing listing{folder, {}, std::nullopt};
+    if (source.startsWith(QLatin1Char('+')))
+        listing.author = source.mid(1, names - 1);
+    if (names < 0)
+        return listing;
+    const QString prefix = folder + QLatin1Char('/');
+    for (const QStringView name : QStringView(source).mid(names + 1).split(QLatin1Char('/')))
+        listing.files.append(prefix + name.toString());
+    return listing;
 }
 
 LocalLibraryService::DeviceBook LocalLibraryService::deviceBook(const QString& id, const QString& title,
                                                                 const QStringList& files,
                                                                 std::optional<QString> author)
 {
-    Audiobook book;
-    book.id = id;
-    book.title = title;
-    book.author = std::move(author);
-    book.totalTimeFormatted = QStringLiteral("%1 archivos").arg(files.size());
-    book.source = AudiobookSource::downloaded;
-
+    Audiobook book = deviceRecord(id, title, files.size(), std::move(author));
     ChapterList chapters;
     chapters.reserve(files.size());
+    FileUrls urls;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString name = lastComponent(files[i]);
         Chapter chapter;
         chapter.id = book.id + QLatin1Char('-') + QString::number(i);
         chapter.title = spaced(name.left(extensionStart(name)), {QLatin1Char('_')});
-        chapter.audioUrl = QString::fromUtf8(QUrl::fromLocalFile(files[i]).toEncoded());
+        chapter.audioUrl = urls.of(files[i]);
         chapter.sectionNumber = i + 1;
         chapter.localPath = files[i];
         chapters.append(chapter);
@@ -553,33 +655,119 @@ QCoro::Task<LocalLibraryService::OpenedBook> LocalLibraryService::bookFromPaths(
                        {QLatin1Char('_')});
     else
         title = titleFromFolder(QFileInfo(files.first()).absolutePath());
-    co_return OpenedBook{deviceBook(id, title, files), rejected};
+
+    // A cover image is looked for beside the files of the one folder given, or else of the first file.
+    const QString folder = folders.size() == 1 && givenFiles.isEmpty()
+                               ? folders.first()
+                               : QFileInfo(files.first()).absolutePath();
+    // Named before it is awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+    std::function<DeviceBook()> reading = [made = deviceBook(id, title, files), folder,
+                                           coversDir = m_coversDir, stop = m_stopReading] {
+        return device_tags::tagBook(made, folder, coversDir, *stop);
+    };
+    DeviceBook tagged = co_await unlessDestroyed(m_lifetime, inBackground<DeviceBook>(std::move(reading)));
+    co_return OpenedBook{std::move(tagged), rejected};
 }
 
-QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::saveScannedBooks(QList<FolderBook> found)
+QCoro::Task<> LocalLibraryService::loadStored()
 {
-    // Books in natural order of their titles; folders of the same title by their paths.
-    const QCollator collator = naturalOrder();
-    std::sort(found.begin(), found.end(), [&](const FolderBook& a, const FolderBook& b) {
-        const int order = collator.compare(a.made.book->title, b.made.book->title);
-        return order != 0 ? order < 0 : a.folder < b.folder;
-    });
-    QList<AudiobookPtr> books;
-    QList<ScannedBookRow> rows;
-    books.reserve(found.size());
-    rows.reserve(found.size());
-    for (const FolderBook& book : std::as_const(found)) {
-        books.append(book.made.book);
-        rows.append(
-            {book.made.book->id, book.made.book->toJsonText(), chaptersToJsonText(book.made.chapters)});
+    if (m_stored)
+        co_return;
+    QList<StoredScannedBook> stored = co_await unlessDestroyed(m_lifetime, m_records.scannedBookRows());
+    // A scan that ended meanwhile holds the newer result.
+    if (!m_stored)
+        m_stored = std::move(stored);
+}
+
+QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::storeResult(QList<ResultBook> result)
+{
+    // Books in natural order of their titles; folders of the same title by their paths. A result made
+    // of the stored rows alone is in their order already.
+    const bool allStored = m_stored && result.size() == m_stored->size() &&
+                           std::all_of(result.cbegin(), result.cend(),
+                                       [](const ResultBook& book) { return book.storedAt.has_value(); });
+    if (allStored) {
+        std::sort(result.begin(), result.end(),
+                  [](const ResultBook& a, const ResultBook& b) { return *a.storedAt < *b.storedAt; });
+    } else {
+        const QCollator collator = naturalOrder();
+        struct Keyed {
+            QCollatorSortKey key;
+            ResultBook* book;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(size_t(result.size()));
+        for (ResultBook& book : result)
+            keyed.push_back({collator.sortKey(book.book->title), &book});
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            const int order = a.key.compare(b.key);
+            return order != 0 ? order < 0 : a.book->folder < b.book->folder;
+        });
+        QList<ResultBook> sorted;
+        sorted.reserve(result.size());
+        for (const Keyed& entry : keyed)
+            sorted.append(std::move(*entry.book));
+        result = std::move(sorted);
     }
-    co_await unlessDestroyed(m_lifetime, m_records.replaceScan(std::move(rows)));
-    m_scanned = books;
+
+    // Rows kept where they are are not touched; kept rows whose place changed move; the others are
+    // written. Without a stored result that could be read, every row is written over it.
+    ScanChanges changes;
+    changes.before = m_stored ? m_stored->size() : 0;
+    QList<bool> kept(changes.before, false);
+    QList<AudiobookPtr> books;
+    QList<StoredScannedBook> next;
+    books.reserve(result.size());
+    next.reserve(result.size());
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        ResultBook& book = result[i];
+        books.append(book.book);
+        if (book.storedAt) {
+            next.append(m_stored->at(*book.storedAt));
+            kept[*book.storedAt] = true;
+            if (*book.storedAt != i)
+                changes.moved.append({*book.storedAt, i});
+        } else {
+            next.append({book.book, book.folder, book.source, book.chapters.has_value()});
+            changes.written.append({i,
+                                    {book.book->id, book.book->toJsonText(),
+                                     book.chapters ? chaptersToJsonText(*book.chapters) : QStringLiteral(""),
+                                     book.folder, book.source}});
+        }
+    }
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (!kept[i])
+            changes.removed.append(i);
+    }
+    if (m_stored && changes.isEmpty())
+        co_return books;
+
+    // The result counts as stored once its change is queued: the database runs its jobs in order, so
+    // a change worked out after this one applies to this one's result.
+    const bool rowwise = m_stored.has_value();
+    m_stored = std::move(next);
+    const std::weak_ptr<const bool> alive = m_lifetime;
+    try {
+        if (rowwise) {
+            co_await unlessDestroyed(m_lifetime, m_records.updateScan(std::move(changes)));
+        } else {
+            QList<ScannedBookRow> rows;
+            rows.reserve(changes.written.size());
+            for (auto& [position, row] : changes.written)
+                rows.append(std::move(row));
+            co_await unlessDestroyed(m_lifetime, m_records.replaceScan(std::move(rows)));
+        }
+    } catch (...) {
+        // What the database holds is read again when next needed.
+        if (!alive.expired())
+            m_stored.reset();
+        throw;
+    }
     emit scannedBooksChanged(books);
     co_return books;
 }
 
-void LocalLibraryService::readTagsLater(QList<FolderBook> found, quint64 generation)
+void LocalLibraryService::readTagsLater(QList<ScannedFolder> found, quint64 generation)
 {
     m_untagged = qMakePair(std::move(found), generation);
     if (!m_readingTags)
@@ -605,7 +793,7 @@ QCoro::Task<> LocalLibraryService::readPendingTags()
     m_readingTags = false;
 }
 
-QCoro::Task<> LocalLibraryService::readTags(QList<FolderBook> found, quint64 generation)
+QCoro::Task<> LocalLibraryService::readTags(QList<ScannedFolder> found, quint64 generation)
 {
     QHash<QString, StoredDeviceFile> known = co_await unlessDestroyed(m_lifetime, m_records.deviceFiles());
     // Named before it is awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.
@@ -618,8 +806,26 @@ QCoro::Task<> LocalLibraryService::readTags(QList<FolderBook> found, quint64 gen
     if (!tagged.read.isEmpty() || !tagged.gone.isEmpty())
         co_await unlessDestroyed(m_lifetime, m_records.updateDeviceFiles(tagged.read, tagged.gone));
     // The files' rows hold for any scan; the books only while no later scan has been stored.
+    if (generation == m_savedScans && m_stored) {
+        QHash<QString, DeviceBook> retagged;
+        for (FolderBook& book : tagged.books)
+            retagged.insert(book.folder, std::move(book.made));
+        QList<ResultBook> result;
+        result.reserve(m_stored->size());
+        for (qsizetype i = 0; i < m_stored->size(); ++i) {
+            const StoredScannedBook& stored = m_stored->at(i);
+            const QString folder = stored.folder.value_or(QString());
+            const auto found = retagged.find(folder);
+            if (found == retagged.end())
+                result.append({stored.book, folder, stored.source.value_or(QString()), i, std::nullopt});
+            else
+                result.append({found->book, folder, stored.source.value_or(QString()), std::nullopt,
+                               std::move(found->chapters)});
+        }
+        co_await storeResult(std::move(result));
+    }
     if (generation == m_savedScans)
-        co_await saveScannedBooks(std::move(tagged.books));
+        emit tagsRead();
 }
 
 ChapterList LocalLibraryService::scannedChaptersFromText(const QString& text)
@@ -629,19 +835,23 @@ ChapterList LocalLibraryService::scannedChaptersFromText(const QString& text)
 
 QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::getScannedBooks()
 {
-    if (!m_scanned) {
-        QList<AudiobookPtr> stored = co_await unlessDestroyed(m_lifetime, m_records.scannedBooks());
-        // A scan that ended meanwhile holds the newer list.
-        if (!m_scanned)
-            m_scanned = std::move(stored);
-    }
-    co_return *m_scanned;
+    co_await loadStored();
+    QList<AudiobookPtr> books;
+    books.reserve(m_stored->size());
+    for (const StoredScannedBook& stored : std::as_const(*m_stored))
+        books.append(stored.book);
+    co_return books;
 }
 
 QCoro::Task<ChapterList> LocalLibraryService::getChaptersForBook(QString bookId)
 {
-    const std::optional<QString> text = co_await m_records.scannedChapters(bookId);
-    if (!text)
+    const std::optional<ScannedBookRow> row = co_await m_records.scannedChapters(bookId);
+    if (!row)
         co_return ChapterList();
-    co_return scannedChaptersFromText(*text);
+    if (!row->chapters.isEmpty())
+        co_return scannedChaptersFromText(row->chapters);
+    if (!row->folder || !row->source)
+        throw Failure::of(Failure::Kind::MalformedAnswer,
+                          QStringLiteral("a scanned book without its chapters"));
+    co_return FolderListing::fromSource(*row->folder, *row->source).untagged().chapters;
 }

@@ -3,6 +3,7 @@
 #include "records/audiobook.h"
 #include "records/chapter.h"
 #include "services/lifetime.h"
+#include "services/record_store.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -15,13 +16,12 @@
 #include <memory>
 #include <optional>
 
-class RecordStore;
-
 // Finds audio files on the device and turns every folder that directly holds some into a book whose
 // chapters are those files. After each scan the files' tags are read in the background and the books
 // take their titles, authors, chapter titles and covers from them. The last scan's result is kept in
 // the database, so the books survive restarts without a new scan; its books are kept in memory once
-// read.
+// read. A scan writes only the books that changed since the last one, and the tags are read again
+// only from the files that changed.
 class LocalLibraryService : public QObject {
     Q_OBJECT
 
@@ -58,15 +58,39 @@ public:
         DeviceBook made;
         QStringList rejected;
     };
+    // A folder's book as a scan finds it, before any tag is read: the folder, its audio files in
+    // order, and the author its parent folder names when that holds several books.
+    struct FolderListing {
+        QString folder;
+        QStringList files;
+        std::optional<QString> author;
+
+        // What the scan found, as the book's stored row keeps it: the author (marked, so that none and
+        // an empty one differ), then each file's name after a "/", which neither holds.
+        QString source() const;
+        // Whether `source` is this listing's, compared without making it.
+        bool hasSource(QStringView source) const;
+        // The book named by its folder, its chapters by their files.
+        DeviceBook untagged() const;
+        // The listing a source was made from.
+        static FolderListing fromSource(const QString& folder, const QString& source);
+    };
+    // A book of a scan as its tags are read: what the scan found, and whether its stored row holds
+    // the tags of its files as they were last read (`stored`, the book shown).
+    struct ScannedFolder {
+        FolderListing listing;
+        AudiobookPtr stored; // none when the row waits for its tags
+    };
 
     // The device book whose chapters are `files`, in that order.
     static DeviceBook deviceBook(const QString& id, const QString& title, const QStringList& files,
                                  std::optional<QString> author = std::nullopt);
     // The book the user opens by naming folders or audio files (a launch with paths): a folder gives
-    // its audio files, subfolders included, and files are taken in natural order of their names.
-    // Paths that are neither audio files nor folders with audio are passed back as rejected; throws
-    // Failure when no path gives any audio.
-    static QCoro::Task<OpenedBook> bookFromPaths(QStringList paths);
+    // its audio files, subfolders included, and files are taken in natural order of their names. Its
+    // files' tags, read on a thread of their own, name it and its chapters as they name a scanned
+    // book. Paths that are neither audio files nor folders with audio are passed back as rejected;
+    // throws Failure when no path gives any audio.
+    QCoro::Task<OpenedBook> bookFromPaths(QStringList paths);
 
     // Scans every root, stores the result and gives the books found, in natural order of their titles.
     // Folders that cannot be read are passed over; the scan fails only when no root can be listed.
@@ -92,23 +116,39 @@ public:
     static ChapterList scannedChaptersFromText(const QString& text);
 
 signals:
-    // The stored scan result was replaced: by a scan, or by its books once their tags were read.
+    // The stored scan result changed: by a scan, or by its books once their tags were read.
     void scannedBooksChanged(const QList<AudiobookPtr>& books);
+    // The tags read after a scan are in its stored result, wherever they changed it.
+    void tagsRead();
 
 private:
-    // Sorts the books, replaces the stored result in one transaction and announces it.
-    QCoro::Task<QList<AudiobookPtr>> saveScannedBooks(QList<FolderBook> found);
+    // A book of a scan result on its way to the store: the book, what it was made from, and either
+    // the position of the stored row that holds it already or its row's chapters (none: those its
+    // source gives, until its tags are read).
+    struct ResultBook {
+        AudiobookPtr book;
+        QString folder;
+        QString source;
+        std::optional<qsizetype> storedAt;
+        std::optional<ChapterList> chapters;
+    };
+
+    // Reads the stored result unless it is in memory.
+    QCoro::Task<> loadStored();
+    // Sorts the books, stores what changed from the stored result and announces a change.
+    QCoro::Task<QList<AudiobookPtr>> storeResult(QList<ResultBook> result);
     // Reads the tags of the scan numbered `generation`; scans that end meanwhile wait their turn.
-    void readTagsLater(QList<FolderBook> found, quint64 generation);
+    void readTagsLater(QList<ScannedFolder> found, quint64 generation);
     QCoro::Task<> readPendingTags();
-    QCoro::Task<> readTags(QList<FolderBook> found, quint64 generation);
+    QCoro::Task<> readTags(QList<ScannedFolder> found, quint64 generation);
     QString downloadRoot() const;
 
     RecordStore& m_records;
-    std::optional<QList<AudiobookPtr>> m_scanned;
+    // The stored result, in its order, once read or written.
+    std::optional<QList<StoredScannedBook>> m_stored;
     // Scans whose result was stored, so tags read for an older one are not stored over a newer one.
     quint64 m_savedScans = 0;
-    std::optional<QPair<QList<FolderBook>, quint64>> m_untagged;
+    std::optional<QPair<QList<ScannedFolder>, quint64>> m_untagged;
     bool m_readingTags = false;
     std::shared_ptr<std::atomic<bool>> m_stopReading = std::make_shared<std::atomic<bool>>(false);
     Lifetime m_lifetime = makeLifetime();

@@ -1,5 +1,6 @@
 #include "services/record_store.h"
 
+#include "records/failure.h"
 #include "services/database_service.h"
 #include "services/sql_steps.h"
 
@@ -318,20 +319,31 @@ QCoro::Task<> RecordStore::restoreDownloadedBook(std::optional<StoredDownloadedB
 
 namespace {
 
+QSqlQuery scanInsert(QSqlDatabase& db)
+{
+    return prepared(db,
+                    QStringLiteral("INSERT INTO scanned_books (position, book_id, data, chapters, folder, "
+                                   "source) VALUES (?, ?, ?, ?, ?, ?)"));
+}
+
+void insertScanned(QSqlQuery& insert, qsizetype position, const ScannedBookRow& book)
+{
+    insert.bindValue(0, position);
+    insert.bindValue(1, book.id);
+    insert.bindValue(2, book.data);
+    insert.bindValue(3, notNull(book.chapters));
+    insert.bindValue(4, nullable(book.folder));
+    insert.bindValue(5, nullable(book.source));
+    run(insert);
+}
+
 void writeScan(QSqlDatabase& db, const QList<ScannedBookRow>& books)
 {
     QSqlQuery clear = prepared(db, QStringLiteral("DELETE FROM scanned_books"));
     run(clear);
-    QSqlQuery insert = prepared(
-        db,
-        QStringLiteral("INSERT INTO scanned_books (position, book_id, data, chapters) VALUES (?, ?, ?, ?)"));
-    for (qsizetype i = 0; i < books.size(); ++i) {
-        insert.bindValue(0, i);
-        insert.bindValue(1, books[i].id);
-        insert.bindValue(2, books[i].data);
-        insert.bindValue(3, books[i].chapters);
-        run(insert);
-    }
+    QSqlQuery insert = scanInsert(db);
+    for (qsizetype i = 0; i < books.size(); ++i)
+        insertScanned(insert, i, books[i]);
 }
 
 } // namespace
@@ -344,6 +356,57 @@ QCoro::Task<> RecordStore::replaceScan(QList<ScannedBookRow> books)
         transaction.commit();
     });
     co_await m_database.finished(done);
+}
+
+QCoro::Task<> RecordStore::updateScan(ScanChanges changes)
+{
+    const QFuture<void> done = m_database.execute([changes](QSqlDatabase& db) {
+        sql::Transaction transaction(db);
+        QSqlQuery count = prepared(db, QStringLiteral("SELECT count(*) FROM scanned_books"));
+        const std::optional<QString> rows = singleText(count);
+        if (!rows || rows->toLongLong() != changes.before)
+            throw Failure::of(Failure::Kind::Database,
+                              QStringLiteral("the stored scan result changed under its update"));
+        QSqlQuery remove = prepared(db, QStringLiteral("DELETE FROM scanned_books WHERE position = ?"));
+        for (const qsizetype position : changes.removed) {
+            remove.bindValue(0, position);
+            run(remove);
+        }
+        // Moved through negative positions, which no row holds, so that no two rows meet on the way.
+        QSqlQuery move =
+            prepared(db, QStringLiteral("UPDATE scanned_books SET position = ? WHERE position = ?"));
+        for (const auto& [before, after] : changes.moved) {
+            move.bindValue(0, -1 - after);
+            move.bindValue(1, before);
+            run(move);
+        }
+        if (!changes.moved.isEmpty()) {
+            QSqlQuery settle = prepared(
+                db, QStringLiteral("UPDATE scanned_books SET position = -1 - position WHERE position < 0"));
+            run(settle);
+        }
+        QSqlQuery insert = scanInsert(db);
+        for (const auto& [position, book] : changes.written)
+            insertScanned(insert, position, book);
+        transaction.commit();
+    });
+    co_await m_database.finished(done);
+}
+
+QCoro::Task<QList<StoredScannedBook>> RecordStore::scannedBookRows()
+{
+    std::function<QList<StoredScannedBook>(QSqlDatabase&)> job = [](QSqlDatabase& db) {
+        QSqlQuery select = prepared(db, QStringLiteral("SELECT data, folder, source, chapters <> '' FROM "
+                                                       "scanned_books ORDER BY position"));
+        run(select);
+        QList<StoredScannedBook> books;
+        while (select.next())
+            books.append({Audiobook::fromJsonText(select.value(0).toString()), optionalText(select.value(1)),
+                          optionalText(select.value(2)), select.value(3).toBool()});
+        sql::checkEnd(select);
+        return books;
+    };
+    co_return co_await m_database.query<QList<StoredScannedBook>>(std::move(job));
 }
 
 QCoro::Task<QList<AudiobookPtr>> RecordStore::scannedBooks()
@@ -360,16 +423,23 @@ QCoro::Task<QList<AudiobookPtr>> RecordStore::scannedBooks()
     co_return co_await m_database.query<QList<AudiobookPtr>>(std::move(job));
 }
 
-QCoro::Task<std::optional<QString>> RecordStore::scannedChapters(QString bookId)
+QCoro::Task<std::optional<ScannedBookRow>> RecordStore::scannedChapters(QString bookId)
 {
-    std::function<std::optional<QString>(QSqlDatabase&)> job = [bookId](QSqlDatabase& db) {
+    std::function<std::optional<ScannedBookRow>(QSqlDatabase&)> job = [bookId](QSqlDatabase& db) {
         // Two folders whose paths hash alike share an id; the later one's chapters are the ones kept.
-        QSqlQuery select = prepared(db, QStringLiteral("SELECT chapters FROM scanned_books WHERE book_id = ? "
-                                                       "ORDER BY position DESC LIMIT 1"));
+        QSqlQuery select = prepared(db, QStringLiteral("SELECT chapters, folder, source FROM scanned_books "
+                                                       "WHERE book_id = ? ORDER BY position DESC LIMIT 1"));
         select.bindValue(0, bookId);
-        return singleText(select);
+        run(select);
+        if (!select.next()) {
+            sql::checkEnd(select);
+            return std::optional<ScannedBookRow>();
+        }
+        return std::optional<ScannedBookRow>(ScannedBookRow{bookId, QString(), select.value(0).toString(),
+                                                            optionalText(select.value(1)),
+                                                            optionalText(select.value(2))});
     };
-    co_return co_await m_database.query<std::optional<QString>>(std::move(job));
+    co_return co_await m_database.query<std::optional<ScannedBookRow>>(std::move(job));
 }
 
 QCoro::Task<QHash<QString, StoredDeviceFile>> RecordStore::deviceFiles()

@@ -34,11 +34,37 @@ struct StoredDownloads {
     QList<StoredChapterFile> chapters;
 };
 
-// One book of a device scan: its id, its JSON and its chapters' JSON array.
+// One book of a device scan: its id, its JSON and its chapters' JSON array; the folder it was made
+// from and `source`, what the scan found there (see LocalLibraryService::FolderListing), so that a
+// later scan finding the same keeps the row as it is (both none in rows of older versions). Until the
+// files' tags are read into it, a row's chapters are the empty text: those its source gives.
 struct ScannedBookRow {
     QString id;
     QString data;
     QString chapters;
+    std::optional<QString> folder;
+    std::optional<QString> source;
+};
+
+// A stored scan's book, as a later scan compares it with what it finds.
+struct StoredScannedBook {
+    AudiobookPtr book;
+    std::optional<QString> folder;
+    std::optional<QString> source;
+    bool tagged = false; // its chapters are written out, with what the tags said
+};
+
+// How a stored scan result becomes the next one, in one transaction: rows removed and rows moved,
+// by their positions before, then rows written afresh at their positions after. `before` is the
+// number of rows the result had; a result that holds another number is left as it is and the change
+// fails.
+struct ScanChanges {
+    qsizetype before = 0;
+    QList<qsizetype> removed;
+    QList<QPair<qsizetype, qsizetype>> moved; // (before, after)
+    QList<QPair<qsizetype, ScannedBookRow>> written;
+
+    bool isEmpty() const { return removed.isEmpty() && moved.isEmpty() && written.isEmpty(); }
 };
 
 // What was last read from one audio file of a device book: the file's size and modification time
@@ -143,12 +169,16 @@ public:
 
     // Replaces the whole stored scan result, in one transaction.
     QCoro::Task<> replaceScan(QList<ScannedBookRow> books);
+    // Changes the stored scan result row by row.
+    QCoro::Task<> updateScan(ScanChanges changes);
     // The stored scan's books in result order, read back on the database thread; empty when no scan
     // was stored.
     QCoro::Task<QList<AudiobookPtr>> scannedBooks();
-    // A scanned book's chapters' JSON (of the last book of the scan with that id); none when the
-    // stored scan has no such book.
-    QCoro::Task<std::optional<QString>> scannedChapters(QString bookId);
+    // The same with what each row was made from.
+    QCoro::Task<QList<StoredScannedBook>> scannedBookRows();
+    // A scanned book's row without its book JSON (the last book of the scan with that id); none when
+    // the stored scan has no such book.
+    QCoro::Task<std::optional<ScannedBookRow>> scannedChapters(QString bookId);
 
     // What was read from every device audio file, by path.
     QCoro::Task<QHash<QString, StoredDeviceFile>> deviceFiles();
