@@ -13,6 +13,7 @@
 #include "services/preferences.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
+#include "test_fixtures.h"
 #include "test_http_server.h"
 
 #include <QFile>
@@ -33,14 +34,6 @@ QStringList titlesOf(const AudioPlayerService& service)
     for (const Chapter& chapter : service.chapters())
         titles << chapter.title;
     return titles;
-}
-
-AudiobookPtr someBook(const QString& id)
-{
-    Audiobook book;
-    book.id = id;
-    book.title = QStringLiteral("Libro ") + id;
-    return makeAudiobook(book);
 }
 
 // An app over folders in `dir`, its catalogues at `server`, and the device's folders below
@@ -83,7 +76,7 @@ private slots:
         file.title = QStringLiteral("Libro");
         file.audioUrl = QStringLiteral("https://example.invalid/libro.m4b");
         file.localPath = m4b;
-        syncWait(service.loadBook(someBook("m4b"), {file}, 0));
+        syncWait(service.loadBook(book("m4b", QStringLiteral("Libro m4b")), {file}, 0));
         QCOMPARE(titlesOf(service), parts);
         QCOMPARE(service.currentIndex(), 0);
         QCOMPARE(service.durationMs(), 2000);
@@ -118,7 +111,7 @@ private slots:
         AudioPlayerService again(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
                                  records, 50ms);
         QSignalSpy finished(&again, &AudioPlayerService::bookFinished);
-        syncWait(again.loadBook(someBook("m4b"), {file}, 0, 4500ms));
+        syncWait(again.loadBook(book("m4b", QStringLiteral("Libro m4b")), {file}, 0, 4500ms));
         QCOMPARE(again.currentIndex(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(near(again.positionMs(), 500), slow);
         QVERIFY2(near(again.durationMs(), 2000, 100), qPrintable(QString::number(again.durationMs())));
