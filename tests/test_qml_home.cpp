@@ -141,7 +141,7 @@ private slots:
         QVERIFY(!shown(*app, "popularLoading"));
         if (cards > 0) {
             QCOMPARE(rowCount(*app, "popularRow"), cards);
-            QCOMPARE(firstTitleIn(*app, "popularRow"), QStringLiteral("Libro 1"));
+            QTRY_COMPARE(firstTitleIn(*app, "popularRow"), QStringLiteral("Libro 1"));
         } else {
             QCOMPARE(app->find("popularEmptyText")->property("text").toString(),
                      QStringLiteral("No se encontraron audiolibros"));
@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(shown(*app, "recentSection"), sectionShown);
         if (sectionShown) {
             QCOMPARE(rowCount(*app, "recentRow"), count);
-            QCOMPARE(firstTitleIn(*app, "recentRow"), QStringLiteral("Reciente 1"));
+            QTRY_COMPARE(firstTitleIn(*app, "recentRow"), QStringLiteral("Reciente 1"));
         }
     }
 
