@@ -6,6 +6,7 @@
 #include "services/download_service.h"
 #include "services/local_library_service.h"
 #include "services/record_store.h"
+#include "second_connection.h"
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
 #include "test_http_server.h"
@@ -17,6 +18,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -308,6 +310,30 @@ private slots:
         QCOMPARE(notifier->state().scanError,
                  std::optional<QString>("Se necesitan permisos para acceder a los archivos de audio"));
         QCOMPARE(idsOf(syncWait(f.records.scannedBooks())), storedBefore);
+    }
+
+    void scanResultTheDatabaseRefusesIsANoticeWithARetry()
+    {
+        Fixture f;
+        touch(f.profile("Music/Uno/1.mp3"));
+        auto notifier = f.notifier();
+        const auto refuse = [&f](const char* statement) {
+            syncWait(f.database.getFavorites());
+            withSecondConnection(f.database.filePath(),
+                                 [statement](QSqlDatabase& db) { QVERIFY(QSqlQuery(db).exec(statement)); });
+        };
+        refuse("CREATE TRIGGER refuse BEFORE INSERT ON scanned_books BEGIN SELECT RAISE(ABORT, 'lleno'); END");
+        QVERIFY(syncWait(notifier->scanLocalFiles()));
+        QCOMPARE(notifier->state().localBooks.size(), 1);
+        QTRY_COMPARE(f.notices.count(), 1);
+        QCOMPARE(f.notices.latestMessage(), QStringLiteral("No se pudo guardar la lista de libros del dispositivo."));
+        QVERIFY(syncWait(f.records.scannedBooks()).isEmpty());
+
+        refuse("DROP TRIGGER refuse");
+        QSignalSpy finished(notifier.get(), &DownloadNotifier::scanFinished);
+        f.notices.retryLatest();
+        QVERIFY(finished.wait());
+        QCOMPARE(syncWait(f.records.scannedBooks()).size(), 1);
     }
 
     void qmlSingletonFollowsTheState()

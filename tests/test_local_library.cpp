@@ -3,6 +3,7 @@
 #include "services/database_service.h"
 #include "services/local_library_service.h"
 #include "services/record_store.h"
+#include "second_connection.h"
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
 
@@ -228,16 +229,19 @@ struct Fixture {
         return {scanned, syncWait(scanner.getScannedBooks())};
     }
 
+    // Runs `use` on a second connection to the database file, once every queued write has landed.
+    template <class Use> void peek(Use use) const
+    {
+        syncWait(database->getFavorites());
+        withSecondConnection(database->filePath(), use);
+    }
+
     // The stored result as one JSON text, as older versions kept it: {"books":[…],"chapters":{…}}.
     QString stored() const
     {
-        syncWait(database->getFavorites()); // the file exists and every queued write has landed
         QStringList books;
         QStringList chapters;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
-            db.setDatabaseName(database->filePath());
-            db.open();
+        peek([&](QSqlDatabase& db) {
             QSqlQuery rows("SELECT book_id, data, chapters FROM scanned_books ORDER BY position", db);
             while (rows.next()) {
                 books.append(rows.value(1).toString());
@@ -245,8 +249,7 @@ struct Fixture {
                 const QString text = rows.value(2).toString();
                 chapters.append("\"" + rows.value(0).toString() + "\":" + (text.isEmpty() ? "null" : text));
             }
-        }
-        QSqlDatabase::removeDatabase("peek");
+        });
         return "{\"books\":[" + books.join(',') + "],\"chapters\":{" + chapters.join(',') + "}}";
     }
 };
@@ -491,7 +494,7 @@ private slots:
     void scanWithoutFoldersFindsNothing()
     {
         Fixture f;
-        syncWait(f.records->replaceScan({{"previous", R"({"id":"previous","title":"p"})", "[]"}}));
+        syncWait(f.records->replaceScan({{"previous", R"({"id":"previous","title":"p"})", "[]", {}, {}}}));
         QVERIFY(syncWait(f.withUserFolders({}).scanDevice()).isEmpty());
         QCOMPARE(f.stored(), QStringLiteral("{\"books\":[],\"chapters\":{}}"));
     }
@@ -525,6 +528,42 @@ private slots:
         QVERIFY(syncWait(f.withProfile().scanDevice()).isEmpty());
         QCOMPARE(f.stored(), QStringLiteral("{\"books\":[],\"chapters\":{}}"));
         QVERIFY(syncWait(f.withProfile().getChaptersForBook(id)).isEmpty());
+    }
+
+    // The books of a scan are given before their rows are written. A write the database refuses is
+    // announced, and the next scan writes the whole result.
+    void resultTheDatabaseRefusesIsAnnouncedAndWrittenNextTime()
+    {
+        Fixture f;
+        touch(f.profile("Music/Uno/1.mp3"));
+        touch(f.profile("Music/Dos/1.mp3"));
+        LocalLibraryService scanner = f.withProfile();
+        QList<Failure> failed;
+        QObject::connect(&scanner, &LocalLibraryService::storeFailed,
+                         [&failed](const Failure& failure) { failed.append(failure); });
+        Fixture::scanWithTags(scanner);
+        f.peek([](QSqlDatabase& db) {
+            QSqlQuery refuse(db);
+            QVERIFY(refuse.exec("CREATE TRIGGER refuse BEFORE INSERT ON scanned_books "
+                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        });
+
+        touch(f.profile("Music/Tres/1.mp3"));
+        const auto [scanned, tagged] = Fixture::scanWithTags(scanner);
+        QCOMPARE(titlesOf(scanned), QStringList({"Dos", "Tres", "Uno"}));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0].kind(), Failure::Kind::Database);
+        QCOMPARE(failed[0].message(), QStringLiteral("No se pudo guardar la lista de libros del dispositivo."));
+        QVERIFY2(failed[0].detail().contains("disk full"), qPrintable(failed[0].detail()));
+        // The rows stay as the last write left them, and the tags read meanwhile are not stored over
+        // them: the next scan writes its result whole.
+        QCOMPARE(titlesOf(syncWait(f.withProfile().getScannedBooks())), QStringList({"Dos", "Uno"}));
+        f.peek([](QSqlDatabase& db) { QVERIFY(QSqlQuery(db).exec("DROP TRIGGER refuse")); });
+        QCOMPARE(titlesOf(syncWait(scanner.getScannedBooks())), QStringList({"Dos", "Uno"}));
+        Fixture::scanWithTags(scanner);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(titlesOf(syncWait(f.withProfile().getScannedBooks())), QStringList({"Dos", "Tres", "Uno"}));
+        QCOMPARE(syncWait(f.withProfile().getChaptersForBook(scanned[1]->id)).size(), 1);
     }
 
     // Each format's own tags give the book its title and author, its chapters their titles, and its
@@ -683,8 +722,8 @@ private slots:
     {
         Fixture f;
         const QString music = f.profile("Music");
-        for (const QString& book : {"Libro B", "Libro C", "Libro D", "Libro E"}) {
-            for (const QString& file : {"1.mp3", "2.mp3"}) {
+        for (const QString book : {"Libro B", "Libro C", "Libro D", "Libro E"}) {
+            for (const QString file : {"1.mp3", "2.mp3"}) {
                 writeFile(music + "/" + book + "/" + file, silentMp3());
                 writeTags(music + "/" + book + "/" + file,
                           {book + " (etiqueta)", "", "", book + " " + file, {}});
@@ -797,7 +836,7 @@ private slots:
         QFETCH(QString, book);
         QFETCH(QString, chapters);
         Fixture f;
-        syncWait(f.records->replaceScan({{"x", book, chapters}}));
+        syncWait(f.records->replaceScan({{"x", book, chapters, {}, {}}}));
         const bool bookDamaged = chapters == "[]";
         const std::optional<Failure> failure = bookDamaged
                                                    ? failureOf(f.withProfile().getScannedBooks())
@@ -816,7 +855,7 @@ private slots:
 
         // No root can be listed: the scan fails and the stored result stays.
         Fixture g;
-        syncWait(g.records->replaceScan({{"previous", R"({"id":"previous","title":"p"})", "[]"}}));
+        syncWait(g.records->replaceScan({{"previous", R"({"id":"previous","title":"p"})", "[]", {}, {}}}));
         const QString previous = g.stored();
         touch(g.profile("Music"));
         try {

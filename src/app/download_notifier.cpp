@@ -28,6 +28,13 @@ DownloadNotifier::DownloadNotifier(DownloadService& downloads, LocalLibraryServi
     // The books of a scan come again once their tags are read.
     connect(&m_library, &LocalLibraryService::scannedBooksChanged, this,
             [this](const QList<AudiobookPtr>& books) { setState(m_state.copyWith({.localBooks = books})); });
+    // The books found are shown while their rows are written; a scan again writes them whole.
+    connect(&m_library, &LocalLibraryService::storeFailed, this, [this](const Failure& failure) {
+        m_notices.report(failure, [self = QPointer(this)] {
+            if (self)
+                self->scan();
+        });
+    });
 }
 
 DownloadNotifier* DownloadNotifier::create(QQmlEngine* engine, QJSEngine*)

@@ -8,6 +8,7 @@
 #include "services/record_store.h"
 
 #include <QCollator>
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -671,6 +672,7 @@ QCoro::Task<LocalLibraryService::OpenedBook> LocalLibraryService::bookFromPaths(
 
 QCoro::Task<> LocalLibraryService::loadStored()
 {
+    co_await untilResultsWritten();
     if (m_stored)
         co_return;
     QList<StoredScannedBook> stored = co_await unlessDestroyed(m_lifetime, m_records.scannedBookRows());
@@ -743,28 +745,51 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::storeResult(QList<ResultBo
         co_return books;
 
     // The result counts as stored once its change is queued: the database runs its jobs in order, so
-    // a change worked out after this one applies to this one's result.
+    // a change worked out after this one applies to this one's result. The books are given without
+    // waiting for the write; a write that fails is announced.
     const bool rowwise = m_stored.has_value();
     m_stored = std::move(next);
-    const std::weak_ptr<const bool> alive = m_lifetime;
-    try {
-        if (rowwise) {
-            co_await unlessDestroyed(m_lifetime, m_records.updateScan(std::move(changes)));
-        } else {
-            QList<ScannedBookRow> rows;
-            rows.reserve(changes.written.size());
-            for (auto& [position, row] : changes.written)
-                rows.append(std::move(row));
-            co_await unlessDestroyed(m_lifetime, m_records.replaceScan(std::move(rows)));
-        }
-    } catch (...) {
-        // What the database holds is read again when next needed.
-        if (!alive.expired())
-            m_stored.reset();
-        throw;
+    if (rowwise) {
+        followStore(m_records.updateScan(std::move(changes)));
+    } else {
+        QList<ScannedBookRow> rows;
+        rows.reserve(changes.written.size());
+        for (auto& [position, row] : changes.written)
+            rows.append(std::move(row));
+        followStore(m_records.replaceScan(std::move(rows)));
     }
     emit scannedBooksChanged(books);
     co_return books;
+}
+
+QCoro::Task<> LocalLibraryService::followStore(QCoro::Task<> write)
+{
+    ++m_writesPending;
+    const std::weak_ptr<const bool> alive = m_lifetime;
+    std::optional<Failure> failure;
+    try {
+        co_await std::move(write);
+    } catch (...) {
+        failure = Failure::from(std::current_exception());
+    }
+    if (alive.expired())
+        co_return;
+    if (failure) {
+        // What the database holds is read again when next needed, so the next scan writes it whole.
+        m_stored.reset();
+        qCWarning(lcScan).noquote() << "could not store the scan result:" << failure->detail();
+        emit storeFailed(Failure(Failure::Kind::Database,
+                                 QStringLiteral("No se pudo guardar la lista de libros del dispositivo."),
+                                 failure->detail()));
+    }
+    if (--m_writesPending == 0)
+        emit resultsWritten();
+}
+
+QCoro::Task<> LocalLibraryService::untilResultsWritten()
+{
+    while (m_writesPending > 0)
+        co_await qCoro(this, &LocalLibraryService::resultsWritten);
 }
 
 void LocalLibraryService::readTagsLater(QList<ScannedFolder> found, quint64 generation)
@@ -805,7 +830,9 @@ QCoro::Task<> LocalLibraryService::readTags(QList<ScannedFolder> found, quint64 
         co_await unlessDestroyed(m_lifetime, inBackground<device_tags::TaggedScan>(std::move(reading)));
     if (!tagged.read.isEmpty() || !tagged.gone.isEmpty())
         co_await unlessDestroyed(m_lifetime, m_records.updateDeviceFiles(tagged.read, tagged.gone));
-    // The files' rows hold for any scan; the books only while no later scan has been stored.
+    // The files' rows hold for any scan; the books only while no later scan has been stored, and
+    // while the scan's own result could be.
+    co_await untilResultsWritten();
     if (generation == m_savedScans && m_stored) {
         QHash<QString, DeviceBook> retagged;
         for (FolderBook& book : tagged.books)

@@ -120,6 +120,10 @@ signals:
     void scannedBooksChanged(const QList<AudiobookPtr>& books);
     // The tags read after a scan are in its stored result, wherever they changed it.
     void tagsRead();
+    // A scan result handed to the database could not be written; the next scan writes it whole.
+    void storeFailed(const Failure& failure);
+    // Every result handed to the database so far is written, or has failed.
+    void resultsWritten();
 
 private:
     // A book of a scan result on its way to the store: the book, what it was made from, and either
@@ -135,8 +139,12 @@ private:
 
     // Reads the stored result unless it is in memory.
     QCoro::Task<> loadStored();
-    // Sorts the books, stores what changed from the stored result and announces a change.
+    // Sorts the books, hands what changed from the stored result to the database and announces a
+    // change.
     QCoro::Task<QList<AudiobookPtr>> storeResult(QList<ResultBook> result);
+    // Follows a result's write to its end; a failure forgets the stored result and is announced.
+    QCoro::Task<> followStore(QCoro::Task<> write);
+    QCoro::Task<> untilResultsWritten();
     // Reads the tags of the scan numbered `generation`; scans that end meanwhile wait their turn.
     void readTagsLater(QList<ScannedFolder> found, quint64 generation);
     QCoro::Task<> readPendingTags();
@@ -148,6 +156,7 @@ private:
     std::optional<QList<StoredScannedBook>> m_stored;
     // Scans whose result was stored, so tags read for an older one are not stored over a newer one.
     quint64 m_savedScans = 0;
+    int m_writesPending = 0;
     std::optional<QPair<QList<ScannedFolder>, quint64>> m_untagged;
     bool m_readingTags = false;
     std::shared_ptr<std::atomic<bool>> m_stopReading = std::make_shared<std::atomic<bool>>(false);
