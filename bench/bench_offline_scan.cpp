@@ -1,9 +1,10 @@
 // Device scan of a generated tree: 10,000 audio files in 1,000 folders (100 folders of 10 subfolders),
-// against `find ROOT -type f` on the same tree: a first scan into an empty database, a rescan with
-// nothing changed, and a rescan after one book came or went (one that sorts first, so every other row
-// moves); then the reading of the files' tags that follows a scan, the first time and again with
-// nothing changed. Each file is a short silent MP3 with an ID3v2 tag (album, artist, title). Prints
-// medians of several warm runs (9, or the number given).
+// against `find ROOT -type f` on the same tree, until the books are given and until their rows are
+// written: a first scan into an empty database, a rescan with nothing changed, and a rescan after one
+// book came or went (one that sorts first, so every other row moves); then the reading of the files'
+// tags that follows a scan, the first time and again with nothing changed. Each file is a short silent
+// MP3 with an ID3v2 tag (album, artist, title). Prints medians of several warm runs (9, or the number
+// given).
 #include "services/database_service.h"
 #include "services/local_library_service.h"
 #include "services/record_store.h"
@@ -55,8 +56,15 @@ QByteArray taggedMp3(const QByteArray& album, const QByteArray& artist, const QB
     return tag + frames + frame + frame;
 }
 
-// Runs a scan; gives its own time and the time until the tags read after it are stored.
-std::pair<double, double> scanThenTags(LocalLibraryService& scanner)
+// A scan's times: until its books are given, until its rows are written, and from then until the tags
+// read after it are stored.
+struct ScanTimes {
+    double scanned;
+    double written;
+    double tagged;
+};
+
+ScanTimes scanThenTags(LocalLibraryService& scanner)
 {
     QEventLoop loop;
     bool read = false;
@@ -69,11 +77,13 @@ std::pair<double, double> scanThenTags(LocalLibraryService& scanner)
     timer.start();
     syncWait(scanner.scanDevice());
     const double scanned = timer.nsecsElapsed() / 1e6;
+    syncWait(scanner.getScannedBooks()); // waits for the rows handed to the database
+    const double written = timer.nsecsElapsed() / 1e6;
     timer.restart();
     if (!read)
         loop.exec();
     QObject::disconnect(reading);
-    return {scanned, timer.nsecsElapsed() / 1e6};
+    return {scanned, written, timer.nsecsElapsed() / 1e6};
 }
 
 // A scanner over its own empty database and covers folder.
@@ -151,26 +161,29 @@ int main(int argc, char** argv)
 
     // Each scan is timed on its own, after the tags of the one before it have been read.
     Figure firstScans;
+    Figure firstWrites;
     std::vector<double> firstTags;
     std::unique_ptr<Library> library;
     for (int i = 0; i < runs; ++i) {
         library = std::make_unique<Library>(documents, root);
         const double find = timeFind();
-        const auto [scanned, tagged] = scanThenTags(library->scanner);
-        add(firstScans, find, scanned);
-        firstTags.push_back(tagged);
+        const ScanTimes times = scanThenTags(library->scanner);
+        add(firstScans, find, times.scanned);
+        add(firstWrites, find, times.written);
+        firstTags.push_back(times.tagged);
     }
     Figure rescans;
     std::vector<double> rereads;
     for (int i = 0; i < runs; ++i) {
         const double find = timeFind();
-        const auto [scanned, tagged] = scanThenTags(library->scanner);
-        add(rescans, find, scanned);
-        rereads.push_back(tagged);
+        const ScanTimes times = scanThenTags(library->scanner);
+        add(rescans, find, times.scanned);
+        rereads.push_back(times.tagged);
     }
     const qsizetype books = syncWait(library->scanner.getScannedBooks()).size();
     // A book that sorts before every other comes and goes.
     Figure changedScans;
+    Figure changedWrites;
     const QString added = root + "/0 Antes/Libro";
     for (int i = 0; i < runs; ++i) {
         if (i % 2 == 0) {
@@ -182,7 +195,9 @@ int main(int argc, char** argv)
             QDir(root + "/0 Antes").removeRecursively();
         }
         const double find = timeFind();
-        add(changedScans, find, scanThenTags(library->scanner).first);
+        const ScanTimes times = scanThenTags(library->scanner);
+        add(changedScans, find, times.scanned);
+        add(changedWrites, find, times.written);
     }
 
     const auto line = [&](const char* what, const Figure& figure) {
@@ -193,8 +208,10 @@ int main(int argc, char** argv)
     std::printf("%-56s %8.2f ms\n", "find ROOT -type f", median(finds));
     line("listing and grouping (groupAudioFiles)", listing);
     line("first scanDevice (empty database)", firstScans);
+    line("  the same, until its rows are written", firstWrites);
     line("rescan, nothing changed", rescans);
     line("rescan, one book came or went (every other row moves)", changedScans);
+    line("  the same, until its rows are written", changedWrites);
     std::printf("%-56s %8.2f ms\n", "tags after the first scan (every file read)", median(firstTags));
     std::printf("%-56s %8.2f ms\n", "tags after a rescan (nothing changed)", median(rereads));
     return 0;

@@ -731,10 +731,7 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::storeResult(QList<ResultBo
                 changes.moved.append({*book.storedAt, i});
         } else {
             next.append({book.book, book.folder, book.source, book.chapters.has_value()});
-            changes.written.append({i,
-                                    {book.book->id, book.book->toJsonText(),
-                                     book.chapters ? chaptersToJsonText(*book.chapters) : QStringLiteral(""),
-                                     book.folder, book.source}});
+            changes.written.append({i, {book.book, std::move(book.chapters), book.folder, book.source}});
         }
     }
     for (qsizetype i = 0; i < kept.size(); ++i) {
@@ -754,8 +751,8 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::storeResult(QList<ResultBo
     } else {
         QList<ScannedBookRow> rows;
         rows.reserve(changes.written.size());
-        for (auto& [position, row] : changes.written)
-            rows.append(std::move(row));
+        for (const auto& [position, book] : changes.written)
+            rows.append(book.row());
         followStore(m_records.replaceScan(std::move(rows)));
     }
     emit scannedBooksChanged(books);

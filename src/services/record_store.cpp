@@ -317,6 +317,12 @@ QCoro::Task<> RecordStore::restoreDownloadedBook(std::optional<StoredDownloadedB
     co_await m_database.finished(done);
 }
 
+ScannedBookRow ScannedBookRecord::row() const
+{
+    return {book->id, book->toJsonText(), chapters ? chaptersToJsonText(*chapters) : QStringLiteral(""), folder,
+            source};
+}
+
 namespace {
 
 QSqlQuery scanInsert(QSqlDatabase& db)
@@ -387,7 +393,7 @@ QCoro::Task<> RecordStore::updateScan(ScanChanges changes)
         }
         QSqlQuery insert = scanInsert(db);
         for (const auto& [position, book] : changes.written)
-            insertScanned(insert, position, book);
+            insertScanned(insert, position, book.row());
         transaction.commit();
     });
     co_await m_database.finished(done);

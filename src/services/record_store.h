@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/audiobook.h"
+#include "records/chapter.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -42,8 +43,20 @@ struct ScannedBookRow {
     QString id;
     QString data;
     QString chapters;
-    std::optional<QString> folder;
-    std::optional<QString> source;
+    std::optional<QString> folder = std::nullopt;
+    std::optional<QString> source = std::nullopt;
+};
+
+// A scan's book on its way to its row. Its JSON is written on the database thread, so that neither a
+// scan nor the tags read after it spend that time on the thread that asked.
+struct ScannedBookRecord {
+    AudiobookPtr book;
+    // None: those its source gives, until the files' tags are read.
+    std::optional<ChapterList> chapters;
+    QString folder;
+    QString source;
+
+    ScannedBookRow row() const;
 };
 
 // A stored scan's book, as a later scan compares it with what it finds.
@@ -62,7 +75,7 @@ struct ScanChanges {
     qsizetype before = 0;
     QList<qsizetype> removed;
     QList<QPair<qsizetype, qsizetype>> moved; // (before, after)
-    QList<QPair<qsizetype, ScannedBookRow>> written;
+    QList<QPair<qsizetype, ScannedBookRecord>> written;
 
     bool isEmpty() const { return removed.isEmpty() && moved.isEmpty() && written.isEmpty(); }
 };
