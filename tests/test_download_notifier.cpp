@@ -2,11 +2,11 @@
 #include "app/download_notifier.h"
 #include "app/notices.h"
 #include "records/failure.h"
+#include "second_connection.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/local_library_service.h"
 #include "services/record_store.h"
-#include "second_connection.h"
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
 #include "test_http_server.h"
@@ -322,11 +322,13 @@ private slots:
             withSecondConnection(f.database.filePath(),
                                  [statement](QSqlDatabase& db) { QVERIFY(QSqlQuery(db).exec(statement)); });
         };
-        refuse("CREATE TRIGGER refuse BEFORE INSERT ON scanned_books BEGIN SELECT RAISE(ABORT, 'lleno'); END");
+        refuse(
+            "CREATE TRIGGER refuse BEFORE INSERT ON scanned_books BEGIN SELECT RAISE(ABORT, 'lleno'); END");
         QVERIFY(syncWait(notifier->scanLocalFiles()));
         QCOMPARE(notifier->state().localBooks.size(), 1);
         QTRY_COMPARE(f.notices.count(), 1);
-        QCOMPARE(f.notices.latestMessage(), QStringLiteral("No se pudo guardar la lista de libros del dispositivo."));
+        QCOMPARE(f.notices.latestMessage(),
+                 QStringLiteral("No se pudo guardar la lista de libros del dispositivo."));
         QVERIFY(syncWait(f.records.scannedBooks()).isEmpty());
 
         refuse("DROP TRIGGER refuse");

@@ -1,9 +1,9 @@
 #include "failure_of.h"
 #include "records/json_fields.h"
+#include "second_connection.h"
 #include "services/database_service.h"
 #include "services/local_library_service.h"
 #include "services/record_store.h"
-#include "second_connection.h"
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
 
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -383,6 +384,43 @@ private slots:
         QCOMPARE(chapterTitles, ordered);
     }
 
+    // The root's subfolders are walked on several threads: each folder still makes one group, the
+    // root's own files one of their own, each group's files in natural order, and the groups in the
+    // same order on every walk.
+    void everyFolderIsOneGroupWhicheverThreadWalksIt()
+    {
+        Fixture f;
+        const QString root = f.profile("Music");
+        for (int book = 1; book <= 12; ++book) {
+            for (const char* file : {"10.mp3", "2.mp3", "1.mp3"})
+                touch(root + QStringLiteral("/Libro %1/").arg(book) + file);
+        }
+        touch(root + "/Serie/Tomo 1/b.mp3");
+        touch(root + "/Serie/Tomo 1/a.mp3");
+        touch(root + "/suelto.mp3");
+        touch(root + "/Otro.ogg");
+        touch(root + "/notas.txt");
+        QVERIFY(QFile::link(root + "/Libro 1", root + "/Enlace"));
+
+        const auto groups = syncWait(LocalLibraryService::groupAudioFiles(root));
+        QHash<QString, QStringList> byFolder;
+        for (const auto& [folder, files] : groups) {
+            QVERIFY2(!byFolder.contains(folder), qPrintable(folder));
+            byFolder.insert(folder, files);
+        }
+        QCOMPARE(byFolder.size(), 14);
+        for (int book = 1; book <= 12; ++book) {
+            const QString folder = root + QStringLiteral("/Libro %1").arg(book);
+            QCOMPARE(byFolder.value(folder),
+                     QStringList({folder + "/1.mp3", folder + "/2.mp3", folder + "/10.mp3"}));
+        }
+        QCOMPARE(byFolder.value(root + "/Serie/Tomo 1"),
+                 QStringList({root + "/Serie/Tomo 1/a.mp3", root + "/Serie/Tomo 1/b.mp3"}));
+        QCOMPARE(byFolder.value(root), QStringList({root + "/Otro.ogg", root + "/suelto.mp3"}));
+        for (int walk = 0; walk < 5; ++walk)
+            QCOMPARE(syncWait(LocalLibraryService::groupAudioFiles(root)), groups);
+    }
+
     void nestedFoldersAndLinks()
     {
         Fixture f;
@@ -553,7 +591,8 @@ private slots:
         QCOMPARE(titlesOf(scanned), QStringList({"Dos", "Tres", "Uno"}));
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed[0].kind(), Failure::Kind::Database);
-        QCOMPARE(failed[0].message(), QStringLiteral("No se pudo guardar la lista de libros del dispositivo."));
+        QCOMPARE(failed[0].message(),
+                 QStringLiteral("No se pudo guardar la lista de libros del dispositivo."));
         QVERIFY2(failed[0].detail().contains("disk full"), qPrintable(failed[0].detail()));
         // The rows stay as the last write left them, and the tags read meanwhile are not stored over
         // them: the next scan writes its result whole.

@@ -16,13 +16,16 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #if defined(Q_OS_UNIX) && !defined(QUILLORA_PORTABLE_FOLDER_WALK)
@@ -79,9 +82,8 @@ struct Grouping {
 
     // Each group's files in natural order of their names; names that order alike (differing only in
     // case) by their character codes, so the order never depends on the listing's.
-    LocalLibraryService::FolderGroups sorted()
+    LocalLibraryService::FolderGroups sorted(const QCollator& collator)
     {
-        const QCollator collator = naturalOrder();
         LocalLibraryService::FolderGroups result;
         result.reserve(groups.size());
         for (auto& [folder, files] : groups) {
@@ -143,82 +145,163 @@ bool isUtf8(std::string_view name)
 // names that are not valid UTF-8 are passed over. A subfolder that cannot be read is passed over
 // too; only the root's own listing fails the walk. The folder `leftOut` names is not entered.
 struct FolderWalk {
-    Grouping& grouping;
-    std::optional<std::pair<dev_t, ino_t>> leftOut;
+    using FolderId = std::pair<dev_t, ino_t>;
+    struct Entry {
+        std::string name;
+        unsigned char type;
+    };
 
-    FolderWalk(Grouping& grouping, const QString& leftOutPath)
-        : grouping(grouping)
+    Grouping& grouping;
+    std::optional<FolderId> leftOut;
+
+    static std::optional<FolderId> folderId(const QString& path)
     {
         struct stat info;
-        if (!leftOutPath.isEmpty() && ::stat(QFile::encodeName(leftOutPath).constData(), &info) == 0)
-            leftOut = std::pair(info.st_dev, info.st_ino);
+        if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return std::nullopt;
+        return FolderId(info.st_dev, info.st_ino);
     }
 
-    void walk(std::string& path, bool root)
+    // The root's subfolders are walked and their files ordered on several threads, and their groups
+    // are joined in listing order: the same groups in the same order as one walk gives.
+    LocalLibraryService::FolderGroups walkRoot(std::string& path)
     {
-        struct Entry {
-            std::string name;
-            unsigned char type;
-        };
-        // The whole folder is read, and closed, before its subfolders are opened, so a deep tree
-        // holds one folder open at a time.
         std::vector<Entry> entries;
-        {
-            DIR* folder = ::opendir(path.c_str());
-            if (!folder) {
-                if (root)
-                    throw failure(path, errno);
-                return;
-            }
-            // The folder itself, opened, is compared: the same folder reached by another path is
-            // still left out.
-            struct stat info;
-            if (leftOut && ::fstat(::dirfd(folder), &info) == 0 &&
-                std::pair(info.st_dev, info.st_ino) == *leftOut) {
-                ::closedir(folder);
-                return;
-            }
-            errno = 0;
-            while (const dirent* entry = ::readdir(folder)) {
-                const char* name = entry->d_name;
-                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                    continue;
-                entries.push_back({name, entry->d_type});
-                errno = 0;
-            }
-            const int error = errno;
-            ::closedir(folder);
-            if (error && root)
-                throw failure(path, error);
-            if (error)
-                return;
+        if (!read(path, true, entries))
+            return {};
+        const size_t base = path.size();
+        std::vector<size_t> folders;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            path.append(1, '/').append(entries[i].name);
+            entries[i].type = typeOf(path, entries[i]);
+            path.resize(base);
+            if (entries[i].type == DT_DIR)
+                folders.push_back(i);
         }
+        std::vector<LocalLibraryService::FolderGroups> found(folders.size());
+        std::atomic<size_t> next = 0;
+        const auto work = [&] {
+            const QCollator collator = naturalOrder();
+            std::string subfolder = path;
+            for (size_t i; (i = next++) < folders.size();) {
+                subfolder.resize(base);
+                subfolder.append(1, '/').append(entries[folders[i]].name);
+                Grouping grouping;
+                FolderWalk{grouping, leftOut}.walk(subfolder);
+                found[i] = grouping.sorted(collator);
+            }
+        };
+        std::vector<std::thread> helpers;
+        const size_t threads = std::min(folders.size(), size_t(std::max(1, QThread::idealThreadCount())));
+        for (size_t i = 1; i < threads; ++i)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
 
+        // The root's own files make a group where the first of them is met.
+        LocalLibraryService::FolderGroups result;
+        std::optional<qsizetype> ownAt;
+        qsizetype ownGroup = -1;
+        QString folderText;
+        size_t walked = 0;
+        for (const Entry& entry : entries) {
+            if (entry.type == DT_DIR) {
+                result.append(std::move(found[walked++]));
+            } else {
+                add(path, entry.name, entry.type, ownGroup, folderText);
+                if (ownGroup >= 0 && !ownAt)
+                    ownAt = result.size();
+            }
+        }
+        if (ownAt)
+            result.insert(*ownAt, grouping.sorted(naturalOrder()).constFirst());
+        return result;
+    }
+
+    void walk(std::string& path)
+    {
+        std::vector<Entry> entries;
+        if (!read(path, false, entries))
+            return;
         const size_t base = path.size();
         qsizetype group = -1;
         QString folderText;
-        for (Entry& entry : entries) {
+        for (const Entry& entry : entries) {
             path.append(1, '/').append(entry.name);
-            unsigned char type = entry.type;
-            if (type == DT_UNKNOWN) {
-                // The file system gave no type with the name: ask for it, without following a link.
-                struct stat info;
-                type = ::lstat(path.c_str(), &info) != 0 ? DT_UNKNOWN
-                       : S_ISDIR(info.st_mode)           ? DT_DIR
-                       : S_ISREG(info.st_mode)           ? DT_REG
-                                                         : DT_UNKNOWN;
-            }
-            if (type == DT_DIR && isUtf8(entry.name)) {
-                walk(path, false);
-            } else if (type == DT_REG && hasAudioExtension(entry.name) && isUtf8(entry.name)) {
-                if (folderText.isNull())
-                    folderText = QString::fromUtf8(path.data(), qsizetype(base));
-                grouping.groups[grouping.groupFor(group, folderText)].second.append(
-                    {QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size())),
-                     QString::fromUtf8(path.data(), qsizetype(path.size()))});
-            }
+            const unsigned char type = typeOf(path, entry);
+            if (type == DT_DIR)
+                walk(path);
             path.resize(base);
+            if (type != DT_DIR)
+                add(path, entry.name, type, group, folderText);
         }
+    }
+
+    // Reads the folder's entries whole, and closes it, before its subfolders are opened, so a deep
+    // tree holds one folder open at a time. False when the folder is not to be entered or could not
+    // be read; a root that cannot be read throws.
+    bool read(const std::string& path, bool root, std::vector<Entry>& entries) const
+    {
+        DIR* folder = ::opendir(path.c_str());
+        if (!folder) {
+            if (root)
+                throw failure(path, errno);
+            return false;
+        }
+        // The folder itself, opened, is compared: the same folder reached by another path is still
+        // left out.
+        struct stat info;
+        if (leftOut && ::fstat(::dirfd(folder), &info) == 0 &&
+            FolderId(info.st_dev, info.st_ino) == *leftOut) {
+            ::closedir(folder);
+            return false;
+        }
+        errno = 0;
+        while (const dirent* entry = ::readdir(folder)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            entries.push_back({name, entry->d_type});
+            errno = 0;
+        }
+        const int error = errno;
+        ::closedir(folder);
+        if (error && root)
+            throw failure(path, error);
+        return !error;
+    }
+
+    // The entry's type, as DT_DIR for a folder to walk and DT_REG for a file; asked of the file
+    // system, without following a link, when the listing gave none. `path` ends with the entry.
+    static unsigned char typeOf(const std::string& path, const Entry& entry)
+    {
+        unsigned char type = entry.type;
+        if (type == DT_UNKNOWN) {
+            struct stat info;
+            type = ::lstat(path.c_str(), &info) != 0 ? DT_UNKNOWN
+                   : S_ISDIR(info.st_mode)           ? DT_DIR
+                   : S_ISREG(info.st_mode)           ? DT_REG
+                                                     : DT_UNKNOWN;
+        }
+        // A folder whose name is not UTF-8 is passed over like any other entry that is no file.
+        if (type == DT_DIR && !isUtf8(entry.name))
+            return DT_UNKNOWN;
+        return type;
+    }
+
+    // Adds a file of the folder at `path` to the folder's group, if it is an audio file; the group
+    // starts with the first one.
+    void add(const std::string& path, const std::string& name, unsigned char type, qsizetype& group,
+             QString& folderText)
+    {
+        if (type != DT_REG || !hasAudioExtension(name) || !isUtf8(name))
+            return;
+        if (folderText.isNull())
+            folderText = QString::fromUtf8(path.data(), qsizetype(path.size()));
+        const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        grouping.groups[grouping.groupFor(group, folderText)].second.append(
+            {text, folderText + QLatin1Char('/') + text});
     }
 
     static Failure failure(const std::string& path, int error)
@@ -228,10 +311,11 @@ struct FolderWalk {
     }
 };
 
-void groupFolder(Grouping& grouping, const QString& root, const QString& leftOut)
+LocalLibraryService::FolderGroups groupFolder(const QString& root, const QString& leftOut)
 {
     std::string path = root.toUtf8().toStdString();
-    FolderWalk(grouping, leftOut).walk(path, true);
+    Grouping own;
+    return FolderWalk{own, FolderWalk::folderId(leftOut)}.walkRoot(path);
 }
 
 #else
@@ -272,12 +356,14 @@ void walkPortably(Grouping& grouping, const std::filesystem::path& folder,
     }
 }
 
-void groupFolder(Grouping& grouping, const QString& root, const QString& leftOut)
+LocalLibraryService::FolderGroups groupFolder(const QString& root, const QString& leftOut)
 {
     const auto native = [](const QString& path) {
         return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
     };
+    Grouping grouping;
     walkPortably(grouping, native(root), leftOut.isEmpty() ? std::filesystem::path() : native(leftOut), true);
+    return grouping.sorted(naturalOrder());
 }
 
 #endif
@@ -420,11 +506,7 @@ QCoro::Task<LocalLibraryService::FolderGroups> LocalLibraryService::groupAudioFi
                                                                                     QString leftOut)
 {
     // Named before it is awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.
-    std::function<FolderGroups()> listing = [root, leftOut] {
-        Grouping grouping;
-        groupFolder(grouping, root, leftOut);
-        return grouping.sorted();
-    };
+    std::function<FolderGroups()> listing = [root, leftOut] { return groupFolder(root, leftOut); };
     co_return co_await inBackground<FolderGroups>(std::move(listing));
 }
 

@@ -103,9 +103,10 @@ public:
 
     // The user's folders to scan that exist, in order. The app's own download root is not one of them.
     QStringList scanRoots() const;
-    // Lists `root` recursively on a worker thread, without following links and without entering the
-    // folder `leftOut` (however it is reached). Subfolders that cannot be read are passed over; fails
-    // when the root itself cannot be listed.
+    // Lists `root` recursively off the calling thread (its subfolders on as many threads as there are
+    // cores), without following links and without entering the folder `leftOut` (however it is
+    // reached). Subfolders that cannot be read are passed over; fails when the root itself cannot be
+    // listed.
     static QCoro::Task<FolderGroups> groupAudioFiles(QString root, QString leftOut = {});
 
     // "local_" and the 64-bit FNV-1a hash of the path's UTF-8 bytes, in decimal.

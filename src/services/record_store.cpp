@@ -319,8 +319,8 @@ QCoro::Task<> RecordStore::restoreDownloadedBook(std::optional<StoredDownloadedB
 
 ScannedBookRow ScannedBookRecord::row() const
 {
-    return {book->id, book->toJsonText(), chapters ? chaptersToJsonText(*chapters) : QStringLiteral(""), folder,
-            source};
+    return {book->id, book->toJsonText(), chapters ? chaptersToJsonText(*chapters) : QStringLiteral(""),
+            folder, source};
 }
 
 namespace {
