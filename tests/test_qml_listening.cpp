@@ -5,6 +5,7 @@
 #include "generated_audio.h"
 #include "qml_test_app.h"
 #include "services/sync_wait.h"
+#include "test_fixtures.h"
 #include "test_http_server.h"
 
 #include <QDir>
@@ -42,14 +43,6 @@ Window {
     }
 }
 )";
-
-AudiobookPtr someBook(const QString& id)
-{
-    Audiobook fields;
-    fields.id = id;
-    fields.title = QStringLiteral("Libro ") + id;
-    return makeAudiobook(fields);
-}
 
 // `count` chapters of `seconds` each, played from WAV files in `dir`.
 ChapterList wavChapters(const QString& dir, int count, double seconds)
@@ -98,7 +91,7 @@ private slots:
         QVERIFY(!shown(app, "inProgressSection"));
 
         AudioPlayerService& playback = app.app().audioPlayerService();
-        syncWait(playback.loadBook(someBook("7"), wavChapters(app.rootDir(), 4, 10), 2, 3s));
+        syncWait(playback.loadBook(book("7", "Libro 7"), wavChapters(app.rootDir(), 4, 10), 2, 3s));
         QTRY_VERIFY(shown(app, "inProgressSection"));
         QCOMPARE(app.find("inProgressRow")->property("count").toInt(), 1);
         QQuickItem* row = app.find("inProgressRow");
@@ -121,8 +114,8 @@ private slots:
         QVERIFY2(app.loadQml(widgetScene), qPrintable(app.errorText()));
         QCOMPARE(textOf(app.find("listeningLabel")), QStringLiteral("Sin empezar"));
 
-        syncWait(
-            app.app().audioPlayerService().loadBook(someBook("8"), wavChapters(app.rootDir(), 4, 10), 2));
+        syncWait(app.app().audioPlayerService().loadBook(book("8", "Libro 8"),
+                                                         wavChapters(app.rootDir(), 4, 10), 2));
         QTRY_COMPARE(textOf(app.find("listeningLabel")), QStringLiteral("Escuchado el 50 %"));
         QTRY_COMPARE(app.findAll("chapterListened", true).size(), 2);
         QVERIFY(QmlTestApp::findIn(app.findAll("chapterRow").at(1), "chapterListened", true));
@@ -152,8 +145,8 @@ private slots:
         TestHttpServer server;
         QmlTestApp app(server.baseUrl());
         QVERIFY2(app.loadQml(widgetScene), qPrintable(app.errorText()));
-        syncWait(
-            app.app().audioPlayerService().loadBook(someBook("9"), wavChapters(app.rootDir(), 1, 60), 0));
+        syncWait(app.app().audioPlayerService().loadBook(book("9", "Libro 9"),
+                                                         wavChapters(app.rootDir(), 1, 60), 0));
 
         QQuickItem* back = app.find("skipBackRowChoice");
         QMetaObject::invokeMethod(back, "activated", Q_ARG(int, 2)); // as a choice in its list
