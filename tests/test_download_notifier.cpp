@@ -317,6 +317,9 @@ private slots:
         Fixture f;
         touch(f.profile("Music/Uno/1.mp3"));
         auto notifier = f.notifier();
+        // The stored books, none yet, are in before the scan.
+        QSignalSpy loaded(notifier.get(), &DownloadNotifier::stateChanged);
+        QVERIFY(loaded.wait());
         const auto refuse = [&f](const char* statement) {
             syncWait(f.database.getFavorites());
             withSecondConnection(f.database.filePath(),
