@@ -160,6 +160,12 @@ std::optional<QString> mostCommon(const QStringList& values)
     return best;
 }
 
+// A book's cover URL for the image file at `path`.
+QString coverUrlOf(const QString& path)
+{
+    return QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
+}
+
 } // namespace
 
 namespace device_tags {
@@ -247,7 +253,7 @@ LocalLibraryService::DeviceBook applyTags(const LocalLibraryService::DeviceBook&
     if (author)
         tagged.author = author;
     if (cover)
-        tagged.coverUrl = QString::fromUtf8(QUrl::fromLocalFile(*cover).toEncoded());
+        tagged.coverUrl = coverUrlOf(*cover);
     return {makeAudiobook(std::move(tagged)), std::move(chapters)};
 }
 
@@ -312,10 +318,8 @@ TaggedScan tagBooks(const QList<LocalLibraryService::ScannedFolder>& folders,
         // An image beside the files can come or go while every audio file stays as it was.
         if (!changed && !embedded) {
             const std::optional<QString> image = folderImage(listing.folder);
-            const std::optional<QString> shown =
-                image ? std::optional<QString>(QString::fromUtf8(QUrl::fromLocalFile(*image).toEncoded()))
-                      : std::nullopt;
-            changed = shown != scanned.stored->coverUrl;
+            changed = (image ? std::optional<QString>(coverUrlOf(*image)) : std::nullopt) !=
+                      scanned.stored->coverUrl;
         }
         if (changed)
             result.books.append(
