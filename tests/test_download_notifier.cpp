@@ -53,6 +53,14 @@ struct Fixture {
         return environment;
     }
     QString profile(const QString& rest) const { return dir.filePath("profile/" + rest); }
+    // The books of the stored scan result, as the database holds them.
+    QList<AudiobookPtr> storedScan()
+    {
+        QList<AudiobookPtr> books;
+        for (const StoredScannedBook& row : syncWait(records.scannedBookRows()))
+            books.append(row.book);
+        return books;
+    }
     QUrl url(const QByteArray& path) const
     {
         return server.baseUrl().resolved(QUrl(QString::fromLatin1(path)));
@@ -301,7 +309,7 @@ private slots:
         // The next scan clears the error as it starts; a refusal then reports the permission.
         log.states.clear();
         f.scanner.grant = false;
-        const auto storedBefore = idsOf(syncWait(f.records.scannedBooks()));
+        const auto storedBefore = idsOf(f.storedScan());
         QVERIFY(!syncWait(notifier->scanLocalFiles()));
         // (A reload the earlier scan started may still report before this scan's first state.)
         const auto started = std::find_if(log.states.cbegin(), log.states.cend(),
@@ -309,7 +317,7 @@ private slots:
         QVERIFY(started != log.states.cend() && !started->scanError);
         QCOMPARE(notifier->state().scanError,
                  std::optional<QString>("Se necesitan permisos para acceder a los archivos de audio"));
-        QCOMPARE(idsOf(syncWait(f.records.scannedBooks())), storedBefore);
+        QCOMPARE(idsOf(f.storedScan()), storedBefore);
     }
 
     void scanResultTheDatabaseRefusesIsANoticeWithARetry()
@@ -332,13 +340,13 @@ private slots:
         QTRY_COMPARE(f.notices.count(), 1);
         QCOMPARE(f.notices.latestMessage(),
                  QStringLiteral("No se pudo guardar la lista de libros del dispositivo."));
-        QVERIFY(syncWait(f.records.scannedBooks()).isEmpty());
+        QVERIFY(f.storedScan().isEmpty());
 
         refuse("DROP TRIGGER refuse");
         QSignalSpy finished(notifier.get(), &DownloadNotifier::scanFinished);
         f.notices.retryLatest();
         QVERIFY(finished.wait());
-        QCOMPARE(syncWait(f.records.scannedBooks()).size(), 1);
+        QCOMPARE(f.storedScan().size(), 1);
     }
 
     void qmlSingletonFollowsTheState()

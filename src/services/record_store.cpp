@@ -415,20 +415,6 @@ QCoro::Task<QList<StoredScannedBook>> RecordStore::scannedBookRows()
     co_return co_await m_database.query<QList<StoredScannedBook>>(std::move(job));
 }
 
-QCoro::Task<QList<AudiobookPtr>> RecordStore::scannedBooks()
-{
-    std::function<QList<AudiobookPtr>(QSqlDatabase&)> job = [](QSqlDatabase& db) {
-        QSqlQuery select = prepared(db, QStringLiteral("SELECT data FROM scanned_books ORDER BY position"));
-        run(select);
-        QList<AudiobookPtr> books;
-        while (select.next())
-            books.append(Audiobook::fromJsonText(select.value(0).toString()));
-        sql::checkEnd(select);
-        return books;
-    };
-    co_return co_await m_database.query<QList<AudiobookPtr>>(std::move(job));
-}
-
 QCoro::Task<std::optional<ScannedBookRow>> RecordStore::scannedChapters(QString bookId)
 {
     std::function<std::optional<ScannedBookRow>(QSqlDatabase&)> job = [bookId](QSqlDatabase& db) {

@@ -184,10 +184,8 @@ public:
     QCoro::Task<> replaceScan(QList<ScannedBookRow> books);
     // Changes the stored scan result row by row.
     QCoro::Task<> updateScan(ScanChanges changes);
-    // The stored scan's books in result order, read back on the database thread; empty when no scan
-    // was stored.
-    QCoro::Task<QList<AudiobookPtr>> scannedBooks();
-    // The same with what each row was made from.
+    // The stored scan's books in result order with what each row was made from, read back on the
+    // database thread; empty when no scan was stored.
     QCoro::Task<QList<StoredScannedBook>> scannedBookRows();
     // A scanned book's row without its book JSON (the last book of the scan with that id); none when
     // the stored scan has no such book.
