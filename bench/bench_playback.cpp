@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -40,7 +41,22 @@ struct Figures {
     double wall = 0;
     long positionUpdates = 0;
     long saves = 0;
+    // Bytes the process handed to write() while playing (the database's log and its checkpoints).
+    long long bytesWritten = 0;
+    long pausedPositionUpdates = 0;
 };
+
+// The bytes this process has written so far ("wchar" of /proc/self/io); 0 where there is no such file.
+long long bytesWrittenSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
 
 // Runs the event loop until `done` is set, or for `limitMs`.
 void runUntil(const bool& done, int limitMs)
@@ -69,6 +85,8 @@ Figures playWithService(const QString& file, const QString& preferencesPath, int
         lastShown = service.positionMs();
         ++figures.positionUpdates;
     });
+    // Each save is one write queued to the database.
+    QObject::connect(&service, &AudioPlayerService::progressSaved, [&] { ++figures.saves; });
     Audiobook record;
     record.id = QStringLiteral("bench");
     record.title = QStringLiteral("Banco de pruebas");
@@ -82,21 +100,24 @@ Figures playWithService(const QString& file, const QString& preferencesPath, int
     syncWait(service.loadBook(makeAudiobook(record), {chapter}, 0));
 
     bool ended = false;
-    QString lastSaved;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const QString saved = preferences.getString(QStringLiteral("progress_bench")).value_or(QString());
-        if (saved != lastSaved) {
-            lastSaved = saved;
-            ++figures.saves;
-        }
         ended = service.durationMs() > 0 && service.positionMs() >= service.durationMs() - 50;
     });
     watch.start(250);
+    const long long writtenBefore = bytesWrittenSoFar();
     syncWait(service.play());
     runUntil(ended, (seconds + 10) * 1000);
     figures.wall = double(clock.elapsed()) / 1000;
     figures.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    figures.bytesWritten = bytesWrittenSoFar() - writtenBefore;
+    // Paused (the end of the book pauses), nothing may announce a position.
+    watch.stop();
+    const long updatesAtEnd = figures.positionUpdates;
+    bool never = false;
+    runUntil(never, 5000);
+    figures.pausedPositionUpdates = figures.positionUpdates - updatesAtEnd;
+    figures.positionUpdates = updatesAtEnd;
     service.dispose();
     Q_UNUSED(lastShown);
     return figures;
@@ -141,8 +162,11 @@ void print(const char* name, const Figures& figures, int seconds)
     std::printf("%-8s cpu %6.3f s  (%5.2f %% of one core)  wall %6.2f s", name, figures.cpu,
                 100.0 * figures.cpu / seconds, figures.wall);
     if (figures.positionUpdates)
-        std::printf("  position updates %ld (%.1f/s)  saves seen %ld", figures.positionUpdates,
-                    double(figures.positionUpdates) / figures.wall, figures.saves);
+        std::printf("  position updates %ld (%.1f/s)  saves %ld  written %.1f KB (%.1f KB/min)  "
+                    "position updates in 5 s paused %ld",
+                    figures.positionUpdates, double(figures.positionUpdates) / figures.wall, figures.saves,
+                    double(figures.bytesWritten) / 1024,
+                    double(figures.bytesWritten) / 1024 / figures.wall * 60, figures.pausedPositionUpdates);
     std::printf("\n");
 }
 

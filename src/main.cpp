@@ -138,8 +138,10 @@ int main(int argc, char* argv[])
         return 1;
     window = qobject_cast<QWindow*>(engine.rootObjects().first());
     std::optional<WindowPlacement> placement;
-    if (window)
+    if (window) {
         placement.emplace(*window, root.preferences());
+        root.player().followWindow(window);
+    }
 
     const auto open = [&root](const QStringList& given) { root.pathOpener().open(given); };
     const std::unique_ptr<QObject> mediaControls = platform::mediaControls(

@@ -962,6 +962,36 @@ private slots:
                  QStringList({"source " + audioUrl(1), "volume 1", "seek 42000ms", "play"}));
     }
 
+    // The reloads of a broken stream wait longer each time, so that a short outage is ridden out; a
+    // pause while one waits stops it, and playing again loads the chapter where it broke.
+    void brokenSourceReloadsBackOff()
+    {
+        Rig rig;
+        rig.reloadDelays = {0ms, 0ms, 1h};
+        rig.restart();
+        syncWait(rig.service->loadBook(someBook("9"), someChapters(2), 0));
+        syncWait(rig.service->play());
+        QSignalSpy failures(rig.service.get(), &AudioPlayerService::playbackFailed);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            rig.engine->calls.clear();
+            rig.engine->breakSource(Position(5'000'000));
+            QTRY_COMPARE(rig.engine->calls.count("play"), 1);
+        }
+        rig.engine->calls.clear();
+        rig.engine->breakSource(Position(7'000'000));
+        // The third waits its hour: neither a reload nor a notice meanwhile.
+        QTest::qWait(200);
+        QCOMPARE(rig.engine->calls, QStringList());
+        QCOMPARE(failures.count(), 0);
+        QVERIFY(rig.service->playing());
+
+        rig.service->pause();
+        syncWait(rig.service->play());
+        QCOMPARE(rig.engine->calls,
+                 QStringList({"pause", "source " + audioUrl(0), "volume 1", "seek 7000ms", "play"}));
+        QCOMPARE(failures.count(), 0);
+    }
+
     // The position 0 a broken source reports is never saved over the position it had reached.
     void brokenSourceNeverSavesItsZeroPosition()
     {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <cmath>
 
 using Position = AudioEngine::Position;
@@ -106,6 +107,70 @@ private slots:
         QCOMPARE(formatCountdown(seconds), text);
     }
 
+    // The screens hear of the position as often as it changes what they show: the texts once a second
+    // of position, the seek bar once a pixel, a jump at once, nothing while the window is hidden.
+    void positionReachesTheScreenOnlyWhenWhatShowsChanges()
+    {
+        Rig rig;
+        Player& player = rig.makePlayer();
+        syncWait(rig.service->loadBook(someBook("1"), timedChapters(2, 100), 0));
+        syncWait(rig.service->play());
+        QSignalSpy texts(&player, &Player::positionChanged);
+        QSignalSpy bar(&player, &Player::seekBarPositionChanged);
+        // Two seconds of updates every 50 ms, as libmpv gives them.
+        auto playFrom = [&](std::chrono::milliseconds from) {
+            texts.clear();
+            bar.clear();
+            for (int step = 1; step <= 40; ++step)
+                rig.engine->setPosition(from + step * 50ms);
+        };
+
+        playFrom(0ms);
+        QCOMPARE(texts.count(), 2);
+        QCOMPARE(bar.count(), 2); // no seek bar shown: it moves with the texts only
+        QCOMPARE(player.position(), 2000);
+
+        player.setSeekBarWidth(1000); // 100 ms of the 100 s chapter a pixel
+        playFrom(2000ms);
+        QCOMPARE(texts.count(), 2);
+        QCOMPARE(bar.count(), 20);
+
+        // At double speed a second of position passes in half the time: still one text a second of it.
+        player.setSpeed(2.0);
+        texts.clear();
+        for (int step = 1; step <= 40; ++step)
+            rig.engine->setPosition(4000ms + step * 100ms);
+        QCOMPARE(texts.count(), 4);
+
+        // A jump, forward or back, shows at once; so does a seek while paused.
+        texts.clear();
+        rig.engine->setPosition(30'020ms);
+        rig.engine->setPosition(29'500ms);
+        QCOMPARE(texts.count(), 2);
+        syncWait(rig.service->togglePlayPause());
+        QVERIFY(!player.playing());
+        texts.clear();
+        rig.engine->setPosition(29'600ms);
+        QCOMPARE(texts.count(), 1);
+        syncWait(rig.service->play());
+
+        QWindow window;
+        player.followWindow(&window); // not shown yet
+        playFrom(30s);
+        QCOMPARE(texts.count(), 0);
+        QCOMPARE(bar.count(), 0);
+        window.show();
+        QTRY_COMPARE(texts.count(), 1);
+        QCOMPARE(player.position(), 32'000);
+        playFrom(32s);
+        QCOMPARE(texts.count(), 2);
+        window.showMinimized();
+        QTRY_COMPARE(window.visibility(), QWindow::Minimized);
+        playFrom(34s);
+        QCOMPARE(texts.count(), 0);
+        QCOMPARE(bar.count(), 0);
+    }
+
     void timeLeftFollowsTheSpeed()
     {
         Rig rig;
@@ -117,7 +182,7 @@ private slots:
         QCOMPARE(player.bookDuration(), 90 * 60'000);
         QCOMPARE(player.timeLeftText(), QStringLiteral("Quedan 50 min"));
         QCOMPARE(player.bookPositionText(), QStringLiteral("0:40:00 de 1:30:00"));
-        QSignalSpy changes(&player, &Player::bookProgressChanged);
+        QSignalSpy changes(&player, &Player::positionChanged); // the signal the time left notifies by
         player.setSpeed(2.0);
         QVERIFY(changes.count() > 0);
         QCOMPARE(player.timeLeftText(), QStringLiteral("Quedan 25 min"));

@@ -196,17 +196,29 @@ private slots:
         QCOMPARE(completions.count(), 1);
     }
 
+    // Each failure says what happened: a local file that is gone or not audio, or the network.
     void loadFailuresAreReportedAndTheEngineStaysUsable_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("missing file") << "missing";
-        QTest::newRow("not audio") << "garbage";
-        QTest::newRow("HTTP 404") << "404";
-        QTest::newRow("nobody listening") << "refused";
+        QTest::addColumn<Failure::Kind>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file")
+            << "missing" << Failure::Kind::FileSystem << "No se encuentra el archivo «no-existe.mp3».";
+        QTest::newRow("not audio")
+            << "garbage" << Failure::Kind::FileSystem
+            << "No se puede reproducir «roto.mp3»: el archivo está dañado o no es audio.";
+        QTest::newRow("empty file")
+            << "empty" << Failure::Kind::FileSystem
+            << "No se puede reproducir «vacío.mp3»: el archivo está dañado o no es audio.";
+        QTest::newRow("HTTP 404") << "404" << Failure::Kind::NoConnection << "No se pudo cargar el audio.";
+        QTest::newRow("nobody listening")
+            << "refused" << Failure::Kind::NoConnection << "No se pudo cargar el audio.";
     }
     void loadFailuresAreReportedAndTheEngineStaysUsable()
     {
         QFETCH(QString, kind);
+        QFETCH(Failure::Kind, failure);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         TestHttpServer server;
         server.route("/uno.wav", wavResponse(wavTone(0.5)));
@@ -215,6 +227,8 @@ private slots:
             address = QUrl::fromLocalFile(dir.filePath("no-existe.mp3"));
         } else if (kind == "garbage") {
             address = QUrl::fromLocalFile(writeFile(dir, "roto.mp3", QByteArray(4000, 'x')));
+        } else if (kind == "empty") {
+            address = QUrl::fromLocalFile(writeFile(dir, "vacío.mp3", {}));
         } else if (kind == "404") {
             address = server.baseUrl().resolved(QUrl("/falta.mp3"));
         } else {
@@ -226,10 +240,11 @@ private slots:
         try {
             syncWait(engine.setSource(address), std::chrono::milliseconds(slow));
             QFAIL("the load should have failed");
-        } catch (const Failure& failure) {
+        } catch (const Failure& thrown) {
             const QString shown = address.isLocalFile() ? address.toLocalFile() : address.toString();
-            QCOMPARE(failure.kind(), Failure::Kind::Playback);
-            QVERIFY2(failure.detail().contains(shown), qPrintable(failure.detail()));
+            QCOMPARE(thrown.kind(), failure);
+            QCOMPARE(thrown.message(), message);
+            QVERIFY2(thrown.detail().contains(shown), qPrintable(thrown.detail()));
         }
         QCOMPARE(engine.duration(), std::nullopt);
 
@@ -357,8 +372,10 @@ private slots:
                 engine.seek(Position(qint64(seekTo * 1e6)));
             syncWait(engine.play());
             QVERIFY(QTest::qWaitFor([&] { return completions.count() > 0; }, slow));
-            QVERIFY2(qAbs(seconds(engine.position()) - 9.0) < 0.2,
-                     qPrintable(QString::number(seconds(engine.position()))));
+            // The silence filter's reports of the pauses it cut may arrive after the end on a busy
+            // machine: the position counts them once they are in.
+            QTRY_VERIFY2_WITH_TIMEOUT(qAbs(seconds(engine.position()) - 9.0) < 0.2,
+                                      qPrintable(QString::number(seconds(engine.position()))), slow);
             engine.release(); // closes the output file
         }
         if (heardAtMost < 0)
@@ -523,7 +540,7 @@ private slots:
         DatabaseService database(dir.filePath("databases"));
         RecordStore records(database);
         AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
-                                   records);
+                                   records, 5s, {}, {10ms, 20ms, 40ms});
         QSignalSpy failures(&service, &AudioPlayerService::playbackFailed);
         // A next chapter is prepared; the cut chapter is not taken for finished.
         const ChapterList chapters{
@@ -536,6 +553,8 @@ private slots:
 
         if (cutEveryTime) {
             QVERIFY(failures.wait(slow * 2));
+            QCOMPARE(static_cast<const Failure*>(failures.first().first().constData())->message(),
+                     QStringLiteral("Se interrumpió la reproducción. Comprueba tu conexión."));
             QVERIFY(!service.playing());
             QCOMPARE(service.currentIndex(), 0);
             QCOMPARE(answers, 1 + AudioPlayerService::reloadAttempts);
@@ -558,6 +577,97 @@ private slots:
             QVERIFY(answers >= 2);
             QCOMPARE(failures.count(), 0);
         }
+    }
+
+    // A local file that is empty or not audio is reported by name and playback moves on to the next
+    // chapter, whether the press of play or the end of the chapter before reached it.
+    void unplayableFilesAreReportedAndSkipped_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("notices");
+        const QString damaged =
+            QStringLiteral("No se puede reproducir «%1»: el archivo está dañado o no es audio.");
+        QTest::newRow("pressed play") << QStringList{"vacío.mp3", "texto.mp3", "bueno.wav"}
+                                      << QStringList{damaged.arg("vacío.mp3"), damaged.arg("texto.mp3")};
+        QTest::newRow("played into it")
+            << QStringList{"primero.wav", "texto.mp3", "bueno.wav"} << QStringList{damaged.arg("texto.mp3")};
+    }
+    void unplayableFilesAreReportedAndSkipped()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, notices);
+        QTemporaryDir dir;
+        ChapterList chapters;
+        for (const QString& name : std::as_const(files)) {
+            const QByteArray bytes = name == "vacío.mp3"   ? QByteArray()
+                                     : name == "texto.mp3" ? QByteArray("Esto no es audio.\n").repeated(200)
+                                                           : wavTone(0.4);
+            chapters << chapterAt(QString::number(chapters.size() + 1), "https://example.invalid/x.mp3",
+                                  writeFile(dir, name, bytes));
+        }
+        Preferences preferences(dir.filePath("preferences.ini"));
+        DatabaseService database(dir.filePath("databases"));
+        RecordStore records(database);
+        AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
+                                   records);
+        QStringList shown;
+        connect(&service, &AudioPlayerService::playbackFailed, this,
+                [&](const Failure& failure) { shown << failure.message(); });
+        QSignalSpy finished(&service, &AudioPlayerService::bookFinished);
+        try {
+            syncWait(service.loadBook(someBook("rotos"), chapters, 0));
+        } catch (const Failure&) {
+            // the first file's own failure: the play below reports it and moves on
+        }
+        syncWait(service.play(), std::chrono::milliseconds(slow * 2));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, slow * 2);
+        QCOMPARE(service.currentIndex(), 2);
+        QCOMPARE(shown, notices);
+    }
+
+    // An audio output that cannot be opened is said to be missing, not taken for the network.
+    void missingAudioOutputIsReported()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "uno.wav", wavTone(0.5));
+        // ALSA with a configuration that names no device: what a machine without a sound card has.
+        const QString config = writeFile(dir, "asound.conf", "pcm.!default { type hw card 99 }\n");
+        qputenv("ALSA_CONFIG_PATH", config.toUtf8());
+        auto restore = qScopeGuard([] { qunsetenv("ALSA_CONFIG_PATH"); });
+        MpvAudioEngine engine(QStringLiteral("alsa"));
+        QSignalSpy failures(&engine, &AudioEngine::failed);
+        std::optional<Failure> failure;
+        try {
+            syncWait(engine.setSource(QUrl::fromLocalFile(path)), std::chrono::milliseconds(slow));
+            syncWait(engine.play(), std::chrono::milliseconds(slow));
+            QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty(), slow);
+            failure = *static_cast<const Failure*>(failures.first().first().constData());
+        } catch (const Failure& thrown) {
+            failure = thrown;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), QStringLiteral("No hay salida de audio disponible."));
+    }
+
+    // Without libmpv the app still runs; the first play says the player could not be loaded.
+    void missingLibraryIsReported_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::newRow("no such file") << "/nonexistent/libmpv.so.2";
+        QTest::newRow("not libmpv") << "libz.so.1";
+    }
+    void missingLibraryIsReported()
+    {
+        QFETCH(QString, library);
+        MpvAudioEngine engine(QStringLiteral("null"), {}, library);
+        const std::optional<Failure> failure =
+            failureOf(engine.setSource(QUrl::fromLocalFile(QStringLiteral("/tmp/uno.wav"))));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), Failure::Kind::Playback);
+        QCOMPARE(failure->message(), QStringLiteral("No se pudo cargar el reproductor de audio (libmpv)."));
+        QVERIFY(!failure->detail().isEmpty());
+        syncWait(engine.play()); // nothing loaded: nothing to do
+        QVERIFY(!engine.playing());
     }
 
     // The whole road through the app: the player resumes a saved place and the teardown saves the

@@ -9,6 +9,7 @@
 #include "services/audio_service.h"
 #include "services/preferences.h"
 
+#include <QWindow>
 #include <array>
 
 namespace {
@@ -44,10 +45,12 @@ Player::Player(AudioPlayerService& playback, Preferences& preferences, Notices& 
         m_chapters.setChapters(m_playback.chapters());
         emit currentBookChanged();
         emit bookProgressChanged();
+        announcePosition();
     });
     connect(&m_playback, &AudioPlayerService::chaptersChanged, this, [this] {
         m_chapters.setChapters(m_playback.chapters());
         emit bookProgressChanged();
+        announcePosition();
     });
     connect(&m_playback, &AudioPlayerService::currentIndexChanged, this, &Player::currentIndexChanged);
     connect(&m_playback, &AudioPlayerService::currentIndexChanged, this, &Player::listenedChaptersChanged);
@@ -55,13 +58,16 @@ Player::Player(AudioPlayerService& playback, Preferences& preferences, Notices& 
         if (m_playback.currentBook() && m_playback.currentBook()->id == bookId)
             emit listenedChaptersChanged();
     });
-    connect(&m_playback, &AudioPlayerService::currentIndexChanged, this, &Player::bookProgressChanged);
+    connect(&m_playback, &AudioPlayerService::currentIndexChanged, this, [this] {
+        emit bookProgressChanged();
+        announcePosition();
+    });
     connect(&m_playback, &AudioPlayerService::playingChanged, this, &Player::playingChanged);
-    connect(&m_playback, &AudioPlayerService::positionChanged, this, &Player::positionChanged);
-    connect(&m_playback, &AudioPlayerService::positionChanged, this, &Player::bookProgressChanged);
+    connect(&m_playback, &AudioPlayerService::positionChanged, this, &Player::followPosition);
     connect(&m_playback, &AudioPlayerService::durationChanged, this, &Player::durationChanged);
     connect(&m_playback, &AudioPlayerService::speedChanged, this, &Player::speedChanged);
-    connect(&m_playback, &AudioPlayerService::speedChanged, this, &Player::bookProgressChanged);
+    // The time left is counted at the speed.
+    connect(&m_playback, &AudioPlayerService::speedChanged, this, &Player::announcePosition);
     connect(&m_playback, &AudioPlayerService::playbackFailed, this, [this](const Failure& failure) {
         emit playingChanged();
         m_notices.report(failure, [this] { play(); });
@@ -80,6 +86,56 @@ Player::Player(AudioPlayerService& playback, Preferences& preferences, Notices& 
 Player* Player::create(QQmlEngine* engine, QJSEngine*)
 {
     return &AppRoot::of(engine).player();
+}
+
+void Player::followWindow(QWindow* window)
+{
+    auto follow = [this, window] {
+        const bool shown =
+            window->visibility() != QWindow::Hidden && window->visibility() != QWindow::Minimized;
+        if (shown == m_windowShown)
+            return;
+        m_windowShown = shown;
+        if (shown)
+            announcePosition();
+    };
+    connect(window, &QWindow::visibilityChanged, this, follow);
+    follow();
+}
+
+void Player::setSeekBarWidth(int width)
+{
+    width = std::max(width, 0);
+    if (width == m_seekBarWidth)
+        return;
+    m_seekBarWidth = width;
+    emit seekBarWidthChanged();
+}
+
+void Player::followPosition()
+{
+    const qint64 now = position();
+    // The engine reports many times a second while playing: a step back, a step of more than a
+    // second, or any move while paused is a jump, shown at once (and seen by MPRIS as a seek).
+    const bool jump = !playing() || now < m_lastPosition || now - m_lastPosition > 1000;
+    m_lastPosition = now;
+    if (jump || (m_windowShown && now / 1000 != m_announcedPosition / 1000)) {
+        announcePosition();
+        return;
+    }
+    const qint64 length = duration();
+    if (m_windowShown && m_seekBarWidth > 0 && length > 0 &&
+        std::abs(now - m_seekBarPosition) * m_seekBarWidth >= length) {
+        m_seekBarPosition = now;
+        emit seekBarPositionChanged();
+    }
+}
+
+void Player::announcePosition()
+{
+    m_lastPosition = m_announcedPosition = m_seekBarPosition = position();
+    emit positionChanged();
+    emit seekBarPositionChanged();
 }
 
 bool Player::hasBook() const

@@ -19,6 +19,7 @@ class Notices;
 class Preferences;
 class QJSEngine;
 class QQmlEngine;
+class QWindow;
 
 namespace playback {
 // The last sleep timer chosen: its minutes, or sleepTimerAtChapterEnd.
@@ -54,21 +55,27 @@ class Player : public QObject {
     Q_PROPERTY(int listenedChapters READ listenedChapters NOTIFY listenedChaptersChanged)
     Q_PROPERTY(QString currentChapterTitle READ currentChapterTitle NOTIFY currentIndexChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
-    // Milliseconds, as doubles: QML has no 64-bit integer type.
+    // Milliseconds, as doubles: QML has no 64-bit integer type. Announced when its whole second
+    // changes (at a higher speed, more often than once a second) and on every jump, but not while the
+    // window is hidden or minimised: what shows it shows whole seconds. The texts below with it.
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
+    // The position again, announced also as often as it moves a seek bar of `seekBarWidth` pixels by
+    // one pixel; 0 pixels (no seek bar shown) adds nothing to the position's own announcements.
+    Q_PROPERTY(double seekBarPosition READ position NOTIFY seekBarPositionChanged)
+    Q_PROPERTY(int seekBarWidth READ seekBarWidth WRITE setSeekBarWidth NOTIFY seekBarWidthChanged)
     // -1 while unknown.
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(double speed READ speed NOTIFY speedChanged)
     // "1,25×".
     Q_PROPERTY(QString speedText READ speedText NOTIFY speedChanged)
     // The position in the whole book, in milliseconds.
-    Q_PROPERTY(qint64 bookPosition READ bookPosition NOTIFY bookProgressChanged)
+    Q_PROPERTY(qint64 bookPosition READ bookPosition NOTIFY positionChanged)
     // The whole book's length in milliseconds; -1 while a chapter's length is unknown.
     Q_PROPERTY(qint64 bookDuration READ bookDuration NOTIFY bookProgressChanged)
     // The position in the whole book and its length ("1:02:03 de 5:10:00"); empty while unknown.
-    Q_PROPERTY(QString bookPositionText READ bookPositionText NOTIFY bookProgressChanged)
+    Q_PROPERTY(QString bookPositionText READ bookPositionText NOTIFY positionChanged)
     // The time left of the book at the current speed ("Quedan 3 h 12 min"); empty while unknown.
-    Q_PROPERTY(QString timeLeftText READ timeLeftText NOTIFY bookProgressChanged)
+    Q_PROPERTY(QString timeLeftText READ timeLeftText NOTIFY positionChanged)
     Q_PROPERTY(bool expanded READ expanded NOTIFY expandedChanged)
     Q_PROPERTY(bool sleepTimerActive READ sleepTimerActive NOTIFY sleepTimerChanged)
     Q_PROPERTY(bool sleepTimerAtChapterEnd READ sleepTimerAtChapterEnd NOTIFY sleepTimerChanged)
@@ -89,6 +96,9 @@ public:
 
     static Player* create(QQmlEngine* engine, QJSEngine*);
 
+    // Announces the position only while `window` is shown (see position).
+    void followWindow(QWindow* window);
+
     bool hasBook() const;
     Book currentBook() const;
     ChapterListModel* chapters() { return &m_chapters; }
@@ -105,6 +115,8 @@ public:
     qint64 bookDuration() const;
     QString bookPositionText() const;
     QString timeLeftText() const;
+    int seekBarWidth() const { return m_seekBarWidth; }
+    void setSeekBarWidth(int width);
     bool expanded() const { return m_expanded; }
     bool sleepTimerActive() const { return m_sleepTimer.running(); }
     bool sleepTimerAtChapterEnd() const { return m_sleepTimer.untilChapterEnd(); }
@@ -156,6 +168,8 @@ signals:
     void listenedChaptersChanged();
     void playingChanged();
     void positionChanged();
+    void seekBarPositionChanged();
+    void seekBarWidthChanged();
     void durationChanged();
     void speedChanged();
     void bookProgressChanged();
@@ -164,6 +178,9 @@ signals:
     void sleepTimerChoiceChanged();
 
 private:
+    // Takes the service's position update; announces what it changes of what shows.
+    void followPosition();
+    void announcePosition();
     // Runs a transport operation; its failure becomes a notice that offers `retry`.
     void run(QCoro::Task<> operation, std::function<void()> retry);
     void rememberSleepTimerChoice(int choice);
@@ -176,6 +193,12 @@ private:
     Listening& m_listening;
     ChapterListModel m_chapters;
     bool m_expanded = false;
+    bool m_windowShown = true;
+    int m_seekBarWidth = 0;
+    // The position last seen, last announced, and last announced to the seek bar, in milliseconds.
+    qint64 m_lastPosition = 0;
+    qint64 m_announcedPosition = 0;
+    qint64 m_seekBarPosition = 0;
     SleepTimer m_sleepTimer;
     int m_sleepTimerChoice = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/chapter_mark.h"
+#include "records/failure.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -23,8 +24,9 @@ public:
     ~AudioEngine() override = default;
 
     // Replaces the current source with `source` (a file URI or a network address). Completes once it is
-    // loaded; fails with a Failure describing the problem when it cannot be loaded, or when another
-    // source replaced it before it finished loading. Does not change the playing flag.
+    // loaded; fails with a Failure describing the problem when it cannot be loaded (of the kinds
+    // failed() gives), or when another source replaced it before it finished loading. Does not change
+    // the playing flag.
     virtual QCoro::Task<> setSource(QUrl source) = 0;
     // Prepares `source` to follow the loaded one: when the loaded source ends, the engine goes on with
     // it without a gap, reports advanced() instead of completed(), and keeps playing. An empty address
@@ -73,7 +75,8 @@ signals:
     void advanced();
     // The chapter marks of the loaded source were read.
     void marksChanged();
-    // The loaded source stopped playing on an error (a stream cut by the network, a file that cannot
-    // be decoded further) after reaching `reached`; it is no longer loaded.
-    void failed(const QString& detail, AudioEngine::Position reached);
+    // The loaded source stopped playing on an error after reaching `reached`; it is no longer loaded.
+    // The failure's kind tells what happened: NoConnection for a stream cut by the network, FileSystem
+    // for a local file that cannot be read or decoded, Playback for an audio output that cannot open.
+    void failed(const Failure& failure, AudioEngine::Position reached);
 };

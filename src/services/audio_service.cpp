@@ -64,13 +64,16 @@ QUrl sourceAddress(const QString& path)
 
 AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Preferences& preferences,
                                        RecordStore& records, std::chrono::milliseconds saveInterval,
-                                       Clock clock)
+                                       Clock clock, ReloadDelays reloadDelays)
     : m_player(std::move(engine))
     , m_clock(std::move(clock))
     , m_preferences(preferences)
     , m_records(records)
     , m_currentVolume(playback::storedEffectiveVolume(preferences))
+    , m_reloadDelays(reloadDelays)
 {
+    m_reloadTimer.setSingleShot(true);
+    connect(&m_reloadTimer, &QTimer::timeout, this, [this] { reload(m_loadGeneration); });
     // The engine starts with silence kept.
     if (preferences.getBool(QString::fromLatin1(playback::skipSilenceKey)).value_or(false))
         m_player->setSkipSilence(true);
@@ -293,30 +296,38 @@ void AudioPlayerService::followPosition(bool played)
     emit durationChanged();
 }
 
-void AudioPlayerService::sourceFailed(const QString& detail, Position reached)
+void AudioPlayerService::sourceFailed(const Failure& failure, Position reached)
 {
     if (m_disposed || !m_chapterLoaded)
         return;
-    qCWarning(lcPlayback).noquote() << "source failed at" << reached.count() / 1000 << "ms:" << detail;
+    qCWarning(lcPlayback).noquote() << "source failed at" << reached.count() / 1000
+                                    << "ms:" << failure.detail();
     // From here on the engine's position is not the chapter's: keep the one reached.
     m_chapterLoaded = false;
     m_resumeAt = reached;
     store(reached);
-    reloadOrReport(detail);
+    if (failure.kind() == Failure::Kind::FileSystem) {
+        moveOnFrom(failure);
+        return;
+    }
+    reloadOrReport(failure);
 }
 
-void AudioPlayerService::reloadOrReport(const QString& detail)
+void AudioPlayerService::reloadOrReport(const Failure& failure)
 {
-    if (m_reloads < reloadAttempts) {
-        ++m_reloads;
-        reload(m_loadGeneration);
+    const bool stream = failure.kind() == Failure::Kind::NoConnection;
+    if (stream && m_reloads < reloadAttempts) {
+        // A pause or another load stops the timer (see pause() and loadFile()).
+        m_reloadTimer.start(m_reloadDelays.at(m_reloads++));
         return;
     }
     m_reloads = 0;
     m_player->pause();
-    emit playbackFailed(Failure(Failure::Kind::Playback,
-                                QStringLiteral("Se interrumpió la reproducción. Comprueba tu conexión."),
-                                detail));
+    emit playbackFailed(
+        stream ? Failure(failure.kind(),
+                         QStringLiteral("Se interrumpió la reproducción. Comprueba tu conexión."),
+                         failure.detail())
+               : failure);
 }
 
 QCoro::Task<> AudioPlayerService::reload(quint64 generation)
@@ -327,8 +338,34 @@ QCoro::Task<> AudioPlayerService::reload(quint64 generation)
     } catch (const Failure& failure) {
         // A load that fails counts as another failure of the source, unless the user moved on.
         if (self && generation + 1 == m_loadGeneration && m_resumeAt)
-            reloadOrReport(failure.detail());
+            reloadOrReport(failure);
     }
+}
+
+QCoro::Task<> AudioPlayerService::movingOnFromUnplayable(QCoro::Task<> playing)
+{
+    std::optional<Failure> unplayable;
+    try {
+        co_await std::move(playing);
+    } catch (const Failure& failure) {
+        if (failure.kind() != Failure::Kind::FileSystem)
+            throw;
+        unplayable = failure;
+    }
+    if (unplayable)
+        co_await moveOnFrom(*unplayable);
+}
+
+QCoro::Task<> AudioPlayerService::moveOnFrom(Failure failure)
+{
+    qCWarning(lcPlayback).noquote() << "skipping a file that cannot be played:" << failure.detail();
+    emit playbackFailed(failure);
+    const qint64 next = currentFile() + 1;
+    if (m_disposed || next >= m_files.size()) {
+        m_player->pause();
+        co_return;
+    }
+    co_await playChapter(int(m_inner.indexAt(next, Position(0))));
 }
 
 QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList files, qint64 startIndex,
@@ -464,6 +501,7 @@ QCoro::Task<> AudioPlayerService::loadFile(qint64 index, std::optional<Position>
     if (index < 0 || index >= m_inner.chapters.size())
         co_return;
     const quint64 generation = ++m_loadGeneration;
+    m_reloadTimer.stop();
     // A load elsewhere than where a failed source stopped starts afresh.
     if (!m_resumeAt || m_inner.spans.at(index).file != currentFile() || filePosition != m_resumeAt) {
         m_resumeAt.reset();
@@ -503,13 +541,17 @@ QCoro::Task<> AudioPlayerService::playNext()
 
 QCoro::Task<> AudioPlayerService::play()
 {
-    co_await playUnlessPausedSince(m_pauses);
+    co_await movingOnFromUnplayable(playUnlessPausedSince(m_pauses));
 }
 
 QCoro::Task<> AudioPlayerService::playAfter(QCoro::Task<> loading)
 {
     // The load has run up to its first wait when this starts, so no pause has been missed.
-    const quint64 pauses = m_pauses;
+    co_await movingOnFromUnplayable(loadThenPlay(std::move(loading), m_pauses));
+}
+
+QCoro::Task<> AudioPlayerService::loadThenPlay(QCoro::Task<> loading, quint64 pauses)
+{
     co_await std::move(loading);
     co_await playUnlessPausedSince(pauses);
 }
@@ -566,6 +608,7 @@ QCoro::Task<> AudioPlayerService::playPrevious()
 void AudioPlayerService::pause()
 {
     ++m_pauses;
+    m_reloadTimer.stop();
     m_player->pause();
 }
 
@@ -683,6 +726,7 @@ void AudioPlayerService::dispose()
         return;
     m_disposed = true;
     m_progressTimer.stop();
+    m_reloadTimer.stop();
     saveProgress();
     m_player->release();
 }

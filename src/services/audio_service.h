@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -80,21 +81,28 @@ QUrl sourceAddress(const QString& path);
 // again after a pause goes back a little, the more the longer the pause. The last book can be put
 // back without loading the engine: the chapter is loaded when it is first played.
 //
-// A source that fails while it plays (a stream the network cut) is loaded again from the position it
-// reached, a few times, before the failure is reported through `playbackFailed`; the position saved
-// is the one reached, never the engine's position of a source it no longer holds.
+// A stream that fails while it plays (cut by the network) is loaded again from the position it
+// reached, a few times and each time after a longer wait, before the failure is reported through
+// `playbackFailed`; the position saved is the one reached, never the engine's position of a source it
+// no longer holds. A local file that cannot be played is reported, and playback moves on to the next
+// file; any other failure (no audio output) is reported and playback pauses.
 class AudioPlayerService : public QObject {
     Q_OBJECT
 
 public:
     using Position = AudioEngine::Position;
 
-    // How many times a failed source is loaded again before its failure is reported.
+    // How many times a failed stream is loaded again before its failure is reported.
     static constexpr int reloadAttempts = 3;
+    using ReloadDelays = std::array<std::chrono::milliseconds, reloadAttempts>;
+    // The waits before each of those loads: long enough together to ride out a short outage.
+    static constexpr ReloadDelays defaultReloadDelays{std::chrono::seconds(1), std::chrono::seconds(4),
+                                                      std::chrono::seconds(15)};
 
     // `saveInterval` is the period of the progress saver.
     AudioPlayerService(std::unique_ptr<AudioEngine> engine, Preferences& preferences, RecordStore& records,
-                       std::chrono::milliseconds saveInterval = std::chrono::seconds(5), Clock clock = {});
+                       std::chrono::milliseconds saveInterval = std::chrono::seconds(5), Clock clock = {},
+                       ReloadDelays reloadDelays = defaultReloadDelays);
     ~AudioPlayerService() override;
 
     // Makes `book` the current book with its `files`, loads the file at `startIndex` (clamped into the
@@ -120,7 +128,8 @@ public:
     QCoro::Task<> playNext();
     // Completes as soon as playback has started. A chapter that failed to load is loaded again first;
     // one whose source failed while playing, at the position it had reached. A pause that arrives
-    // while a chapter loads wins: nothing plays once it has loaded.
+    // while a chapter loads wins: nothing plays once it has loaded. A local file that cannot be played
+    // is reported through `playbackFailed` and the next file plays instead (here and in playAfter).
     QCoro::Task<> play();
     // Plays once `loading` has finished, unless a pause arrived meanwhile.
     QCoro::Task<> playAfter(QCoro::Task<> loading);
@@ -227,10 +236,16 @@ private:
     const InnerChapters::Span& currentSpan() const { return m_inner.spans.at(m_currentIndex); }
     // The position in the current file, also while it is not loaded.
     Position filePosition() const;
-    void sourceFailed(const QString& detail, Position reached);
-    // Loads the failed source again, or reports it once it has failed too often.
-    void reloadOrReport(const QString& detail);
+    void sourceFailed(const Failure& failure, Position reached);
+    // Loads a failed stream again after a wait, or reports the failure: at once for anything but a
+    // stream, or once the stream has failed too often.
+    void reloadOrReport(const Failure& failure);
     QCoro::Task<> reload(quint64 generation);
+    // Runs `playing`; a local file it finds unplayable is reported and the next file plays.
+    QCoro::Task<> movingOnFromUnplayable(QCoro::Task<> playing);
+    QCoro::Task<> loadThenPlay(QCoro::Task<> loading, quint64 pauses);
+    // Reports the unplayable current file and plays the next one; pauses at the last.
+    QCoro::Task<> moveOnFrom(Failure failure);
     void saveProgress();
     QCoro::Task<> applyBookSpeed(AudiobookPtr book);
     void rememberBook();
@@ -271,6 +286,9 @@ private:
     // Where in its file the chapter being loaded starts playing.
     std::optional<Position> m_loadingAt;
     int m_reloads = 0;
+    const ReloadDelays m_reloadDelays;
+    // The wait before the next load of a failed stream.
+    QTimer m_reloadTimer;
     // Counts chapter loads, so a load that another one overtook leaves the state alone.
     quint64 m_loadGeneration = 0;
     // Counts pauses, so a play waiting for a load knows whether the user paused in the meantime.

@@ -3,14 +3,16 @@
 #include "records/failure.h"
 #include "services/http_client.h"
 #include "services/logging.h"
+#include "services/mpv_client.h"
 
+#include <QFileInfo>
+#include <QNetworkInformation>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
-#include <mpv/client.h>
 #include <string_view>
 
 namespace {
@@ -66,11 +68,48 @@ Failure engineMissing()
     return Failure(Failure::Kind::Playback, QStringLiteral("El motor de audio no está disponible."));
 }
 
-Failure loadFailure(const QString& address, const QString& reason)
+// Whether the system says it has no network at all. Asked only once a stream has failed, so that
+// the network information plugin is not loaded before.
+bool offline()
 {
-    return Failure(Failure::Kind::Playback, QStringLiteral("No se pudo cargar el audio."),
-                   QStringLiteral("%1: %2").arg(address, reason));
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return false;
+    return QNetworkInformation::instance()->reachability() == QNetworkInformation::Reachability::Disconnected;
 }
+
+} // namespace
+
+// What the user is told when `source` fails with libmpv's `error` (0 for a stream that ended early):
+// no audio device, a local file that is not audio, or the network.
+Failure MpvAudioEngine::sourceFailure(const QUrl& source, int error, const QString& detail) const
+{
+    const QString address = source.isLocalFile() ? source.toLocalFile() : source.toString(QUrl::FullyEncoded);
+    const QString why = QStringLiteral("%1: %2").arg(address, detail);
+    if (error == MPV_ERROR_AO_INIT_FAILED)
+        return Failure(Failure::Kind::Playback, QStringLiteral("No hay salida de audio disponible."), why);
+    if (source.isLocalFile()) {
+        const QFileInfo file(address);
+        if (!file.exists())
+            return Failure(Failure::Kind::FileSystem,
+                           QStringLiteral("No se encuentra el archivo «%1».").arg(file.fileName()), why);
+        return Failure(Failure::Kind::FileSystem,
+                       QStringLiteral("No se puede reproducir «%1»: el archivo está dañado o no es audio.")
+                           .arg(file.fileName()),
+                       why);
+    }
+    if (offline())
+        return Failure(Failure::Kind::NoConnection,
+                       QStringLiteral("Este libro no está descargado y no hay conexión."), why);
+    return Failure(Failure::Kind::NoConnection, QStringLiteral("No se pudo cargar el audio."), why);
+}
+
+QString MpvAudioEngine::errorText(int error) const
+{
+    return QString::fromUtf8(m_client->error_string(error));
+}
+
+namespace {
 
 // libmpv's "http-proxy" for `source`: the HTTP proxy the application's proxy settings give, as an
 // address; empty for a direct connection. Other kinds of proxy are beyond what libmpv can take.
@@ -96,10 +135,11 @@ QByteArray httpProxyFor(const QUrl& source)
 } // namespace
 
 MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, const QMap<QString, QString>& outputOptions,
-                               QObject* parent)
+                               const QString& library, QObject* parent)
     : AudioEngine(parent)
     , m_audioOutput(audioOutput)
     , m_outputOptions(outputOptions)
+    , m_library(library)
 {}
 
 bool MpvAudioEngine::start()
@@ -109,7 +149,14 @@ bool MpvAudioEngine::start()
     // libmpv refuses to start unless numbers are formatted the C way; the UI never formats numbers
     // through the C library, so this changes nothing that shows.
     std::setlocale(LC_NUMERIC, "C");
-    m_mpv = mpv_create();
+    QString error;
+    m_client = MpvClient::load(m_library, &error);
+    if (!m_client) {
+        qCWarning(lcPlayback).noquote() << "libmpv could not be loaded:" << error;
+        throw Failure(Failure::Kind::Playback,
+                      QStringLiteral("No se pudo cargar el reproductor de audio (libmpv)."), error);
+    }
+    m_mpv = m_client->create();
     if (!m_mpv) {
         qCWarning(lcPlayback) << "libmpv could not be created";
         return false;
@@ -143,30 +190,31 @@ bool MpvAudioEngine::start()
         {"user-agent", userAgent},
     };
     for (const auto& [name, value] : options)
-        mpv_set_option_string(m_mpv, name, value); // an option this libmpv lacks is simply not needed
+        m_client->set_option_string(m_mpv, name, value); // an option this libmpv lacks is simply not needed
     if (!output.isEmpty())
-        mpv_set_option_string(m_mpv, "ao", output.constData());
+        m_client->set_option_string(m_mpv, "ao", output.constData());
     for (auto option = m_outputOptions.cbegin(); option != m_outputOptions.cend(); ++option)
-        mpv_set_option_string(m_mpv, option.key().toUtf8().constData(), option.value().toUtf8().constData());
-    mpv_set_option(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
-    mpv_set_option(m_mpv, "speed", MPV_FORMAT_DOUBLE, &m_speed);
+        m_client->set_option_string(m_mpv, option.key().toUtf8().constData(),
+                                    option.value().toUtf8().constData());
+    m_client->set_option(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
+    m_client->set_option(m_mpv, "speed", MPV_FORMAT_DOUBLE, &m_speed);
     if (m_skipSilence)
-        mpv_set_option_string(m_mpv, "af", SilenceTimeline::filterChain().constData());
-    if (mpv_initialize(m_mpv) < 0) {
+        m_client->set_option_string(m_mpv, "af", SilenceTimeline::filterChain().constData());
+    if (m_client->initialize(m_mpv) < 0) {
         qCWarning(lcPlayback) << "libmpv could not be initialised";
-        mpv_terminate_destroy(m_mpv);
+        m_client->terminate_destroy(m_mpv);
         m_mpv = nullptr;
         return false;
     }
-    mpv_observe_property(m_mpv, timePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, pauseFlag, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, coreIdle, "core-idle", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, eofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, durationSecs, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, speedFactor, "speed", MPV_FORMAT_DOUBLE);
+    m_client->observe_property(m_mpv, timePos, "time-pos", MPV_FORMAT_DOUBLE);
+    m_client->observe_property(m_mpv, pauseFlag, "pause", MPV_FORMAT_FLAG);
+    m_client->observe_property(m_mpv, coreIdle, "core-idle", MPV_FORMAT_FLAG);
+    m_client->observe_property(m_mpv, eofReached, "eof-reached", MPV_FORMAT_FLAG);
+    m_client->observe_property(m_mpv, durationSecs, "duration", MPV_FORMAT_DOUBLE);
+    m_client->observe_property(m_mpv, speedFactor, "speed", MPV_FORMAT_DOUBLE);
     if (m_skipSilence)
-        mpv_request_log_messages(m_mpv, "v"); // where the silence filter reports the pauses it finds
-    mpv_set_wakeup_callback(m_mpv, &wakeUp, this);
+        m_client->request_log_messages(m_mpv, "v"); // where the silence filter reports the pauses it finds
+    m_client->set_wakeup_callback(m_mpv, &wakeUp, this);
     wakeUp(this); // the first property values may already be waiting
     return true;
 }
@@ -194,7 +242,7 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
     const QByteArray addressUtf8 = address.toUtf8();
 
     const quint64 generation = ++m_sourceGeneration;
-    beginSource(!source.isLocalFile());
+    beginSource(source);
     m_entry = -1;
     m_nextEntry = -1; // "replace" empties the playlist
     m_advancing = false;
@@ -204,19 +252,19 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
 
     // A stream goes through the proxy Qt's own requests take for that address.
     if (m_network)
-        mpv_set_property_string(m_mpv, "http-proxy", httpProxyFor(source).constData());
+        m_client->set_property_string(m_mpv, "http-proxy", httpProxyFor(source).constData());
 
     const char* args[] = {"loadfile", addressUtf8.constData(), "replace", nullptr};
     mpv_node result{};
-    const int status = mpv_command_ret(m_mpv, args, &result);
+    const int status = m_client->command_ret(m_mpv, args, &result);
     if (status >= 0) {
         m_entry = entryIdOf(result);
-        mpv_free_node_contents(&result);
+        m_client->free_node_contents(&result);
     }
     if (status < 0 || m_entry < 0) {
         m_load = Load::failed;
-        throw loadFailure(address,
-                          QString::fromUtf8(mpv_error_string(status < 0 ? status : MPV_ERROR_GENERIC)));
+        const int error = status < 0 ? status : MPV_ERROR_GENERIC;
+        throw sourceFailure(source, error, errorText(error));
     }
 
     while (m_mpv && generation == m_sourceGeneration && m_load == Load::loading)
@@ -229,7 +277,7 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
             Failure::Kind::Cancelled,
             QStringLiteral("la carga de %1 se interrumpió: otra fuente la sustituyó").arg(address));
     if (m_load != Load::loaded)
-        throw loadFailure(address, m_loadError);
+        throw sourceFailure(source, m_loadErrorCode, m_loadError);
 }
 
 void MpvAudioEngine::setNextSource(QUrl source)
@@ -238,27 +286,28 @@ void MpvAudioEngine::setNextSource(QUrl source)
         return;
     // Everything but the loaded source goes, so the playlist holds at most the one prepared.
     const char* clear[] = {"playlist-clear", nullptr};
-    mpv_command(m_mpv, clear);
+    m_client->command(m_mpv, clear);
     m_nextEntry = -1;
     if (source.isEmpty())
         return;
     const QString address = source.isLocalFile() ? source.toLocalFile() : source.toString(QUrl::FullyEncoded);
     const QByteArray addressUtf8 = address.toUtf8();
-    m_nextNetwork = !source.isLocalFile();
-    if (m_nextNetwork)
-        mpv_set_property_string(m_mpv, "http-proxy", httpProxyFor(source).constData());
+    m_nextSource = source;
+    if (!source.isLocalFile())
+        m_client->set_property_string(m_mpv, "http-proxy", httpProxyFor(source).constData());
     const char* args[] = {"loadfile", addressUtf8.constData(), "append", nullptr};
     mpv_node result{};
-    if (mpv_command_ret(m_mpv, args, &result) >= 0) {
+    if (m_client->command_ret(m_mpv, args, &result) >= 0) {
         m_nextEntry = entryIdOf(result);
-        mpv_free_node_contents(&result);
+        m_client->free_node_contents(&result);
     }
 }
 
-void MpvAudioEngine::beginSource(bool network)
+void MpvAudioEngine::beginSource(const QUrl& source)
 {
     m_load = Load::loading;
     m_loadError.clear();
+    m_loadErrorCode = 0;
     m_endReached = false;
     m_seekToEnd = false;
     m_pendingSeek.reset();
@@ -266,14 +315,15 @@ void MpvAudioEngine::beginSource(bool network)
     m_marks.clear();
     m_reached = Position(0);
     m_silences.restart(0);
-    m_network = network;
+    m_source = source;
+    m_network = !source.isLocalFile();
 }
 
 void MpvAudioEngine::adoptNext()
 {
     m_entry = std::exchange(m_nextEntry, -1);
     m_advancing = true;
-    beginSource(m_nextNetwork);
+    beginSource(m_nextSource);
     emit advanced();
     emit durationChanged();
     emit positionChanged();
@@ -283,7 +333,7 @@ void MpvAudioEngine::readMarks()
 {
     m_marks.clear();
     mpv_node list{};
-    if (mpv_get_property(m_mpv, "chapter-list", MPV_FORMAT_NODE, &list) < 0)
+    if (m_client->get_property(m_mpv, "chapter-list", MPV_FORMAT_NODE, &list) < 0)
         return;
     if (list.format == MPV_FORMAT_NODE_ARRAY) {
         for (int i = 0; i < list.u.list->num; ++i) {
@@ -306,7 +356,7 @@ void MpvAudioEngine::readMarks()
                 m_marks.append(mark);
         }
     }
-    mpv_free_node_contents(&list);
+    m_client->free_node_contents(&list);
     std::stable_sort(m_marks.begin(), m_marks.end(),
                      [](const ChapterMark& a, const ChapterMark& b) { return a.start < b.start; });
     emit marksChanged();
@@ -317,7 +367,7 @@ QCoro::Task<> MpvAudioEngine::play()
     if (!m_mpv)
         co_return;
     int paused = 0;
-    mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &paused);
+    m_client->set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &paused);
     if (m_seekLanded && m_pendingSeek)
         m_reached = *std::exchange(m_pendingSeek, std::nullopt);
     setPlaying(true);
@@ -338,7 +388,7 @@ void MpvAudioEngine::pause()
     if (!m_mpv)
         return;
     int paused = 1;
-    mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &paused);
+    m_client->set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &paused);
     setPlaying(false);
 }
 
@@ -349,7 +399,7 @@ void MpvAudioEngine::seek(Position position)
     const QByteArray target = secondsText(position);
     // Exact, not to the nearest packet: a chapter mark or a saved position is a precise place.
     const char* args[] = {"seek", target.constData(), "absolute+exact", nullptr};
-    if (mpv_command(m_mpv, args) < 0)
+    if (m_client->command(m_mpv, args) < 0)
         return;
     m_pendingSeek = position;
     m_silences.restart(toSeconds(position));
@@ -371,8 +421,8 @@ void MpvAudioEngine::setSkipSilence(bool skip)
     // The new chain starts its clock where playback is now.
     const Position now = position();
     m_silences.restart(toSeconds(now));
-    mpv_request_log_messages(m_mpv, skip ? "v" : "no");
-    mpv_set_property_string(m_mpv, "af", skip ? SilenceTimeline::filterChain().constData() : "");
+    m_client->request_log_messages(m_mpv, skip ? "v" : "no");
+    m_client->set_property_string(m_mpv, "af", skip ? SilenceTimeline::filterChain().constData() : "");
 }
 
 // libmpv's "volume" is a percentage on a cubic scale: its gain is (volume / 100)^3. The boosted
@@ -381,13 +431,13 @@ void MpvAudioEngine::setVolume(double volume)
 {
     m_volumeLevel = 100.0 * std::cbrt(std::max(volume, 0.0));
     if (m_mpv)
-        mpv_set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
+        m_client->set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
 }
 
 double MpvAudioEngine::volume() const
 {
     double level = m_volumeLevel;
-    if (m_mpv && mpv_get_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &level) < 0)
+    if (m_mpv && m_client->get_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &level) < 0)
         return 0;
     return std::pow(level / 100.0, 3);
 }
@@ -395,7 +445,7 @@ double MpvAudioEngine::volume() const
 void MpvAudioEngine::setSpeed(double speed)
 {
     double factor = speed;
-    if (m_mpv && mpv_set_property(m_mpv, "speed", MPV_FORMAT_DOUBLE, &factor) < 0)
+    if (m_mpv && m_client->set_property(m_mpv, "speed", MPV_FORMAT_DOUBLE, &factor) < 0)
         return;
     if (m_speed != speed) {
         m_speed = speed;
@@ -411,7 +461,7 @@ AudioEngine::Position MpvAudioEngine::position() const
         return Position(0);
     double seconds = 0;
     // Between a source's end and the next one's start there is no position: keep the last one.
-    if (mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
+    if (m_client->get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
         return m_reached;
     return fromSeconds(m_silences.sourceTime(std::max(seconds, 0.0)));
 }
@@ -421,8 +471,8 @@ void MpvAudioEngine::release()
     m_released = true;
     if (!m_mpv)
         return;
-    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-    mpv_terminate_destroy(m_mpv);
+    m_client->set_wakeup_callback(m_mpv, nullptr, nullptr);
+    m_client->terminate_destroy(m_mpv);
     m_mpv = nullptr;
     m_load = Load::none;
     m_duration.reset();
@@ -452,7 +502,7 @@ void MpvAudioEngine::drainEvents()
     m_drainQueued = false;
     bool any = false;
     while (m_mpv) {
-        const mpv_event* event = mpv_wait_event(m_mpv, 0);
+        const mpv_event* event = m_client->wait_event(m_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         any = true;
@@ -480,7 +530,7 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
             m_advancing = false;
             m_endReached = false;
             double seconds = 0;
-            if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0)
+            if (m_client->get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0)
                 m_duration = fromSeconds(seconds);
             readMarks();
             emit durationChanged();
@@ -515,7 +565,7 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         }
         // A seek that lands on the end may leave the end flag as it was, without a change to report.
         int reached = 0;
-        if (mpv_get_property(m_mpv, "eof-reached", MPV_FORMAT_FLAG, &reached) >= 0)
+        if (m_client->get_property(m_mpv, "eof-reached", MPV_FORMAT_FLAG, &reached) >= 0)
             noteEnd(reached != 0);
         break;
     }
@@ -537,12 +587,13 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         }
         if (m_load == Load::loading) {
             m_load = Load::failed;
-            m_loadError =
-                QString::fromUtf8(end->reason == MPV_END_FILE_REASON_ERROR ? mpv_error_string(end->error)
-                                                                           : "la carga se detuvo");
+            m_loadErrorCode =
+                end->reason == MPV_END_FILE_REASON_ERROR ? end->error : MPV_ERROR_LOADING_FAILED;
+            m_loadError = end->reason == MPV_END_FILE_REASON_ERROR ? errorText(end->error)
+                                                                   : QStringLiteral("la carga se detuvo");
             // Nobody waits for a source that came by advancing: its failure is reported as it stands.
             if (std::exchange(m_advancing, false))
-                emit failed(m_loadError, Position(0));
+                emit failed(sourceFailure(m_source, m_loadErrorCode, m_loadError), Position(0));
         } else if (m_load == Load::loaded) {
             // The source was unloaded (a broken stream, or its end without keep-open).
             m_load = Load::none;
@@ -552,9 +603,9 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
             emit durationChanged();
             emit positionChanged();
             if (end->reason == MPV_END_FILE_REASON_ERROR)
-                emit failed(QString::fromUtf8(mpv_error_string(end->error)), m_reached);
+                emit failed(sourceFailure(m_source, end->error, errorText(end->error)), m_reached);
             else if (early)
-                emit failed(earlyEnd(), m_reached);
+                emit failed(sourceFailure(m_source, 0, earlyEnd()), m_reached);
             else if (end->reason == MPV_END_FILE_REASON_EOF && !m_endReached) {
                 m_endReached = true;
                 emit completed();
@@ -616,7 +667,7 @@ void MpvAudioEngine::noteEnd(bool reached)
         m_reached = std::max(m_reached, position());
         if (endedEarly()) {
             // What looks like the end of a stream well before its length is a connection that closed.
-            emit failed(earlyEnd(), m_reached);
+            emit failed(sourceFailure(m_source, 0, earlyEnd()), m_reached);
             return;
         }
         emit completed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/failure.h"
 #include "services/audio_engine.h"
 #include "services/silence_timeline.h"
 
@@ -12,19 +13,21 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct MpvClient;
 
 // The audio engine on libmpv. libmpv runs its own threads; its wake-up callback only posts a queued
 // call, and every event and property change is handled here on the thread that owns this object.
 // A source stays loaded when it has played to its end, so its position and a seek back stay valid.
-// libmpv itself is started by the first load, off the app's first frame.
+// libmpv itself is loaded and started by the first load, off the app's first frame.
 class MpvAudioEngine : public AudioEngine {
     Q_OBJECT
 
 public:
     // `audioOutput` is libmpv's "ao" (empty for the platform default; "null" plays without a device);
-    // `outputOptions` are further libmpv options by name, such as the file "ao=pcm" writes to.
+    // `outputOptions` are further libmpv options by name, such as the file "ao=pcm" writes to;
+    // `library` the libmpv to load (empty for the system's).
     explicit MpvAudioEngine(const QString& audioOutput = {}, const QMap<QString, QString>& outputOptions = {},
-                            QObject* parent = nullptr);
+                            const QString& library = {}, QObject* parent = nullptr);
     ~MpvAudioEngine() override;
 
     QCoro::Task<> setSource(QUrl source) override;
@@ -64,8 +67,11 @@ private:
     void drainEvents();
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(const mpv_event& event);
-    // Starts libmpv unless it runs or was released; false when it cannot run.
+    // Loads and starts libmpv unless it runs or was released; false when it cannot run. Throws Failure
+    // when the library cannot be loaded.
     bool start();
+    Failure sourceFailure(const QUrl& source, int error, const QString& detail) const;
+    QString errorText(int error) const;
     void setPlaying(bool playing);
     // Whether a network source reported its end well before its length.
     bool endedEarly() const;
@@ -73,13 +79,15 @@ private:
     void noteEnd(bool reached);
     bool playbackStarted() const;
     // A new source starts loading: nothing known of the last one holds.
-    void beginSource(bool network);
+    void beginSource(const QUrl& source);
     // The prepared source has started in place of the loaded one.
     void adoptNext();
     void readMarks();
 
     const QString m_audioOutput;
     const QMap<QString, QString> m_outputOptions;
+    const QString m_library;
+    const MpvClient* m_client = nullptr;
     mpv_handle* m_mpv = nullptr;
     bool m_released = false;
     // libmpv's own volume level, kept for a start that comes later.
@@ -96,10 +104,11 @@ private:
     quint64 m_sourceGeneration = 0;
     Load m_load = Load::none;
     QString m_loadError;
+    int m_loadErrorCode = 0;
     // The source prepared to follow (by its playlist entry id, -1 for none), and whether the source
     // loading now came that way, with nobody waiting for its load.
     std::int64_t m_nextEntry = -1;
-    bool m_nextNetwork = false;
+    QUrl m_nextSource;
     bool m_advancing = false;
     QList<ChapterMark> m_marks;
 
@@ -107,8 +116,10 @@ private:
     bool m_coreIdle = true;
     bool m_endReached = false;
     std::optional<Position> m_duration;
-    // The last position libmpv reported for the loaded source, and whether it came from the network.
+    // The last position libmpv reported for the loaded source, the source, and whether it came from
+    // the network.
     Position m_reached{0};
+    QUrl m_source;
     bool m_network = false;
     double m_speed = 1.0;
     // The target of a seek libmpv has not carried out yet; its own position lags until it has.

@@ -66,7 +66,7 @@ struct Rig {
         auto scripted = std::make_unique<ScriptedEngine>();
         engine = scripted.get();
         service = std::make_unique<AudioPlayerService>(std::move(scripted), preferences, records,
-                                                       saveInterval, clock.clock());
+                                                       saveInterval, clock.clock(), reloadDelays);
         listening = std::make_unique<Listening>(records, *service, notices);
     }
 
@@ -84,6 +84,8 @@ struct Rig {
         return text ? std::optional<PlaybackProgress>(PlaybackProgress::fromJsonText(*text)) : std::nullopt;
     }
 
+    // No wait before reloading a broken source, unless a test sets one before restart().
+    AudioPlayerService::ReloadDelays reloadDelays{};
     TestClock clock;
     QTemporaryDir dir;
     Preferences preferences;

@@ -112,7 +112,9 @@ public:
     {
         m_loaded = false;
         m_position = Position(0);
-        emit failed(QStringLiteral("connection reset"), reached);
+        emit failed(Failure(Failure::Kind::NoConnection, QStringLiteral("No se pudo cargar el audio."),
+                            QStringLiteral("connection reset")),
+                    reached);
     }
     bool loaded() const { return m_loaded; }
 

@@ -4,7 +4,8 @@ import Quillora
 
 // The position slider of the loaded chapter with the elapsed and total time under it. It shows what
 // the playback service reports and seeks the service on every move of the thumb; until the engine
-// knows the chapter's length the slider is disabled at its start.
+// knows the chapter's length the slider is disabled at its start. The thumb follows the position as
+// often as it moves by a pixel, the times once a second.
 Column {
     id: root
 
@@ -16,7 +17,8 @@ Column {
         id: slider
         objectName: "seekSlider"
 
-        readonly property real shown: root.duration > 0 ? Math.min(root.position, root.duration) : 0
+        readonly property real shown: root.duration > 0 ? Math.min(Math.max(0, Player.seekBarPosition),
+                                                                   root.duration) : 0
 
         width: root.width
         leftPadding: AppTheme.smallGap
@@ -38,6 +40,13 @@ Column {
             property: "value"
             value: slider.shown
         }
+    }
+
+    Binding {
+        target: Player
+        property: "seekBarWidth"
+        value: slider.availableWidth
+        when: root.visible
     }
 
     Item {
