@@ -481,6 +481,13 @@ void ArchiveApiTest::filesToChapters_data()
         << QByteArray(R"([{"name":"p.mp3","format":"VBR MP3","original":"q.mp3"},)"
                       R"({"name":"q.mp3","format":"VBR MP3","original":"p.mp3"}])")
         << QStringList{"id-0|p|p.mp3|-|1", "id-1|q|q.mp3|-|2"};
+    QTest::newRow("copies without an original, named after their track")
+        << QByteArray(R"([{"name":"a.mp3","format":"VBR MP3","length":"95.5"},)"
+                      R"({"name":"a_128kb.mp3","format":"128Kbps MP3"},)"
+                      R"({"name":"a_64kb.mp3","format":"64Kbps MP3","length":"01:35"},)"
+                      R"({"name":"b_128kb.mp3","format":"128Kbps MP3"},{"name":"b.mp3","format":"VBR MP3"},)"
+                      R"({"name":"c_64kb.mp3","format":"64Kbps MP3"}])")
+        << QStringList{"id-0|a|a_64kb.mp3|95|1", "id-1|b|b_128kb.mp3|-|2", "id-2|c|c_64kb.mp3|-|3"};
     QTest::newRow("files without an original are tracks of their own")
         << QByteArray(R"([{"name":"2.mp3","format":"32Kbps MP3"},{"name":"1.mp3"},{"name":"x.m4b"}])")
         << QStringList{"id-0|1|1.mp3|-|1", "id-1|2|2.mp3|-|2"};

@@ -134,13 +134,20 @@ std::optional<QString> ownTitle(const Json& file)
 
 // The file `entry` was made from, through derivatives of derivatives; the entry itself when it is an
 // original, or when the answer's originals go round in a loop. An "original" naming a file the item
-// does not list still names that file.
+// does not list still names that file. A copy that names no original but is named as a rendition of
+// a listed track ("a_64kb.mp3" beside "a.mp3") counts as made from it.
 QString originalName(const FileEntry& entry, const QHash<QString, const FileEntry*>& byName)
 {
+    static const QRegularExpression rendition(QStringLiteral("^(.+)_(?:64|128)kb\\.mp3\\z"));
     QString name = entry.name;
     QSet<QString> seen{name};
     for (const FileEntry* at = &entry; at; at = byName.value(name)) {
-        const std::optional<QString> from = optionalString(*at->object, "original");
+        std::optional<QString> from = optionalString(*at->object, "original");
+        if (!from) {
+            const QRegularExpressionMatch match = rendition.match(name);
+            if (match.hasMatch() && byName.contains(match.captured(1) + QStringLiteral(".mp3")))
+                from = match.captured(1) + QStringLiteral(".mp3");
+        }
         if (!from || from->isEmpty() || *from == name)
             break;
         if (seen.contains(*from))
