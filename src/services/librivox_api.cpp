@@ -59,7 +59,7 @@ QString plainText(const QString& html)
     static const QString blocks = QStringLiteral(
         "(?:p|div|li|h[1-6]|blockquote|pre|ul|ol|dl|dt|dd|center|address|section|article|header|footer)");
     static const QRegularExpression blockEnd(
-        QStringLiteral("(</\\s*%1\\s*>)(?=\\s*(?:[^<\\s]|<(?![/!]|(?:%1|br|hr)\\b)))").arg(blocks),
+        QStringLiteral("(</%1\\s*>)(?=\\s*(?:[^<\\s]|<(?![/!]|(?:%1|br|hr)\\b)))").arg(blocks),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression spaceAtLineEdge(QStringLiteral("[ \\t]*\\n[ \\t]*"));
     QString text = QString(html).replace(looseBracket, QStringLiteral("&lt;"));
