@@ -48,6 +48,17 @@ QStringList describe(const ChapterList& chapters, const QString& identifier, QSt
     return lines;
 }
 
+// One entry of an item's "files" as the Archive writes it; empty members are left out.
+Json archiveFile(const char* name, const char* source, const char* format, const char* original = "",
+                 const char* length = "", const char* title = "")
+{
+    Json entry{{"name", name}, {"source", source}, {"format", format}};
+    for (const auto& [key, value] : {std::pair{"original", original}, {"length", length}, {"title", title}})
+        if (*value)
+            entry[key] = value;
+    return entry;
+}
+
 } // namespace
 
 // Test bodies are defined below the class: moc misreads raw strings inside a class body.
@@ -88,6 +99,8 @@ private slots:
     void cleanFileName();
     void lengthSeconds_data();
     void lengthSeconds();
+    void irregularItems_data();
+    void irregularItems();
     void realItemsGiveOneChapterPerTrack_data();
     void realItemsGiveOneChapterPerTrack();
     void coverChoice_data();
@@ -303,6 +316,9 @@ void ArchiveApiTest::malformedAnswersFailTheWholeCall_data()
     QTest::newRow("files: length a number")
         << "files" << QByteArray(R"({"files":[{"name":"a.mp3","length":95}]})")
         << "\"length\" debe ser un texto o null";
+    QTest::newRow("files: original a number")
+        << "files" << QByteArray(R"({"files":[{"name":"a_64kb.mp3","format":"64Kbps MP3","original":3}]})")
+        << "\"original\" debe ser un texto o null";
     QTest::newRow("cover: not JSON") << "cover" << QByteArray("") << notJson;
     QTest::newRow("cover: keyed by name (old details form)")
         << "cover" << fixture("details-json-es-lazarillo_0912_librivox.json") << filesList;
@@ -424,21 +440,55 @@ void ArchiveApiTest::filesToChapters_data()
     QTest::newRow("format mentions mp3, any name")
         << QByteArray(R"([{"name":"track.bin","format":"mp3 audio"}])")
         << QStringList{"id-0|track.bin|track.bin|-|1"};
-    QTest::newRow("64Kbps rendition chosen")
+    QTest::newRow("a track plays by its 64 kb copy")
         << QByteArray(
-               R"([{"name":"a.mp3","format":"VBR MP3","length":"95.5"},)"
-               R"({"name":"a_128kb.mp3","format":"128Kbps MP3","length":"95.4"},)"
-               R"({"name":"a_64kb.mp3","format":"64Kbps MP3","length":"01:35"},)"
-               R"({"name":"b.mp3","format":"VBR MP3"},{"name":"b_64kb.mp3","format":"64Kbps MP3","length":"71:37"}])")
+               R"([{"name":"a.mp3","source":"original","format":"VBR MP3","length":"95.5"},)"
+               R"({"name":"a_128kb.mp3","source":"derivative","format":"128Kbps MP3","original":"a.mp3"},)"
+               R"({"name":"a_64kb.mp3","source":"derivative","format":"64Kbps MP3","original":"a.mp3","length":"01:35"},)"
+               R"({"name":"b.mp3","source":"original","format":"VBR MP3"},)"
+               R"({"name":"b_64kb.mp3","source":"derivative","format":"64Kbps MP3","original":"b.mp3","length":"71:37"}])")
         << QStringList{"id-0|a|a_64kb.mp3|95|1", "id-1|b|b_64kb.mp3|4297|2"};
-    QTest::newRow("then VBR") << QByteArray(R"([{"name":"a_128kb.mp3","format":"128Kbps MP3"},)"
-                                            R"({"name":"a.mp3","format":"VBR MP3","length":"1319.7"}])")
-                              << QStringList{"id-0|a|a.mp3|1319|1"};
-    QTest::newRow("then 128Kbps")
-        << QByteArray(R"([{"name":"x_128kb.mp3","format":"128Kbps MP3"},)"
-                      R"({"name":"x.ogg","format":"Ogg Vorbis"},{"name":"y.mp3","format":"MP3"}])")
-        << QStringList{"id-0|x|x_128kb.mp3|-|1"};
-    QTest::newRow("then every other MP3")
+    QTest::newRow("else by another MP3 made from it, with the original's length")
+        << QByteArray(
+               R"([{"name":"a_128kb.mp3","source":"derivative","format":"128Kbps MP3","original":"a.mp3"},)"
+               R"({"name":"a.mp3","source":"original","format":"VBR MP3","length":"1319.7"},)"
+               R"({"name":"a.ogg","source":"derivative","format":"Ogg Vorbis","original":"a.mp3"}])")
+        << QStringList{"id-0|a|a_128kb.mp3|1319|1"};
+    QTest::newRow("else by itself")
+        << QByteArray(R"([{"name":"x.mp3","source":"original","format":"128Kbps MP3","length":"12"},)"
+                      R"({"name":"x.ogg","source":"derivative","format":"Ogg Vorbis","original":"x.mp3"},)"
+                      R"({"name":"x.png","source":"derivative","format":"PNG","original":"x.ogg"}])")
+        << QStringList{"id-0|x|x.mp3|12|1"};
+    QTest::newRow("a copy of a copy belongs to the first original")
+        << QByteArray(
+               R"([{"name":"t.flac","source":"original","format":"Flac"},)"
+               R"({"name":"t.mp3","source":"derivative","format":"VBR MP3","original":"t.flac"},)"
+               R"({"name":"t_64kb.mp3","source":"derivative","format":"64Kbps MP3","original":"t.mp3"}])")
+        << QStringList{"id-0|t|t_64kb.mp3|-|1"};
+    QTest::newRow("an original the item does not list")
+        << QByteArray(
+               R"([{"name":"b.mp3","source":"original","format":"VBR MP3"},)"
+               R"({"name":"a_64kb.mp3","source":"derivative","format":"64Kbps MP3","original":"a.wav"}])")
+        << QStringList{"id-0|a|a_64kb.mp3|-|1", "id-1|b|b.mp3|-|2"};
+    // By the copies' names "a0.mp3" would come before "a_64kb.mp3".
+    QTest::newRow("tracks in the order of their originals")
+        << QByteArray(
+               R"([{"name":"a0.mp3","source":"original","format":"VBR MP3"},)"
+               R"({"name":"a.mp3","source":"original","format":"VBR MP3"},)"
+               R"({"name":"a_64kb.mp3","source":"derivative","format":"64Kbps MP3","original":"a.mp3"}])")
+        << QStringList{"id-0|a|a_64kb.mp3|-|1", "id-1|a0|a0.mp3|-|2"};
+    QTest::newRow("a loop of originals ends")
+        << QByteArray(R"([{"name":"p.mp3","format":"VBR MP3","original":"q.mp3"},)"
+                      R"({"name":"q.mp3","format":"VBR MP3","original":"p.mp3"}])")
+        << QStringList{"id-0|p|p.mp3|-|1", "id-1|q|q.mp3|-|2"};
+    QTest::newRow("copies without an original, named after their track")
+        << QByteArray(R"([{"name":"a.mp3","format":"VBR MP3","length":"95.5"},)"
+                      R"({"name":"a_128kb.mp3","format":"128Kbps MP3"},)"
+                      R"({"name":"a_64kb.mp3","format":"64Kbps MP3","length":"01:35"},)"
+                      R"({"name":"b_128kb.mp3","format":"128Kbps MP3"},{"name":"b.mp3","format":"VBR MP3"},)"
+                      R"({"name":"c_64kb.mp3","format":"64Kbps MP3"}])")
+        << QStringList{"id-0|a|a_64kb.mp3|95|1", "id-1|b|b_128kb.mp3|-|2", "id-2|c|c_64kb.mp3|-|3"};
+    QTest::newRow("files without an original are tracks of their own")
         << QByteArray(R"([{"name":"2.mp3","format":"32Kbps MP3"},{"name":"1.mp3"},{"name":"x.m4b"}])")
         << QStringList{"id-0|1|1.mp3|-|1", "id-1|2|2.mp3|-|2"};
     QTest::newRow("archives and playlists are never chapters")
@@ -552,6 +602,97 @@ void ArchiveApiTest::lengthSeconds()
     QFETCH(qint64, seconds);
     const auto parsed = ArchiveApi::lengthSeconds(length);
     QCOMPARE(parsed.value_or(-1), seconds);
+}
+
+void ArchiveApiTest::irregularItems_data()
+{
+    QTest::addColumn<QByteArray>("metadata");
+    QTest::addColumn<QStringList>("expected");
+    const auto answer = [](const Json& files) {
+        return QByteArray::fromStdString(
+            Json{{"files", files}, {"metadata", {{"mediatype", "audio"}}}}.dump());
+    };
+
+    // Six tracks uploaded as VBR MP3; the Archive made 64 kb copies of three of them and a 128 kb
+    // copy of one more.
+    Json some = Json::array();
+    for (int n = 1; n <= 6; ++n) {
+        const std::string stem = "viaje_0" + std::to_string(n);
+        const std::string original = stem + ".mp3";
+        const std::string title = "0" + std::to_string(n) + " - Jornada " + std::to_string(n);
+        some.push_back(archiveFile(original.c_str(), "original", "VBR MP3", "",
+                                   (std::to_string(600 + n) + ".48").c_str(), title.c_str()));
+        if (n == 1 || n == 3 || n == 6)
+            some.push_back(archiveFile((stem + "_64kb.mp3").c_str(), "derivative", "64Kbps MP3",
+                                       original.c_str(), ("10:0" + std::to_string(n)).c_str(),
+                                       title.c_str()));
+        if (n == 2)
+            some.push_back(
+                archiveFile((stem + "_128kb.mp3").c_str(), "derivative", "128Kbps MP3", original.c_str()));
+        some.push_back(
+            archiveFile((stem + ".ogg").c_str(), "derivative", "Ogg Vorbis", original.c_str(), "600.1"));
+        some.push_back(archiveFile((stem + ".png").c_str(), "derivative", "PNG", (stem + ".ogg").c_str()));
+    }
+    some.push_back(archiveFile("viaje_librivox_64kb_mp3.zip", "derivative", "64Kbps MP3 ZIP",
+                               "viaje_06_64kb.mp3", "1806.12"));
+    some.push_back(archiveFile("viaje_librivox_64kb.m3u", "derivative", "64Kbps M3U", "viaje_06_64kb.mp3"));
+    QTest::newRow("only some tracks have a 64 kb copy")
+        << answer(some) << QStringList{"item-0|01 - Jornada 1|viaje_01_64kb.mp3|601|1",
+                                       "item-1|02 - Jornada 2|viaje_02_128kb.mp3|602|2",
+                                       "item-2|03 - Jornada 3|viaje_03_64kb.mp3|603|3",
+                                       "item-3|04 - Jornada 4|viaje_04.mp3|604|4",
+                                       "item-4|05 - Jornada 5|viaje_05.mp3|605|5",
+                                       "item-5|06 - Jornada 6|viaje_06_64kb.mp3|606|6"};
+
+    // The whole-book MP3 made from the .m4b sorts first and carries the last track's title.
+    QTest::newRow("a whole-book MP3 made from the item's .m4b")
+        << answer(Json::array(
+               {archiveFile("Cuentos_librivox.m4b", "original", "LibriVox Apple Audiobook"),
+                archiveFile("Cuentos_librivox_64kb.mp3", "derivative", "64Kbps MP3", "Cuentos_librivox.m4b",
+                            "102:31", "03 - El último"),
+                archiveFile("cuento_01.mp3", "original", "128Kbps MP3", "", "2050.11", "01 - El primero"),
+                archiveFile("cuento_01_64kb.mp3", "derivative", "64Kbps MP3", "cuento_01.mp3", "34:10",
+                            "01 - El primero"),
+                archiveFile("cuento_02.mp3", "original", "128Kbps MP3", "", "2050.2", "02 - El segundo"),
+                archiveFile("cuento_02_64kb.mp3", "derivative", "64Kbps MP3", "cuento_02.mp3", "34:10",
+                            "02 - El segundo"),
+                archiveFile("cuento_03.mp3", "original", "128Kbps MP3", "", "2051.3", "03 - El último"),
+                archiveFile("cuento_03_64kb.mp3", "derivative", "64Kbps MP3", "cuento_03.mp3", "34:11",
+                            "03 - El último"),
+                archiveFile("Cuentos_librivox.png", "derivative", "PNG", "Cuentos_librivox.m4b")}))
+        << QStringList{"item-0|01 - El primero|cuento_01_64kb.mp3|2050|1",
+                       "item-1|02 - El segundo|cuento_02_64kb.mp3|2050|2",
+                       "item-2|03 - El último|cuento_03_64kb.mp3|2051|3"};
+
+    QTest::newRow("two 64 kb copies of one track")
+        << answer(Json::array(
+               {archiveFile("parte_01.mp3", "original", "128Kbps MP3", "", "61.5"),
+                archiveFile("parte_01_64kb.mp3", "derivative", "64Kbps MP3", "parte_01.mp3", "01:01"),
+                archiveFile("parte_02.mp3", "original", "128Kbps MP3", "", "62.5"),
+                archiveFile("parte_02_64kb_1.mp3", "derivative", "64Kbps MP3", "parte_02.mp3", "01:03"),
+                archiveFile("parte_02_64kb.mp3", "derivative", "64Kbps MP3", "parte_02.mp3", "01:02"),
+                archiveFile("parte_03.mp3", "original", "128Kbps MP3", "", "63.5"),
+                archiveFile("parte_03_64kb.mp3", "derivative", "64Kbps MP3", "parte_03.mp3", "01:03")}))
+        << QStringList{"item-0|parte 01|parte_01_64kb.mp3|61|1", "item-1|parte 02|parte_02_64kb.mp3|62|2",
+                       "item-2|parte 03|parte_03_64kb.mp3|63|3"};
+
+    // Without tracks the whole book plays, as the .m4b that holds its chapter marks.
+    QTest::newRow("only a whole book")
+        << answer(
+               Json::array({archiveFile("libro_64kb.mp3", "derivative", "64Kbps MP3", "libro.m4b", "102:31"),
+                            archiveFile("libro.m4b", "original", "LibriVox Apple Audiobook"),
+                            archiveFile("libro.ogg", "derivative", "Ogg Vorbis", "libro.m4b")}))
+        << QStringList{"item-0|libro|libro.m4b|-|1"};
+}
+
+// Item shapes where real LibriVox items are irregular, read by the client from the loopback server.
+void ArchiveApiTest::irregularItems()
+{
+    QFETCH(QByteArray, metadata);
+    QFETCH(QStringList, expected);
+    server->route("/metadata/item", TestResponse::json(metadata));
+    const ChapterList chapters = syncWait(api->getAudioFiles(QStringLiteral("item")), 10s);
+    QCOMPARE(describe(chapters, QStringLiteral("item"), base() + "/download/item/"), expected);
 }
 
 void ArchiveApiTest::realItemsGiveOneChapterPerTrack_data()

@@ -382,6 +382,22 @@ void LibrivoxApiTest::bookMapping_data()
     QTest::newRow("description with brackets that open no tag")
         << QByteArray(R"({"id":"1","description":" a < b, 1<2, c <b>d</b> "})") << "description"
         << QByteArray(R"("a < b, 1<2, c d")");
+    QTest::newRow("description line breaks a browser reads")
+        << QByteArray(R"({"id":"1","description":"a</br>b<br/ >c<BR>d<br />e<br clear='all'>f</br >g"})")
+        << "description" << QByteArray(R"("a\nb\nc\nd\ne\nf\ng")");
+    QTest::newRow("description text after a block never opened")
+        << QByteArray(R"json({"id":"1","description":"Poemas en francés.</p>(Resumen de Ana)"})json")
+        << "description" << QByteArray(R"json("Poemas en francés.\n(Resumen de Ana)")json");
+    QTest::newRow("description text after other blocks")
+        << QByteArray(R"({"id":"1","description":"<div>Uno</div>dos<ul><li>tres</li><li>cuatro</li></ul>)"
+                      R"(cinco<h3>seis</h3><b>siete</b></DIV>ocho"})")
+        << "description" << QByteArray(R"("Uno\ndos\ntres\ncuatro\ncinco\nseis\nsiete\nocho")");
+    QTest::newRow("description tags that only start like a break")
+        << QByteArray(R"({"id":"1","description":"vi<brown>da</p></div><bdi>sola</bdi>"})") << "description"
+        << QByteArray(R"("vida\nsola")");
+    QTest::newRow("description spaces at line edges")
+        << QByteArray(R"({"id":"1","description":"<p>Uno </p> \n <p> dos<br> tres</p>"})") << "description"
+        << QByteArray(R"("Uno\ndos\ntres")");
     QTest::newRow("description null")
         << QByteArray(R"({"id":"1","description":null})") << "description" << QByteArray(R"("")");
     QTest::newRow("description missing")

@@ -7,6 +7,7 @@
 #include "records/audiobook.h"
 #include "records/playback_progress.h"
 #include "services/audio_service.h"
+#include "services/librivox_api.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
@@ -364,6 +365,62 @@ private slots:
         QCOMPARE(app.app().audioPlayerService().chapters().size(), 2);
         QCOMPARE(library.server.requestsTo("/metadata/marianela_librivox").size(), 1);
         QVERIFY(library.server.requestsTo("/api/feed/audiotracks").isEmpty());
+    }
+
+    void aCatalogueBookShowsItsItemsTracksAndTime_data()
+    {
+        QTest::addColumn<QString>("totalTime"); // LibriVox's "totaltime"
+        QTest::addColumn<QString>("metadata");
+        QTest::newRow("a time of its own") << "1:50:00"
+                                           << "Español · 1:50:00";
+        QTest::newRow("empty") << ""
+                               << "Español · 1:42:31";
+        QTest::newRow("zero") << "00:00:00"
+                              << "Español · 1:42:31";
+        QTest::newRow("a decimal") << "25.35"
+                                   << "Español · 1:42:31";
+    }
+
+    // A LibriVox book read by the client whose Archive item also holds the whole book: its page lists
+    // the tracks alone, its time adds up the tracks, and its description keeps its lines.
+    void aCatalogueBookShowsItsItemsTracksAndTime()
+    {
+        QFETCH(QString, totalTime);
+        QFETCH(QString, metadata);
+        Library library;
+        library.server.route("/metadata/cuentos_1201_librivox", TestResponse::json(R"({"files":[
+            {"name":"Cuentos_1201.m4b","source":"original","format":"LibriVox Apple Audiobook"},
+            {"name":"Cuentos_1201_64kb.mp3","source":"derivative","format":"64Kbps MP3",
+             "original":"Cuentos_1201.m4b","length":"102:31","title":"03 - El último"},
+            {"name":"cuento_01.mp3","source":"original","format":"128Kbps MP3","length":"2050.1"},
+            {"name":"cuento_01_64kb.mp3","source":"derivative","format":"64Kbps MP3",
+             "original":"cuento_01.mp3","length":"34:10","title":"01 - El primero"},
+            {"name":"cuento_02.mp3","source":"original","format":"128Kbps MP3","length":"2050.2"},
+            {"name":"cuento_03.mp3","source":"original","format":"128Kbps MP3","length":"2051.3",
+             "title":"03 - El último"},
+            {"name":"cuento_03_64kb.mp3","source":"derivative","format":"64Kbps MP3",
+             "original":"cuento_03.mp3","length":"34:11"}]})"));
+        const nlohmann::json answer{
+            {"id", "4402"},
+            {"title", "Cuentos"},
+            {"language", "Spanish"},
+            {"totaltime", totalTime.toStdString()},
+            {"url_iarchive", "https://archive.org/details/cuentos_1201_librivox"},
+            {"description", "<p>Cuentos de la tierra.</br>Tres en total.</p>(Resumen de Ana)"}};
+        QmlTestApp app(library.server.baseUrl());
+        QVERIFY2(app.load(phone), qPrintable(app.errorText()));
+        openBook(app, audiobookFromLibrivoxJson(answer));
+
+        QVERIFY(QmlTestApp::waitFor([&] { return rowsIn(app.find("detailChapters")).size() == 3; }, 30000));
+        QStringList titles;
+        for (QQuickItem* row : rowsIn(app.find("detailChapters")))
+            titles << textOf(QmlTestApp::findIn(row, "chapterTitle"));
+        QCOMPARE(titles, (QStringList{"01 - El primero", "cuento 02", "03 - El último"}));
+        QVERIFY2(QmlTestApp::waitFor([&] { return textOf(app.find("detailMetadata")) == metadata; }, 30000),
+                 qPrintable(textOf(app.find("detailMetadata"))));
+        QCOMPARE(textOf(app.find("detailDescription")),
+                 QStringLiteral("Cuentos de la tierra.\nTres en total.\n(Resumen de Ana)"));
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 
     void playResumesAndChapterTapStartsAtZero()

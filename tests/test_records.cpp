@@ -435,31 +435,48 @@ void RecordsTest::languageNamesInSpanish()
 
 void RecordsTest::durationText_data()
 {
+    QTest::addColumn<QString>("id");
     QTest::addColumn<std::optional<QString>>("formatted");
     QTest::addColumn<std::optional<qint64>>("seconds");
     QTest::addColumn<QString>("shown");
     using Text = std::optional<QString>;
     using Seconds = std::optional<qint64>;
-    QTest::newRow("catalogue text wins") << Text(QStringLiteral("7:12:05")) << Seconds(5) << "7:12:05";
-    QTest::newRow("seconds only") << Text() << Seconds(5944) << "1:39:04";
-    QTest::newRow("under an hour") << Text() << Seconds(1346) << "0:22:26";
-    QTest::newRow("over a day") << Text() << Seconds(90061) << "25:01:01";
-    QTest::newRow("zero") << Text() << Seconds(0) << "0:00:00";
-    QTest::newRow("neither") << Text() << Seconds() << "";
+    QTest::newRow("catalogue text wins") << "1" << Text(QStringLiteral("7:12:05")) << Seconds(5) << "7:12:05";
+    QTest::newRow("two-digit hours") << "1" << Text(QStringLiteral("00:33:18")) << Seconds() << "00:33:18";
+    QTest::newRow("seconds only") << "1" << Text() << Seconds(5944) << "1:39:04";
+    QTest::newRow("under an hour") << "1" << Text() << Seconds(1346) << "0:22:26";
+    QTest::newRow("over a day") << "1" << Text() << Seconds(90061) << "25:01:01";
+    QTest::newRow("zero seconds") << "1" << Text() << Seconds(0) << "";
+    QTest::newRow("neither") << "1" << Text() << Seconds() << "";
+    // LibriVox texts that are no length give way to the seconds, the catalogue's or the enrichment's.
+    QTest::newRow("empty text") << "1" << Text(QString()) << Seconds(6151) << "1:42:31";
+    QTest::newRow("zero text") << "1" << Text(QStringLiteral("00:00:00")) << Seconds(1346) << "0:22:26";
+    QTest::newRow("zero text, one-digit hours") << "1" << Text(QStringLiteral("0:00:00")) << Seconds() << "";
+    QTest::newRow("decimal text") << "1" << Text(QStringLiteral("25.35")) << Seconds(25) << "0:00:25";
+    QTest::newRow("minutes and seconds only")
+        << "1" << Text(QStringLiteral("22:26")) << Seconds(1346) << "0:22:26";
+    QTest::newRow("minutes past 59") << "1" << Text(QStringLiteral("1:75:00")) << Seconds() << "";
+    QTest::newRow("spaces around") << "1" << Text(QStringLiteral(" 1:02:03")) << Seconds(3723) << "1:02:03";
+    QTest::newRow("text that is no length, no seconds")
+        << "1" << Text(QStringLiteral("25.35")) << Seconds() << "";
+    // A device book's text is its file count.
+    QTest::newRow("device book") << "local_3" << Text(QStringLiteral("8 archivos")) << Seconds(60)
+                                 << "8 archivos";
 }
 
 void RecordsTest::durationText()
 {
+    QFETCH(QString, id);
     QFETCH(std::optional<QString>, formatted);
     QFETCH(std::optional<qint64>, seconds);
     QFETCH(QString, shown);
     Audiobook fields;
-    fields.id = QStringLiteral("1");
+    fields.id = id;
     fields.totalTimeFormatted = formatted;
     fields.totalTimeSecs = seconds;
     const Book book(makeAudiobook(fields));
     QCOMPARE(book.durationText(), shown);
-    QCOMPARE(book.hasDuration(), formatted || seconds);
+    QCOMPARE(book.hasDuration(), !shown.isEmpty());
 }
 
 void RecordsTest::categoryTable()

@@ -50,15 +50,16 @@ public:
     bool hasCover() const { return m_record && m_record->coverUrl.has_value(); }
     QString totalTimeFormatted() const { return textOf(&Audiobook::totalTimeFormatted); }
     bool hasTotalTimeFormatted() const { return m_record && m_record->totalTimeFormatted.has_value(); }
-    // The catalogue's own text of the total time, else the total seconds written the same way.
+    // The catalogue's own text of the total time, else the total seconds written the same way. A
+    // catalogue text that is no length gives way to the seconds; a device book's text is its file
+    // count.
     QString durationText() const
     {
-        if (hasTotalTimeFormatted())
+        if (hasShownText())
             return totalTimeFormatted();
-        return m_record && m_record->totalTimeSecs ? formatClockDuration(*m_record->totalTimeSecs)
-                                                   : QString();
+        return hasSeconds() ? formatClockDuration(*m_record->totalTimeSecs) : QString();
     }
-    bool hasDuration() const { return hasTotalTimeFormatted() || (m_record && m_record->totalTimeSecs); }
+    bool hasDuration() const { return hasShownText() || hasSeconds(); }
     bool isLocal() const { return m_record && m_record->isLocal(); }
 
     Q_INVOKABLE bool same(const Book& other) const { return m_record == other.m_record; }
@@ -66,6 +67,13 @@ public:
     bool operator==(const Book& other) const { return m_record == other.m_record; }
 
 private:
+    bool hasShownText() const
+    {
+        return hasTotalTimeFormatted() &&
+               (m_record->isLocal() || isClockDurationText(*m_record->totalTimeFormatted));
+    }
+    bool hasSeconds() const { return m_record && m_record->totalTimeSecs.value_or(0) >= 1; }
+
     QString textOf(std::optional<QString> Audiobook::*field) const
     {
         return m_record ? ((*m_record).*field).value_or(QString()) : QString();

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -42,6 +43,13 @@ QString formatClock(qint64 milliseconds)
 QString formatClockDuration(qint64 seconds)
 {
     return hoursMinutesSeconds(qMax<qint64>(seconds, 0));
+}
+
+bool isClockDurationText(const QString& text)
+{
+    static const QRegularExpression clock(QStringLiteral("^[0-9]+:[0-5][0-9]:[0-5][0-9]\\z"));
+    static const QRegularExpression zero(QStringLiteral("^[0:]*\\z"));
+    return clock.match(text).hasMatch() && !zero.match(text).hasMatch();
 }
 
 QString formatSpeed(double speed)

@@ -18,6 +18,10 @@ QString formatClock(qint64 milliseconds);
 // seconds of two digits ("1:39:04", "0:22:26"). Negative lengths read as zero.
 QString formatClockDuration(qint64 seconds);
 
+// Whether a catalogue's total time reads as hours, minutes and seconds of some length ("7:12:05",
+// "00:33:18"): LibriVox also sends "", "00:00:00" and "25.35".
+bool isClockDurationText(const QString& text);
+
 // A playback speed with at most two decimals and no trailing zeros, followed by "×" ("1×", "1,25×").
 QString formatSpeed(double speed);
 

@@ -5,9 +5,11 @@
 #include "services/catalog_answer.h"
 #include "services/http_client.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <map>
 
 using namespace json_fields;
 using catalog_answer::optionalArray;
@@ -92,18 +94,10 @@ bool isMp3(const FileEntry& entry)
     return entry.format.contains(QLatin1String("mp3"), Qt::CaseInsensitive) || entry.name.endsWith(".mp3");
 }
 
-// The track files of one rendition: the Archive keeps each chapter in several bit rates.
-QList<FileEntry> oneRendition(const QList<FileEntry>& mp3s)
+bool isWholeBook(const FileEntry& entry)
 {
-    for (const char* format : {"64Kbps MP3", "VBR MP3", "128Kbps MP3"}) {
-        QList<FileEntry> kept;
-        for (const FileEntry& entry : mp3s)
-            if (entry.format.trimmed().compare(QLatin1String(format), Qt::CaseInsensitive) == 0)
-                kept.append(entry);
-        if (!kept.isEmpty())
-            return kept;
-    }
-    return mp3s;
+    return endsWithAnyCase(entry.name, ".m4b") ||
+           entry.format.contains(QLatin1String("m4b"), Qt::CaseInsensitive);
 }
 
 std::optional<qint64> digits(const QString& text)
@@ -136,6 +130,52 @@ std::optional<QString> ownTitle(const Json& file)
         return std::nullopt;
     const QString trimmed = toQString(title->get_ref<const std::string&>()).trimmed();
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+// The file `entry` was made from, through derivatives of derivatives; the entry itself when it is an
+// original, or when the answer's originals go round in a loop. An "original" naming a file the item
+// does not list still names that file. A copy that names no original but is named as a rendition of
+// a listed track ("a_64kb.mp3" beside "a.mp3") counts as made from it.
+QString originalName(const FileEntry& entry, const QHash<QString, const FileEntry*>& byName)
+{
+    static const QRegularExpression rendition(QStringLiteral("^(.+)_(?:64|128)kb\\.mp3\\z"));
+    QString name = entry.name;
+    QSet<QString> seen{name};
+    for (const FileEntry* at = &entry; at; at = byName.value(name)) {
+        std::optional<QString> from = optionalString(*at->object, "original");
+        if (!from) {
+            const QRegularExpressionMatch match = rendition.match(name);
+            if (match.hasMatch() && byName.contains(match.captured(1) + QStringLiteral(".mp3")))
+                from = match.captured(1) + QStringLiteral(".mp3");
+        }
+        if (!from || from->isEmpty() || *from == name)
+            break;
+        if (seen.contains(*from))
+            return entry.name;
+        seen.insert(*from);
+        name = *from;
+    }
+    return name;
+}
+
+// How well a file plays its original (lower is better): a track by its 64 kb MP3, else by another
+// MP3 made from it, else by itself; a whole-book .m4b by itself, which keeps its chapter marks.
+int playRank(const FileEntry& file, const QString& original, bool wholeBook)
+{
+    if (file.name == original)
+        return wholeBook ? 0 : 3;
+    if (file.format.trimmed().compare(QLatin1String("64Kbps MP3"), Qt::CaseInsensitive) == 0)
+        return 1;
+    return isMp3(file) ? 2 : 4;
+}
+
+// Between two copies of one kind, the one named closest to its original: the shorter name, then
+// plain code-point order.
+bool namedBefore(const FileEntry& a, const FileEntry& b)
+{
+    const std::string& left = a.object->at("name").get_ref<const std::string&>();
+    const std::string& right = b.object->at("name").get_ref<const std::string&>();
+    return left.size() != right.size() ? left.size() < right.size() : left < right;
 }
 
 QList<AudiobookPtr> docsOf(const HttpResponse& response)
@@ -204,9 +244,22 @@ std::optional<qint64> ArchiveApi::lengthSeconds(const QString& length)
 ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString& identifier,
                                      const QUrl& baseUrl)
 {
-    QList<FileEntry> mp3s;
-    QList<FileEntry> m4bs;
-    for (const FileEntry& entry : fileEntries(files)) {
+    const QList<FileEntry> entries = fileEntries(files);
+    QHash<QString, const FileEntry*> byName;
+    for (const FileEntry& entry : entries)
+        if (entry.named)
+            byName.insert(entry.name, &entry);
+
+    // One chapter per uploaded original, whichever of its renditions plays it. Keys are UTF-8, so
+    // the map walks the originals in plain code-point order of their names.
+    struct Track {
+        const FileEntry* file;
+        const FileEntry* original; // null when the item does not list it
+        int rank;
+        bool isTrack;
+    };
+    std::map<std::string, Track> tracks;
+    for (const FileEntry& entry : entries) {
         const QString format = entry.format.toLower();
         const bool passes = entry.name.endsWith(QLatin1String(".mp3")) ||
                             entry.name.endsWith(QLatin1String(".m4b")) ||
@@ -216,25 +269,41 @@ ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString&
         if (!entry.named)
             throw Failure::of(Failure::Kind::MalformedAnswer,
                               QStringLiteral("un archivo de audio no tiene \"name\""));
-        (isMp3(entry) ? mp3s : m4bs).append(entry);
+        const QString original = originalName(entry, byName);
+        const FileEntry* listed = byName.value(original);
+        const FileEntry source = listed ? *listed : FileEntry{nullptr, original, QString(), true};
+        const bool wholeBook = isWholeBook(source);
+        const int rank = playRank(entry, original, wholeBook);
+        const auto [at, added] = tracks.try_emplace(
+            toStd(original), Track{&entry, listed, rank, !wholeBook && !isBundle(source) && isAudio(source)});
+        Track& track = at->second;
+        if (!added && (rank < track.rank || (rank == track.rank && namedBefore(entry, *track.file)))) {
+            track.file = &entry;
+            track.rank = rank;
+        }
     }
 
-    // A whole-book .m4b repeats the tracks; it is played only when the item has no MP3 tracks.
-    QList<FileEntry> kept = mp3s.isEmpty() ? m4bs : oneRendition(mp3s);
-    // Plain code-point order: UTF-8 bytes compare in the same order as code points.
-    std::stable_sort(kept.begin(), kept.end(), [](const FileEntry& a, const FileEntry& b) {
-        return a.object->at("name").get_ref<const std::string&>() <
-               b.object->at("name").get_ref<const std::string&>();
-    });
-
+    // What is made from a whole-book file or from anything else that is no track repeats the
+    // tracks; it plays only when the item has no tracks.
+    const bool hasTracks =
+        std::any_of(tracks.begin(), tracks.end(), [](const auto& track) { return track.second.isTrack; });
     ChapterList chapters;
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        const FileEntry& entry = kept[i];
+    for (const auto& [key, track] : tracks) {
+        if (hasTracks && !track.isTrack)
+            continue;
+        const FileEntry& file = *track.file;
+        const qsizetype i = chapters.size();
         Chapter chapter;
         chapter.id = identifier + QLatin1Char('-') + QString::number(i);
-        chapter.title = ownTitle(*entry.object).value_or(ArchiveApi::cleanFileName(entry.name));
-        chapter.audioUrl = fileUrl(baseUrl, identifier, entry.name);
-        if (const auto length = optionalString(*entry.object, "length"))
+        std::optional<QString> title = ownTitle(*file.object);
+        if (!title && track.original)
+            title = ownTitle(*track.original->object);
+        chapter.title = title.value_or(ArchiveApi::cleanFileName(file.name));
+        chapter.audioUrl = fileUrl(baseUrl, identifier, file.name);
+        std::optional<QString> length = optionalString(*file.object, "length");
+        if (!length && track.original)
+            length = optionalString(*track.original->object, "length");
+        if (length)
             chapter.durationSecs = ArchiveApi::lengthSeconds(*length);
         chapter.sectionNumber = i + 1;
         chapters.append(std::move(chapter));

@@ -47,7 +47,8 @@ private:
 
 // One search document as a book; throws Failure on a key of the wrong kind.
 AudiobookPtr audiobookFromArchiveJson(const nlohmann::json& document);
-// An item's "files" value as chapters (the files-to-chapters step), addresses under `baseUrl`.
+// An item's "files" value as chapters, one for each uploaded track in the order of their names,
+// each played by the rendition that suits streaming best; addresses under `baseUrl`.
 ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString& identifier,
                                      const QUrl& baseUrl);
 // The book completed from its item: the item's cover, and the chapters' total length when it comes

@@ -46,13 +46,29 @@ std::optional<qint64> wholeNumber(const Json& object, const char* key)
     return parseDecimalInteger(textForm(*value));
 }
 
-// An HTML fragment as readable text: paragraphs and line breaks as line breaks, entities decoded.
+// An HTML fragment as readable text, its lines where a browser breaks them, entities decoded.
 QString plainText(const QString& html)
 {
     // As in a browser, a "<" that cannot open a tag ("a < b") is text; Qt's reader would start a tag.
     static const QRegularExpression looseBracket(QStringLiteral("<(?![A-Za-z/!?])"));
-    const QString escaped = QString(html).replace(looseBracket, QStringLiteral("&lt;"));
-    return QTextDocumentFragment::fromHtml(escaped).toPlainText().trimmed();
+    // Browsers read "</br>", "<br/ >" and "<br clear=all>" as line breaks; Qt's reader drops them.
+    static const QRegularExpression lineBreak(QStringLiteral("</?br(?:[\\s/][^>]*)?>"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    // Text right after the end of a block starts a line of its own in a browser, even when the
+    // block was never opened ("in French.</p>(Summary by …)"); Qt's reader runs it on.
+    static const QString blocks = QStringLiteral(
+        "(?:p|div|li|h[1-6]|blockquote|pre|ul|ol|dl|dt|dd|center|address|section|article|header|footer)");
+    static const QRegularExpression blockEnd(
+        QStringLiteral("(</%1\\s*>)(?=\\s*(?:[^<\\s]|<(?![/!]|(?:%1|br|hr)\\b)))").arg(blocks),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression spaceAtLineEdge(QStringLiteral("[ \\t]*\\n[ \\t]*"));
+    QString text = QString(html).replace(looseBracket, QStringLiteral("&lt;"));
+    text.replace(lineBreak, QStringLiteral("<br>"));
+    text.replace(blockEnd, QStringLiteral("\\1<p>"));
+    return QTextDocumentFragment::fromHtml(text)
+        .toPlainText()
+        .replace(spaceAtLineEdge, QStringLiteral("\n"))
+        .trimmed();
 }
 
 // Non-empty names from a list of objects, in list order.
