@@ -153,6 +153,14 @@ Failure unsafeId(const QString& id)
                    QStringLiteral("identificador no válido para guardar en disco: \"%1\"").arg(id));
 }
 
+// Whether a name is short enough for a file system to hold as one folder or file name (255 bytes
+// or characters on the common ones), with room for the number a second book's folder gets.
+bool fitsOneName(const QString& name)
+{
+    constexpr qsizetype longest = 255 - 8;
+    return name.size() <= longest && QFile::encodeName(name).size() <= longest;
+}
+
 void makeFolder(const QString& path)
 {
     if (!QDir().mkpath(path))
@@ -302,9 +310,13 @@ QCoro::Task<> DownloadService::downloadBook(AudiobookPtr book, ChapterList chapt
     report();
     if (chapters.isEmpty())
         co_return;
-    // Nothing is listed or created for a book with a chapter whose file could not be named.
+    // Nothing is listed or created for a book whose folder, or one of whose chapters' files, could
+    // not be named.
+    if (!fitsOneName(book->id))
+        throw unsafeId(book->id);
     for (const Chapter& chapter : std::as_const(chapters)) {
-        if (!isSafePathName(chapter.id) || !isSafePathName(chapterFileName(chapter)))
+        const QString fileName = chapterFileName(chapter);
+        if (!isSafePathName(chapter.id) || !isSafePathName(fileName) || !fitsOneName(partialPath(fileName)))
             throw unsafeId(chapter.id);
     }
     // Listed before the first byte, so that a download cut at any point still shows, with what it
