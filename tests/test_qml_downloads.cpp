@@ -96,6 +96,8 @@ struct Screen {
     // Drags a row from near its trailing edge towards its leading edge by most of its width.
     void swipeLeft(QQuickItem* row)
     {
+        // Laid out first: a row placed in a layout's pending pass would move under the drag.
+        app->waitForFrame();
         const QPointF from = row->mapToScene(QPointF(row->width() - 20, row->height() / 2));
         app->drag(from, QPointF(-row->width() * 0.8, 0), 16);
     }
