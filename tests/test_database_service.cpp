@@ -317,7 +317,8 @@ private slots:
         {
             DatabaseService db(root.path());
             RecordStore records(db);
-            syncWait(records.recordChapter({"b", "Marianela", data, "[]", "b", 0}, {"b", "c1", "b/1.mp3"}));
+            syncWait(records.recordChapter({"b", "Marianela", data, "[]", "b", 0},
+                                           StoredChapterFile{"b", "c1", "b/1.mp3"}));
             first = syncWait(records.addBookmark({0, "b", data, 2, "c3", "Tres", 61'000, "", 100}));
             second = syncWait(records.addBookmark({0, "b", data, 0, "c1", "Uno", 5'000, "Nela canta", 200}));
             const qint64 third = syncWait(records.addBookmark({0, "o", data, 1, "x", "Otro", 0, "", 300}));

@@ -69,7 +69,7 @@ struct Fixture {
     std::unique_ptr<DownloadNotifier>
     notifier(std::chrono::milliseconds interval = std::chrono::milliseconds(0))
     {
-        auto made = std::make_unique<DownloadNotifier>(downloads, scanner, notices, interval);
+        auto made = std::make_unique<DownloadNotifier>(downloads, scanner, notices, nullptr, interval);
         made->load();
         return made;
     }
@@ -118,8 +118,9 @@ private slots:
     {
         Fixture f;
         syncWait(f.records.recordChapter({"7", "Marianela", book("7", "Marianela")->toJsonText(), {}, "7"},
-                                         {"7", "1", "7/1.mp3"}));
-        syncWait(f.records.recordChapter({"gone", {}, {}, {}, "gone"}, {"gone", "1", "gone/1.mp3"}));
+                                         StoredChapterFile{"7", "1", "7/1.mp3"}));
+        syncWait(f.records.recordChapter({"gone", {}, {}, {}, "gone"},
+                                         StoredChapterFile{"gone", "1", "gone/1.mp3"}));
         touch(f.dir.filePath("documents/downloads/7/1.mp3"));
         touch(f.profile("Music/Otro/1.mp3"));
         syncWait(f.scanner.scanDevice()); // finds the device's folder, not the downloaded one again
@@ -139,7 +140,7 @@ private slots:
     void damagedRecordsLeaveTheInitialState()
     {
         Fixture f;
-        syncWait(f.records.recordChapter({"7", "t", "{no", {}, "7"}, {"7", "1", "7/1.mp3"}));
+        syncWait(f.records.recordChapter({"7", "t", "{no", {}, "7"}, StoredChapterFile{"7", "1", "7/1.mp3"}));
         touch(f.dir.filePath("documents/downloads/7/1.mp3"));
         auto notifier = f.notifier();
         // The load reads the same records: once they are read here, its failure has happened.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -56,12 +57,12 @@ struct Fixture {
     std::unique_ptr<RecordStore> records;
     std::unique_ptr<DownloadService> service;
 
-    Fixture()
+    explicit Fixture(DownloadLimits limits = {.diskReserve = 0})
     {
         database = std::make_unique<DatabaseService>(dir.filePath("databases"));
         records = std::make_unique<RecordStore>(*database);
-        service =
-            std::make_unique<DownloadService>(*records, network, documents(), std::chrono::milliseconds(500));
+        service = std::make_unique<DownloadService>(*records, network, documents(),
+                                                    std::chrono::milliseconds(500), limits);
     }
 
     QString documents() const { return dir.filePath("documents"); }
@@ -244,7 +245,10 @@ private slots:
         } catch (const Failure& failure) {
             QCOMPARE(failure.kind(), kind);
             QVERIFY2(failure.detail().contains("/c2.mp3"), qPrintable(failure.detail()));
+            QVERIFY2(failure.message().startsWith(QStringLiteral("La descarga de «Niebla» se interrumpió. ")),
+                     qPrintable(failure.message()));
         }
+        QCOMPARE(syncWait(f.service->getIncompleteBookIds()), QStringList{"77"});
         QVERIFY(f.server.requestsTo("/c3.mp3").isEmpty());
         auto stored = f.storedEntries();
         QVERIFY(stored.contains("dl_77_1"));
@@ -298,6 +302,81 @@ private slots:
         QVERIFY(bytes.contains(full.size()));
         stored = f.storedEntries();
         QVERIFY(stored.contains("dl_77_2") && stored.contains("dl_77_3"));
+        QCOMPARE(syncWait(f.service->getIncompleteBookIds()), QStringList());
+    }
+
+    // A body that ends before its declared length is never a whole chapter: the book stays listed as
+    // incomplete, and what arrived is counted.
+    void bodyThatDoesNotMatchItsLengthIsNeverComplete_data()
+    {
+        QTest::addColumn<TestResponse>("answer");
+        const QByteArray body = bodyOf(60000, 'm');
+        TestResponse shorter = audio(body);
+        shorter.declaredLength = body.size() + 5000;
+        TestResponse cut = audio(body);
+        cut.cutAfter = 20000;
+        QTest::newRow("shorter than its Content-Length") << shorter;
+        QTest::newRow("server gone mid-body") << cut;
+    }
+
+    void bodyThatDoesNotMatchItsLengthIsNeverComplete()
+    {
+        QFETCH(TestResponse, answer);
+        Fixture f;
+        f.server.route("/c.mp3", answer);
+        try {
+            syncWait(f.service->downloadBook(bookWithId("40"), {chapterAt("1", f.url("/c.mp3"))}));
+            QFAIL("the download should have failed");
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.message().startsWith(QStringLiteral("La descarga de «Niebla» se interrumpió.")),
+                     qPrintable(failure.message()));
+        }
+        QVERIFY(!QFileInfo::exists(f.bookFolder("40") + "/1.mp3"));
+        QVERIFY(!syncWait(f.service->isChapterDownloaded("40", "1")));
+        QCOMPARE(syncWait(f.service->getDownloadedBookIds()), QStringList{"40"});
+        QCOMPARE(syncWait(f.service->getIncompleteBookIds()), QStringList{"40"});
+        const qint64 partial = QFileInfo(DownloadService::partialPath(f.bookFolder("40") + "/1.mp3")).size();
+        QCOMPARE(syncWait(f.service->getDownloadSize()), partial);
+    }
+
+    // A download stops, with a notice that names the book, before it takes the room kept free on the
+    // disk, however long the body goes on.
+    void downloadStopsBeforeTheDiskFills_data()
+    {
+        QTest::addColumn<TestResponse>("answer");
+        QTest::addColumn<qint64>("roomLeft"); // free space beyond the reserve; negative: none at all
+        const QByteArray body = bodyOf(300000, 'r');
+        TestResponse endless = audio(bodyOf(65536, 'e'));
+        endless.endless = true;
+        QTest::newRow("no room from the start") << audio(body) << qint64(-1024) * 1024 * 1024;
+        QTest::newRow("endless body") << endless << qint64(16) * 1024 * 1024;
+    }
+
+    void downloadStopsBeforeTheDiskFills()
+    {
+        QFETCH(TestResponse, answer);
+        QFETCH(qint64, roomLeft);
+        QTemporaryDir probe;
+        const qint64 available = QStorageInfo(probe.path()).bytesAvailable();
+        if (available < 2 * roomLeft)
+            QSKIP("too little free space for this test");
+        Fixture f({.diskReserve = available - roomLeft});
+        f.server.route("/c.mp3", answer);
+        try {
+            syncWait(f.service->downloadBook(bookWithId("41"), {chapterAt("1", f.url("/c.mp3"))}));
+            QFAIL("the download should have stopped");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.kind(), Failure::Kind::FileSystem);
+            QCOMPARE(failure.message(),
+                     QStringLiteral("No queda espacio en el disco para la descarga de «Niebla»."));
+        }
+        const qint64 written = QFileInfo(DownloadService::partialPath(f.bookFolder("41") + "/1.mp3")).size();
+        // The free space is looked at every few megabytes, so little more than the room left is taken,
+        // give or take what other programs write to or free on the same disk meanwhile.
+        QVERIFY2(written <= qMax<qint64>(roomLeft, 0) + 256 * 1024 * 1024,
+                 qPrintable(QString::number(written)));
+        QVERIFY(!syncWait(f.service->isChapterDownloaded("41", "1")));
+        QCOMPARE(syncWait(f.service->getIncompleteBookIds()), QStringList{"41"});
     }
 
     void failedTransferLeavesAnEarlierCopyAlone_data()
@@ -340,7 +419,11 @@ private slots:
         } catch (const Failure& failure) {
             QCOMPARE(failure.kind(), Failure::Kind::FileSystem);
         }
-        QVERIFY(f.storedEntries().isEmpty());
+        // The book stays listed, with no chapter on disk.
+        const auto stored = f.storedEntries();
+        QCOMPARE(stored.value("downloaded_books"), QStringLiteral("8"));
+        QVERIFY(!stored.contains("dl_8_1"));
+        QCOMPARE(syncWait(f.service->getIncompleteBookIds()), QStringList{"8"});
     }
 
     void idsThatCannotNameAFileAreRefused_data()
@@ -409,7 +492,8 @@ private slots:
         Fixture f;
         const auto store = [&](const QString& id, std::optional<QString> data,
                                std::optional<QString> chapters) {
-            syncWait(f.records->recordChapter({id, "t", data, chapters, id}, {id, "c", id + "/c.mp3"}));
+            syncWait(f.records->recordChapter({id, "t", data, chapters, id},
+                                              StoredChapterFile{id, "c", id + "/c.mp3"}));
         };
         store("1", "{\"id\":\"1\",", std::nullopt);
         store("2", "[1]", std::nullopt);

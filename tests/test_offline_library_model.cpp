@@ -113,8 +113,8 @@ private slots:
         library.publish();
         QList<QByteArray> roles = library.model.roleNames().values();
         std::sort(roles.begin(), roles.end());
-        QCOMPARE(roles,
-                 (QList<QByteArray>{"book", "bookId", "downloading", "progressDone", "progressTotal"}));
+        QCOMPARE(roles, (QList<QByteArray>{"book", "bookId", "downloading", "interrupted", "progressDone",
+                                           "progressTotal"}));
         const Book shown = library.model.index(0).data(OfflineLibraryModel::BookRole).value<Book>();
         QVERIFY(shown.record() == library.state.downloadedBooks.first());
         QCOMPARE(library.model.property("count").toInt(), 1);

@@ -1,4 +1,5 @@
 #include "app/book.h"
+#include "app/book_actions.h"
 #include "app/book_lookups.h"
 #include "app/download_notifier.h"
 #include "app/favorites_notifier.h"
@@ -554,13 +555,18 @@ private slots:
         openBook(app, makeBook());
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("detailChapters")); }));
 
-        // "Descargar" shows nothing and starts nothing; "Reproducir", pressed after it, says why. The
-        // download ends first (it waits for no more than playing does), so one notice in all is the
-        // play's.
+        // "Descargar" shows nothing and starts nothing, once it has ended; "Reproducir", pressed
+        // after it, says why.
         QQuickItem* notice = QmlTestApp::findIn(app.find("snackBar"), QStringLiteral("snackBarText"));
         QSignalSpy notices(notice, SIGNAL(textChanged(QString)));
+        QSignalSpy ended(&app.app().bookActions(), &BookActions::finished);
         app.click(app.findNamed("Descargar"));
+        QVERIFY(QmlTestApp::waitFor([&] { return ended.count() == 1; }, 30000));
+        QCOMPARE(ended.first().at(2).value<BookActions::Outcome>(), BookActions::Outcome::NoChapters);
+        QCoreApplication::processEvents();
+        QVERIFY(!QmlTestApp::isShown(app.find("snackBar")));
         QVERIFY(!app.app().downloads().isDownloading("4401"));
+        QVERIFY(!app.app().downloads().state().isInterrupted("4401"));
         app.click(app.find("playButton"));
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("snackBar")); }));
         QCOMPARE(notices.count(), 1);

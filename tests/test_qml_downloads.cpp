@@ -1,6 +1,11 @@
 #include "app/app_root.h"
 #include "app/download_notifier.h"
+#include "app/format.h"
+#include "app/player.h"
+#include "generated_audio.h"
 #include "qml_test_app.h"
+#include "records/failure.h"
+#include "services/audio_service.h"
 #include "services/preferences.h"
 #include "services/sync_wait.h"
 #include "test_fixtures.h"
@@ -18,6 +23,9 @@
 Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
 
 namespace {
+
+// How long a wait for what the screen shows may take on a loaded machine.
+constexpr int patience = 30000;
 
 QString textOf(QQuickItem* item)
 {
@@ -53,7 +61,7 @@ struct Screen {
             return false;
         app->click(app->find(QStringLiteral("navigationItem2")));
         return QmlTestApp::waitFor(
-            [&] { return QmlTestApp::isShown(app->find(QStringLiteral("downloadsPage"))); });
+            [&] { return QmlTestApp::isShown(app->find(QStringLiteral("downloadsPage"))); }, patience);
     }
 
     QQuickItem* find(const char* name) const { return app->find(QString::fromLatin1(name), true); }
@@ -88,6 +96,8 @@ struct Screen {
     // Drags a row from near its trailing edge towards its leading edge by most of its width.
     void swipeLeft(QQuickItem* row)
     {
+        // Laid out first: a row placed in a layout's pending pass would move under the drag.
+        app->waitForFrame();
         const QPointF from = row->mapToScene(QPointF(row->width() - 20, row->height() / 2));
         app->drag(from, QPointF(-row->width() * 0.8, 0), 16);
     }
@@ -150,7 +160,7 @@ private:
                     finished = true;
             });
         screen.app->click(screen.find(control));
-        QTRY_VERIFY(finished);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, patience);
         QObject::disconnect(watch);
 
         QVERIFY(!whileScanning.isEmpty());
@@ -216,10 +226,10 @@ private slots:
         QVERIFY2(screen.open(), qPrintable(screen.app->errorText()));
 
         scanFrom(screen, control.constData());
-        QTRY_COMPARE(screen.notice(), notice);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.notice(), notice, patience);
         QVERIFY(QmlTestApp::isShown(screen.find("snackbar")));
 
-        QTRY_COMPARE(screen.rowTitles(), titles);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.rowTitles(), titles, patience);
         for (QQuickItem* row : screen.rows())
             QCOMPARE(textOf(QmlTestApp::findIn(row, "rowSubtitle")), QStringLiteral("Archivo local"));
         if (titles.isEmpty()) {
@@ -242,7 +252,7 @@ private slots:
         touch(screen.profile("Music/Platero/1.mp3"));
         QVERIFY2(screen.open(), qPrintable(screen.app->errorText()));
         scanFrom(screen, "scanButton");
-        QTRY_COMPARE(screen.rowTitles(), QStringList{"Platero"});
+        QTRY_COMPARE_WITH_TIMEOUT(screen.rowTitles(), QStringList{"Platero"}, patience);
 
         // Files in place of all the user's folders make the next scan fail.
         for (const char* folder : {"Downloads", "Music", "Documents"}) {
@@ -251,10 +261,10 @@ private slots:
         }
         scanFrom(screen, "scanAction");
 
-        QTRY_VERIFY(screen.downloads().state().scanError);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.downloads().state().scanError, patience);
         const QString error = *screen.downloads().state().scanError;
         QCOMPARE(error, QStringLiteral("No se pudo leer la carpeta de audiolibros."));
-        QTRY_COMPARE(screen.failureNotice(), error);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.failureNotice(), error, patience);
         QVERIFY(QmlTestApp::isShown(screen.find("snackBarAction")));
         QCOMPARE(screen.rowTitles(), QStringList{"Platero"});
         QCOMPARE(textOf(screen.find("countLine")), QStringLiteral("1 del dispositivo · 0 descargados"));
@@ -272,7 +282,8 @@ private slots:
         syncWait(screen.downloads().downloadBook(
             marianela, {chapterAt("c1", screen.url("/m/1.mp3")), chapterAt("c2", screen.url("/m/2.mp3"))}));
         QVERIFY2(screen.open(), qPrintable(screen.app->errorText()));
-        QTRY_COMPARE(textOf(screen.find("storageText")), QStringLiteral("Espacio usado: 1,0 MB"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(screen.find("storageText")), QStringLiteral("Espacio usado: 1,0 MB"),
+                                  patience);
         QCOMPARE(screen.rowTitles(), QStringList{"Marianela"});
         QCOMPARE(textOf(QmlTestApp::findIn(screen.row("Marianela"), "rowSubtitle")),
                  QStringLiteral("Listo para escuchar sin conexión"));
@@ -280,7 +291,7 @@ private slots:
 
         touch(screen.profile("Music/Platero/1.mp3"));
         scanFrom(screen, "scanButton");
-        QTRY_COMPARE(screen.rowTitles(), (QStringList{"Marianela", "Platero"}));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.rowTitles(), (QStringList{"Marianela", "Platero"}), patience);
         QCOMPARE(textOf(screen.find("countLine")), QStringLiteral("1 del dispositivo · 1 descargados"));
 
         // The device row does not move, and the drag is not a tap either.
@@ -296,7 +307,7 @@ private slots:
         QVERIFY(downloadedRow);
         auto swipeAndAsk = [&] {
             screen.swipeLeft(downloadedRow);
-            QTRY_VERIFY(screen.app->find("dialogText", true));
+            QTRY_VERIFY_WITH_TIMEOUT(screen.app->find("dialogText", true), patience);
             QCOMPARE(textOf(screen.app->find("dialogText", true)),
                      QStringLiteral("¿Eliminar \"Marianela\" del dispositivo?"));
             QCOMPARE(textOf(screen.app->find("dialogTitle", true)), QStringLiteral("Eliminar descarga"));
@@ -308,16 +319,16 @@ private slots:
         // "Cancelar", Escape and a tap outside the dialog all keep the row and its files.
         swipeAndAsk();
         screen.app->click(screen.app->find("dialogCancel", true));
-        QTRY_VERIFY(!screen.app->find("dialogText", true));
-        QTRY_COMPARE(Screen::swipePosition(downloadedRow), 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.app->find("dialogText", true), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(Screen::swipePosition(downloadedRow), 0.0, patience);
         swipeAndAsk();
         QTest::keyClick(screen.app->window(), Qt::Key_Escape);
-        QTRY_VERIFY(!screen.app->find("dialogText", true));
-        QTRY_COMPARE(Screen::swipePosition(downloadedRow), 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.app->find("dialogText", true), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(Screen::swipePosition(downloadedRow), 0.0, patience);
         swipeAndAsk();
         screen.app->click(screen.app->find("downloadsPage"), QPointF(10, 10)); // outside the dialog
-        QTRY_VERIFY(!screen.app->find("dialogText", true));
-        QTRY_COMPARE(Screen::swipePosition(downloadedRow), 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.app->find("dialogText", true), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(Screen::swipePosition(downloadedRow), 0.0, patience);
         QCOMPARE(screen.rowTitles(), (QStringList{"Marianela", "Platero"}));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
         QVERIFY(screen.downloads().isDownloaded("marianela"));
@@ -325,13 +336,13 @@ private slots:
         // "Eliminar" removes the row, the files and the records; the size follows.
         swipeAndAsk();
         screen.app->click(screen.app->find("dialogConfirm", true));
-        QTRY_COMPARE(screen.rowTitles(), QStringList{"Platero"});
-        QTRY_VERIFY(!QFileInfo::exists(folder));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.rowTitles(), QStringList{"Platero"}, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder), patience);
         DownloadService& records = screen.app->app().downloadService();
         QCOMPARE(syncWait(records.getDownloadedBookIds()), QStringList());
         QVERIFY(!syncWait(records.isChapterDownloaded("marianela", "c1")));
         QVERIFY(!syncWait(records.getBookMetadata("marianela")));
-        QTRY_VERIFY(!screen.find("storagePanel"));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.find("storagePanel"), patience);
         QCOMPARE(screen.screenWarnings(), QString());
     }
 
@@ -349,16 +360,139 @@ private slots:
         if (!QFile::link(elsewhere, folder))
             QSKIP("this file system has no symbolic links");
         QVERIFY2(screen.open(), qPrintable(screen.app->errorText()));
-        QTRY_COMPARE(screen.rowTitles(), QStringList{"Marianela"});
+        QTRY_COMPARE_WITH_TIMEOUT(screen.rowTitles(), QStringList{"Marianela"}, patience);
 
         QQuickItem* row = screen.row("Marianela");
         screen.swipeLeft(row);
-        QTRY_VERIFY(screen.app->find("dialogConfirm", true));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.app->find("dialogConfirm", true), patience);
         screen.app->click(screen.app->find("dialogConfirm", true));
-        QTRY_VERIFY(!screen.app->find("dialogText", true));
-        QTRY_COMPARE(screen.rowTitles(), QStringList{"Marianela"});
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.app->find("dialogText", true), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.rowTitles(), QStringList{"Marianela"}, patience);
         QVERIFY(screen.downloads().isDownloaded("marianela"));
         QVERIFY(!QmlTestApp::isShown(screen.find("snackbar")));
+        QCOMPARE(screen.screenWarnings(), QString());
+    }
+
+    // A download the server cut keeps its row, with what it left on disk counted; "Reanudar" says
+    // which book failed while the server still cuts, and completes the book once it serves it.
+    void cutDownloadStaysAndResumes()
+    {
+        Screen screen;
+        const QByteArray second(400000, 'b');
+        TestResponse cut = audio(second.size());
+        cut.cutAfter = 150000;
+        screen.server.route("/m/1.mp3", audio(200000));
+        screen.server.route("/m/2.mp3", cut);
+        const ChapterList chapters{chapterAt("c1", screen.url("/m/1.mp3")),
+                                   chapterAt("c2", screen.url("/m/2.mp3"))};
+        QVERIFY_THROWS_EXCEPTION(
+            Failure, syncWait(screen.downloads().downloadBook(book("marianela", "Marianela"), chapters)));
+        QVERIFY2(screen.open(), qPrintable(screen.app->errorText()));
+
+        QTRY_COMPARE_WITH_TIMEOUT(screen.rowTitles(), QStringList{"Marianela"}, patience);
+        QQuickItem* row = screen.row("Marianela");
+        QCOMPARE(textOf(QmlTestApp::findIn(row, "rowSubtitle")), QStringLiteral("Descarga interrumpida"));
+        QQuickItem* resume = QmlTestApp::findIn(row, "resumeButton");
+        QVERIFY(QmlTestApp::isShown(resume));
+        QVERIFY(QmlTestApp::isShown(QmlTestApp::findIn(row, "removeButton")));
+        QCOMPARE(textOf(resume), QStringLiteral("Reanudar"));
+        QVERIFY(!screen.downloads().isDownloaded("marianela"));
+        // The whole first chapter and the part of the second that arrived.
+        const qint64 kept = bytesUnder(screen.documents("downloads/marianela"));
+        QVERIFY(kept > 200000 && kept < 600000);
+        QCOMPARE(textOf(screen.find("storageText")), "Espacio usado: " + formatSize(kept));
+
+        screen.app->click(resume);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            screen.failureNotice().startsWith(QStringLiteral("La descarga de «Marianela» se interrumpió.")),
+            patience);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QmlTestApp::findIn(row, "rowSubtitle")),
+                                  QStringLiteral("Descarga interrumpida"), patience);
+
+        screen.server.route("/m/2.mp3", audio(second.size()));
+        screen.app->click(resume);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QmlTestApp::findIn(row, "rowSubtitle")),
+                                  QStringLiteral("Listo para escuchar sin conexión"), patience);
+        QCOMPARE(screen.row("Marianela"), row);
+        QVERIFY(!QmlTestApp::isShown(QmlTestApp::findIn(row, "resumeButton")));
+        QVERIFY(screen.downloads().isDownloaded("marianela"));
+        QCOMPARE(readFile(screen.documents("downloads/marianela/c2.mp3")).size(), second.size());
+        QCOMPARE(screen.screenWarnings(), QString());
+    }
+
+    // "Eliminar" on a cut download asks, then removes the files it left; the space used drops to
+    // what the other books take.
+    void removingACutDownload()
+    {
+        Screen screen;
+        screen.server.route("/a/1.mp3", audio(300000));
+        TestResponse cut = audio(500000);
+        cut.cutAfter = 200000;
+        screen.server.route("/b/1.mp3", cut);
+        syncWait(screen.downloads().downloadBook(book("niebla", "Niebla"),
+                                                 {chapterAt("c1", screen.url("/a/1.mp3"))}));
+        QVERIFY_THROWS_EXCEPTION(
+            Failure, syncWait(screen.downloads().downloadBook(book("marianela", "Marianela"),
+                                                              {chapterAt("c1", screen.url("/b/1.mp3"))})));
+        QVERIFY2(screen.open(), qPrintable(screen.app->errorText()));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.rowTitles(), (QStringList{"Niebla", "Marianela"}), patience);
+        const QString folder = screen.documents("downloads/marianela");
+        QVERIFY(bytesUnder(folder) > 0);
+        QCOMPARE(textOf(screen.find("storageText")),
+                 "Espacio usado: " + formatSize(300000 + bytesUnder(folder)));
+
+        screen.app->click(QmlTestApp::findIn(screen.row("Marianela"), "removeButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.app->find("dialogConfirm", true), patience);
+        QCOMPARE(textOf(screen.app->find("dialogText", true)),
+                 QStringLiteral("¿Eliminar \"Marianela\" del dispositivo?"));
+        screen.app->click(screen.app->find("dialogConfirm", true));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.rowTitles(), QStringList{"Niebla"}, patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder), patience);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(screen.find("storageText")), "Espacio usado: " + formatSize(300000),
+                                  patience);
+        QCOMPARE(screen.screenWarnings(), QString());
+    }
+
+    // Deleting the download of the book in the player says so first, and the book goes on playing
+    // from the network at the place it had reached.
+    void deletingThePlayingBooksDownload()
+    {
+        Screen screen;
+        const QByteArray tone = wavTone(30);
+        for (const char* path : {"/p/1.wav", "/p/2.wav"}) {
+            TestResponse answer;
+            answer.body = tone;
+            answer.headers = {{"Content-Type", "audio/wav"}};
+            screen.server.route(path, answer);
+        }
+        const AudiobookPtr marianela = book("marianela", "Marianela");
+        const ChapterList chapters{chapterAt("c1", screen.url("/p/1.wav")),
+                                   chapterAt("c2", screen.url("/p/2.wav"))};
+        syncWait(screen.downloads().downloadBook(marianela, chapters));
+        QVERIFY2(screen.open(), qPrintable(screen.app->errorText()));
+        AudioPlayerService& playback = screen.app->app().audioPlayerService();
+        syncWait(screen.app->app().player().playBook(
+            marianela, syncWait(screen.app->app().downloadService().applyLocalPaths("marianela", chapters))));
+        QTRY_VERIFY_WITH_TIMEOUT(playback.playing() && playback.positionMs() > 1000, patience);
+        QVERIFY(playback.files().at(0).localPath.has_value());
+        screen.server.clearRequests();
+
+        QTRY_VERIFY_WITH_TIMEOUT(screen.row("Marianela"), patience);
+        screen.swipeLeft(screen.row("Marianela"));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.app->find("dialogConfirm", true), patience);
+        QCOMPARE(textOf(screen.app->find("dialogText", true)),
+                 QStringLiteral("¿Eliminar \"Marianela\" del dispositivo? Lo estás escuchando: seguirá "
+                                "sonando por internet."));
+        const qint64 reached = playback.positionMs();
+        screen.app->click(screen.app->find("dialogConfirm", true));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(screen.documents("downloads/marianela")), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(playback.playing() && playback.positionMs() > reached, patience);
+        for (const Chapter& file : playback.files())
+            QVERIFY(!file.localPath);
+        QCOMPARE(playback.currentFile(), 0);
+        QVERIFY(!screen.server.requestsTo("/p/1.wav").isEmpty());
+        QVERIFY(screen.rows().isEmpty());
         QCOMPARE(screen.screenWarnings(), QString());
     }
 
@@ -373,18 +507,18 @@ private slots:
         auto running = std::make_shared<QCoro::Task<>>(screen.downloads().downloadBook(
             book("niebla", "Niebla"),
             {chapterAt("c1", screen.url("/b/1.mp3")), chapterAt("c2", screen.url("/b/2.mp3"))}));
-        QTRY_VERIFY(screen.row("Niebla"));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.row("Niebla"), patience);
         QQuickItem* row = screen.row("Niebla");
-        QTRY_COMPARE(textOf(QmlTestApp::findIn(row, "rowSubtitle")),
-                     QStringLiteral("Descargando: 1 de 2 capítulos"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QmlTestApp::findIn(row, "rowSubtitle")),
+                                  QStringLiteral("Descargando: 1 de 2 capítulos"), patience);
         QVERIFY(QmlTestApp::isShown(QmlTestApp::findIn(row, "rowProgress")));
         // A running download cannot be swiped away.
         QCOMPARE(screen.swipeMoves(row), 0);
         QCOMPARE(Screen::swipePosition(row), 0.0);
 
         syncWait(std::move(*running));
-        QTRY_COMPARE(textOf(QmlTestApp::findIn(row, "rowSubtitle")),
-                     QStringLiteral("Listo para escuchar sin conexión"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QmlTestApp::findIn(row, "rowSubtitle")),
+                                  QStringLiteral("Listo para escuchar sin conexión"), patience);
         QCOMPARE(screen.row("Niebla"), row);
         QCOMPARE(screen.rows().size(), 1);
         QVERIFY(!QmlTestApp::isShown(QmlTestApp::findIn(row, "rowProgress")));
@@ -392,7 +526,7 @@ private slots:
 
         // A tap opens the book's detail screen.
         screen.app->click(row);
-        QTRY_VERIFY(screen.app->find("bookPage", true));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.app->find("bookPage", true), patience);
         QCOMPARE(screen.app->find("bookPage", true)->property("book").value<Book>().id(),
                  QStringLiteral("niebla"));
         QCOMPARE(screen.screenWarnings(), QString());

@@ -3,6 +3,7 @@
 #include "app/app_root.h"
 #include "app/notices.h"
 #include "records/failure.h"
+#include "services/audio_service.h"
 #include "services/download_service.h"
 #include "services/local_library_service.h"
 #include "services/logging.h"
@@ -18,11 +19,13 @@ const QString permissionMessage =
 } // namespace
 
 DownloadNotifier::DownloadNotifier(DownloadService& downloads, LocalLibraryService& library, Notices& notices,
-                                   std::chrono::milliseconds progressInterval, QObject* parent)
+                                   AudioPlayerService* playback, std::chrono::milliseconds progressInterval,
+                                   QObject* parent)
     : QObject(parent)
     , m_downloads(downloads)
     , m_library(library)
     , m_notices(notices)
+    , m_playback(playback)
     , m_progressInterval(progressInterval)
 {
     // The books of a scan come again once their tags are read.
@@ -57,13 +60,19 @@ QCoro::Task<> DownloadNotifier::load()
     QList<AudiobookPtr> downloaded = co_await m_downloads.getAllDownloadedBooks();
     if (!self)
         co_return;
+    QStringList incomplete = co_await m_downloads.getIncompleteBookIds();
+    if (!self)
+        co_return;
     QList<AudiobookPtr> local = co_await m_library.getScannedBooks();
     if (!self)
         co_return;
     const qint64 size = co_await m_downloads.getDownloadSize();
     if (!self)
         co_return;
-    setState(m_state.copyWith({.downloadedBooks = downloaded, .localBooks = local, .totalSize = size}));
+    setState(m_state.copyWith({.downloadedBooks = downloaded,
+                               .incompleteIds = incomplete,
+                               .localBooks = local,
+                               .totalSize = size}));
 }
 
 QCoro::Task<> DownloadNotifier::downloadBook(AudiobookPtr book, ChapterList chapters)
@@ -90,10 +99,17 @@ QCoro::Task<> DownloadNotifier::downloadBook(AudiobookPtr book, ChapterList chap
     std::exception_ptr failure;
     try {
         co_await m_downloads.downloadBook(book, chapters, onProgress);
-        if (self)
-            co_await load();
     } catch (...) {
         failure = std::current_exception();
+    }
+    // A download that stopped stays listed, with what it left on disk.
+    if (self) {
+        try {
+            co_await load();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
     if (self) {
         QStringList remaining = m_state.downloadingIds;
@@ -106,6 +122,31 @@ QCoro::Task<> DownloadNotifier::downloadBook(AudiobookPtr book, ChapterList chap
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QCoro::Task<> DownloadNotifier::resumeBook(QString bookId)
+{
+    QPointer<DownloadNotifier> self(this);
+    const AudiobookPtr book = co_await m_downloads.getBookMetadata(bookId);
+    if (!self)
+        co_return;
+    const std::optional<ChapterList> chapters = co_await m_downloads.getStoredChapters(bookId);
+    if (!self)
+        co_return;
+    if (!book || !chapters)
+        throw Failure(Failure::Kind::NotFound,
+                      QStringLiteral("Esta descarga no se puede reanudar: no se guardaron sus capítulos."),
+                      QStringLiteral("sin lista de capítulos guardada: %1").arg(bookId));
+    co_await downloadBook(book, *chapters);
+}
+
+void DownloadNotifier::resume(const QString& bookId)
+{
+    QPointer<DownloadNotifier> self(this);
+    reportFailures(resumeBook(bookId), m_notices, [self, bookId] {
+        if (self)
+            self->resume(bookId);
+    });
 }
 
 void DownloadNotifier::reportProgress(const QString& bookId, const DownloadProgress& reported)
@@ -196,7 +237,11 @@ QCoro::Task<> DownloadNotifier::deleteShown(QString bookId)
     m_offline.hide(bookId);
     std::exception_ptr failure;
     try {
-        co_await deleteBook(bookId);
+        // Before the files go: a file the player holds open may not be removable, and the chapter
+        // after it would be looked for on disk.
+        co_await streamInstead(bookId);
+        if (self)
+            co_await deleteBook(bookId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -213,4 +258,42 @@ QCoro::Task<> DownloadNotifier::deleteShown(QString bookId)
         m_offline.reveal(bookId);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QCoro::Task<> DownloadNotifier::streamInstead(QString bookId)
+{
+    if (!m_playback || !m_playback->hasBook() || m_playback->currentBook()->id != bookId)
+        co_return;
+    QPointer<DownloadNotifier> self(this);
+    ChapterList files = m_playback->files();
+    bool changed = false;
+    for (Chapter& file : files) {
+        const QUrl address(file.audioUrl);
+        const bool streamable = address.isValid() && (address.scheme() == QLatin1String("https") ||
+                                                      address.scheme() == QLatin1String("http"));
+        if (!file.localPath || !streamable)
+            continue;
+        // Only the download's own files: a chapter may play from elsewhere on the device.
+        const std::optional<QString> downloaded = co_await m_downloads.getLocalPath(bookId, file.id);
+        if (!self)
+            co_return;
+        if (downloaded == file.localPath) {
+            file.localPath.reset();
+            changed = true;
+        }
+    }
+    // The book may have changed while the records were read.
+    if (!changed || !m_playback->hasBook() || m_playback->currentBook()->id != bookId)
+        co_return;
+    const bool wasPlaying = m_playback->playing();
+    const auto [file, position] = m_playback->filePlace(m_playback->currentIndex(), m_playback->position());
+    try {
+        co_await m_playback->loadBook(m_playback->currentBook(), files, file, position);
+        if (self && wasPlaying)
+            co_await m_playback->play();
+    } catch (...) {
+        // The deletion the user confirmed goes on; the player tells why it stopped.
+        if (self)
+            m_notices.report(Failure::from(std::current_exception()));
+    }
 }

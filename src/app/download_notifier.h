@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 
+class AudioPlayerService;
 class DownloadService;
 class LocalLibraryService;
 class Notices;
@@ -28,8 +29,10 @@ class DownloadNotifier : public QObject {
 
 public:
     // `progressInterval` is the least time between two progress reports of one chapter's bytes.
-    // Failures of the operations the screens start go to `notices`.
+    // Failures of the operations the screens start go to `notices`. The book `playback` holds, when
+    // given, goes on from the network once its download is deleted.
     DownloadNotifier(DownloadService& downloads, LocalLibraryService& library, Notices& notices,
+                     AudioPlayerService* playback,
                      std::chrono::milliseconds progressInterval = std::chrono::milliseconds(250),
                      QObject* parent = nullptr);
 
@@ -49,15 +52,20 @@ public:
     QCoro::Task<> deleteBook(QString bookId);
     // Scans the device; a refusal or a failure lands in `scanError` and gives false.
     QCoro::Task<bool> scanLocalFiles();
-    // Downloads the book's missing chapters, then reloads the lists and the size. Does nothing while
-    // the same book is downloading.
+    // Downloads the book's missing chapters, then reloads the lists and the size, also when it
+    // fails. Does nothing while the same book is downloading.
     QCoro::Task<> downloadBook(AudiobookPtr book, ChapterList chapters);
+    // Downloads the missing chapters of a downloaded book, from the record and chapter list kept for it.
+    QCoro::Task<> resumeBook(QString bookId);
 
     // For screens, without waiting; a failure is a notice, with a retry. A successful scan ends with
     // `scanFinished`.
     Q_INVOKABLE void scan();
     // The book leaves `library` at once; should the deletion fail, it comes back as the state holds it.
+    // When the book is in the player, it goes on from the network, where it was, before its files go.
     Q_INVOKABLE void remove(const QString& bookId);
+    // Continues an interrupted download; a failure is a notice, with a retry.
+    Q_INVOKABLE void resume(const QString& bookId);
 
 signals:
     void stateChanged();
@@ -69,10 +77,13 @@ private:
     void reportProgress(const QString& bookId, const DownloadProgress& progress);
     QCoro::Task<> scanAndReport();
     QCoro::Task<> deleteShown(QString bookId);
+    // Points the player's chapters of the book at their network addresses, at the same place.
+    QCoro::Task<> streamInstead(QString bookId);
 
     DownloadService& m_downloads;
     LocalLibraryService& m_library;
     Notices& m_notices;
+    AudioPlayerService* m_playback;
     std::chrono::milliseconds m_progressInterval;
     DownloadState m_state;
     QHash<QString, QElapsedTimer> m_lastProgress;

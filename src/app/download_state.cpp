@@ -9,6 +9,8 @@ DownloadState DownloadState::copyWith(const Changes& changes) const
         copy.downloadingIds = *changes.downloadingIds;
     if (changes.downloadedBooks)
         copy.downloadedBooks = *changes.downloadedBooks;
+    if (changes.incompleteIds)
+        copy.incompleteIds = *changes.incompleteIds;
     if (changes.localBooks)
         copy.localBooks = *changes.localBooks;
     if (changes.totalSize)
@@ -26,8 +28,14 @@ DownloadState DownloadState::copyWith(const Changes& changes) const
 
 bool DownloadState::isDownloaded(const QString& bookId) const
 {
-    return std::any_of(downloadedBooks.begin(), downloadedBooks.end(),
+    return !incompleteIds.contains(bookId) &&
+           std::any_of(downloadedBooks.begin(), downloadedBooks.end(),
                        [&](const AudiobookPtr& book) { return book->id == bookId; });
+}
+
+bool DownloadState::isInterrupted(const QString& bookId) const
+{
+    return incompleteIds.contains(bookId) && !isDownloading(bookId);
 }
 
 int DownloadState::chaptersDone(const QString& bookId) const

@@ -10,9 +10,9 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-// What the screens see of the offline library: which books are downloaded, found on the device or
-// downloading (with each running download's progress), the space the downloads take, and the state of
-// the device scan. Immutable: every change is a new value made by `copyWith`.
+// What the screens see of the offline library: which books are downloaded (whole or not), found on
+// the device or downloading (with each running download's progress), the space the downloads take,
+// and the state of the device scan. Immutable: every change is a new value made by `copyWith`.
 class DownloadState {
     Q_GADGET
     QML_VALUE_TYPE(downloadState)
@@ -27,6 +27,7 @@ class DownloadState {
 public:
     QStringList downloadingIds; // a set, in insertion order
     QList<AudiobookPtr> downloadedBooks;
+    QStringList incompleteIds; // the downloaded books that miss chapters
     QList<AudiobookPtr> localBooks;
     qint64 totalSize = 0;
     bool isScanning = false;
@@ -37,6 +38,7 @@ public:
     struct Changes {
         std::optional<QStringList> downloadingIds = std::nullopt;
         std::optional<QList<AudiobookPtr>> downloadedBooks = std::nullopt;
+        std::optional<QStringList> incompleteIds = std::nullopt;
         std::optional<QList<AudiobookPtr>> localBooks = std::nullopt;
         std::optional<qint64> totalSize = std::nullopt;
         std::optional<bool> isScanning = std::nullopt;
@@ -48,8 +50,11 @@ public:
     DownloadState copyWith(const Changes& changes) const;
 
     Q_INVOKABLE bool isDownloading(const QString& bookId) const { return downloadingIds.contains(bookId); }
-    // Device books do not count, even when their folder is a downloaded book's folder.
+    // Every chapter is on disk. Device books do not count, even when their folder is a downloaded
+    // book's folder.
     Q_INVOKABLE bool isDownloaded(const QString& bookId) const;
+    // The book's download stopped before its last chapter and is not running.
+    Q_INVOKABLE bool isInterrupted(const QString& bookId) const;
     // Chapters done and chapters asked for of the book's running download; 0 for any other book.
     Q_INVOKABLE int chaptersDone(const QString& bookId) const;
     Q_INVOKABLE int chaptersTotal(const QString& bookId) const;

@@ -36,7 +36,8 @@ QList<OfflineLibraryModel::Row> OfflineLibraryModel::wantedRows() const
             return;
         seen.insert(book->id);
         const DownloadProgress progress = m_state.progress.value(book->id);
-        rows.append({book->id, book, m_state.isDownloading(book->id), progress.done, progress.total});
+        rows.append({book->id, book, m_state.isDownloading(book->id), m_state.isInterrupted(book->id),
+                     progress.done, progress.total});
     };
     for (const AudiobookPtr& book : m_state.downloadedBooks)
         add(book);
@@ -104,6 +105,8 @@ void OfflineLibraryModel::refresh(int row, const Row& wanted)
         roles << BookRole;
     if (shown.downloading != wanted.downloading)
         roles << DownloadingRole;
+    if (shown.interrupted != wanted.interrupted)
+        roles << InterruptedRole;
     if (shown.done != wanted.done || shown.total != wanted.total)
         roles << ProgressDoneRole << ProgressTotalRole;
     if (roles.isEmpty())
@@ -142,6 +145,8 @@ QVariant OfflineLibraryModel::data(const QModelIndex& index, int role) const
         return row.done;
     case ProgressTotalRole:
         return row.total;
+    case InterruptedRole:
+        return row.interrupted;
     default:
         return {};
     }
@@ -153,5 +158,6 @@ QHash<int, QByteArray> OfflineLibraryModel::roleNames() const
             {BookIdRole, "bookId"},
             {DownloadingRole, "downloading"},
             {ProgressDoneRole, "progressDone"},
-            {ProgressTotalRole, "progressTotal"}};
+            {ProgressTotalRole, "progressTotal"},
+            {InterruptedRole, "interrupted"}};
 }

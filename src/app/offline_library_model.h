@@ -24,7 +24,8 @@ public:
         BookIdRole,
         DownloadingRole,
         ProgressDoneRole,
-        ProgressTotalRole
+        ProgressTotalRole,
+        InterruptedRole
     };
     Q_ENUM(Role)
 
@@ -45,6 +46,7 @@ private:
         QString id;
         AudiobookPtr book;
         bool downloading = false;
+        bool interrupted = false; // a downloaded book that misses chapters, not downloading
         int done = 0;
         int total = 0;
     };

@@ -10,22 +10,28 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSet>
+#include <QStorageInfo>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
 // The partial file of a chapter, opened for appending when the first byte arrives, so an answer that
-// carries no body creates nothing.
+// carries no body creates nothing. It refuses a write that would leave less than `diskReserve` free
+// on its disk, looking at the free space at the first write and after every few megabytes.
 class PartialFile : public QIODevice {
 public:
-    explicit PartialFile(const QString& path)
+    PartialFile(const QString& path, qint64 diskReserve)
         : m_file(path)
+        , m_diskReserve(diskReserve)
     {
         QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
 
     bool isSequential() const override { return true; }
+    // Whether a write was refused for lack of room on the disk.
+    bool outOfRoom() const { return m_outOfRoom; }
 
     // Drops what an earlier attempt left, for an answer that starts over.
     void restart()
@@ -50,15 +56,36 @@ protected:
 
     qint64 writeData(const char* data, qint64 size) override
     {
-        if (!ensureOpen())
+        if (!ensureOpen() || !roomFor(size))
             return -1;
         const qint64 written = m_file.write(data, size);
         if (written != size)
             setErrorString(QStringLiteral("%1 (%2)").arg(m_file.errorString(), m_file.fileName()));
+        m_written += qMax<qint64>(written, 0);
         return written;
     }
 
 private:
+    // Free space changes with what everything else on the disk does, so it is looked at again every
+    // few megabytes rather than estimated once; the reserve covers what is written in between.
+    static constexpr qint64 checkEvery = 4 * 1024 * 1024;
+
+    bool roomFor(qint64 size)
+    {
+        if (m_written + size < m_nextCheck)
+            return true;
+        m_nextCheck = m_written + size + checkEvery;
+        const QStorageInfo disk(QFileInfo(m_file.fileName()).absolutePath());
+        if (!disk.isValid() || disk.bytesAvailable() < 0 || disk.bytesAvailable() - size >= m_diskReserve)
+            return true;
+        m_outOfRoom = true;
+        setErrorString(QStringLiteral("quedan %1 bytes libres en %2, se reservan %3")
+                           .arg(disk.bytesAvailable())
+                           .arg(disk.rootPath())
+                           .arg(m_diskReserve));
+        return false;
+    }
+
     bool ensureOpen()
     {
         if (m_file.isOpen())
@@ -73,13 +100,65 @@ private:
     }
 
     QFile m_file;
+    qint64 m_diskReserve;
+    qint64 m_written = 0;
+    qint64 m_nextCheck = 0;
+    bool m_outOfRoom = false;
 };
+
+// Holds the folder chosen for a book whose first record is on its way, so that no other book is given
+// it meanwhile; lets it go when the record is written or the attempt ends.
+class FolderClaim {
+public:
+    FolderClaim(QHash<QString, QString>& claims, std::weak_ptr<const bool> alive, QString bookId,
+                const QString& folder)
+        : m_claims(claims)
+        , m_alive(std::move(alive))
+        , m_bookId(std::move(bookId))
+    {
+        m_claims.insert(m_bookId, folder);
+    }
+    FolderClaim(const FolderClaim&) = delete;
+    FolderClaim& operator=(const FolderClaim&) = delete;
+    ~FolderClaim()
+    {
+        // The service that holds the claims may be gone when an attempt ends.
+        if (!m_alive.expired())
+            m_claims.remove(m_bookId);
+    }
+
+private:
+    QHash<QString, QString>& m_claims;
+    std::weak_ptr<const bool> m_alive;
+    QString m_bookId;
+};
+
+QString quoted(const QString& title)
+{
+    return QStringLiteral("«%1»").arg(title);
+}
+
+// A failed transfer, told as the end of the book's download with what stopped it.
+Failure interrupted(const QString& title, const Failure& cause)
+{
+    return Failure(cause.kind(),
+                   QStringLiteral("La descarga de %1 se interrumpió. %2").arg(quoted(title), cause.message()),
+                   cause.detail());
+}
 
 Failure unsafeId(const QString& id)
 {
     return Failure(Failure::Kind::Other,
                    QStringLiteral("Este libro no se puede descargar: su identificador no es válido."),
                    QStringLiteral("identificador no válido para guardar en disco: \"%1\"").arg(id));
+}
+
+// Whether a name is short enough for a file system to hold as one folder or file name (255 bytes
+// or characters on the common ones), with room for the number a second book's folder gets.
+bool fitsOneName(const QString& name)
+{
+    constexpr qsizetype longest = 255 - 8;
+    return name.size() <= longest && QFile::encodeName(name).size() <= longest;
 }
 
 void makeFolder(const QString& path)
@@ -126,11 +205,12 @@ const StoredDownloadedBook* findBook(const QList<StoredDownloadedBook>& books, c
 } // namespace
 
 DownloadService::DownloadService(RecordStore& records, QNetworkAccessManager& network, QString documentsDir,
-                                 std::chrono::milliseconds inactivityTimeout)
+                                 std::chrono::milliseconds inactivityTimeout, DownloadLimits limits)
     : m_records(records)
     , m_network(network)
     , m_documentsDir(std::move(documentsDir))
     , m_inactivityTimeout(inactivityTimeout)
+    , m_limits(limits)
 {}
 
 QString DownloadService::downloadDir() const
@@ -228,6 +308,20 @@ QCoro::Task<> DownloadService::downloadBook(AudiobookPtr book, ChapterList chapt
             onProgress(progress);
     };
     report();
+    if (chapters.isEmpty())
+        co_return;
+    // Nothing is listed or created for a book whose folder, or one of whose chapters' files, could
+    // not be named.
+    if (!fitsOneName(book->id))
+        throw unsafeId(book->id);
+    for (const Chapter& chapter : std::as_const(chapters)) {
+        const QString fileName = chapterFileName(chapter);
+        if (!isSafePathName(chapter.id) || !isSafePathName(fileName) || !fitsOneName(partialPath(fileName)))
+            throw unsafeId(chapter.id);
+    }
+    // Listed before the first byte, so that a download cut at any point still shows, with what it
+    // left on disk, until it is resumed or deleted.
+    co_await listBook(book, chapters);
     for (const Chapter& chapter : chapters) {
         if (!co_await isChapterDownloaded(book->id, chapter.id)) {
             progress.bytes = 0;
@@ -245,6 +339,21 @@ QCoro::Task<> DownloadService::downloadBook(AudiobookPtr book, ChapterList chapt
     }
 }
 
+QCoro::Task<> DownloadService::listBook(AudiobookPtr book, ChapterList chapters)
+{
+    if (!isSafePathName(book->id))
+        throw unsafeId(book->id);
+    Records* known = co_await records();
+    const QString folder = folderFor(*known, book->id);
+    std::optional<FolderClaim> claim;
+    if (!findBook(known->books, book->id))
+        claim.emplace(m_newFolders, m_lifetime, book->id, folder);
+    StoredDownloadedBook stored{book->id, book->title, book->toJsonText(), chaptersToJsonText(chapters),
+                                folder};
+    co_await unlessDestroyed(m_lifetime, m_records.recordChapter(stored, std::nullopt));
+    remember(std::move(stored));
+}
+
 QCoro::Task<> DownloadService::downloadChapter(AudiobookPtr book, Chapter chapter,
                                                std::optional<ChapterList> bookChapters,
                                                std::function<void(qint64)> onBytes)
@@ -257,9 +366,9 @@ QCoro::Task<> DownloadService::downloadChapter(AudiobookPtr book, Chapter chapte
 
     Records* known = co_await records();
     const QString folder = folderFor(*known, book->id);
-    const bool newBook = !findBook(known->books, book->id);
-    if (newBook)
-        m_newFolders.insert(book->id, folder);
+    std::optional<FolderClaim> claim;
+    if (!findBook(known->books, book->id))
+        claim.emplace(m_newFolders, m_lifetime, book->id, folder);
     const QDir bookFolder(QDir(downloadDir()).filePath(folder));
     makeFolder(bookFolder.path());
     const QString path = bookFolder.filePath(fileName);
@@ -268,42 +377,34 @@ QCoro::Task<> DownloadService::downloadChapter(AudiobookPtr book, Chapter chapte
     if (bookChapters)
         stored.chapters = chaptersToJsonText(*bookChapters);
     const StoredChapterFile file{book->id, chapter.id, folder + QLatin1Char('/') + fileName};
-    const std::weak_ptr<const bool> alive = m_lifetime;
-    try {
-        co_await unlessDestroyed(m_lifetime,
-                                 downloadWithHttp(QUrl(chapter.audioUrl), path, std::move(onBytes)));
-        // The book's record and the chapter's go in together: a recorded chapter always belongs to a
-        // listed book.
-        co_await unlessDestroyed(m_lifetime, m_records.recordChapter(stored, file));
-    } catch (...) {
-        if (newBook && !alive.expired())
-            m_newFolders.remove(book->id);
-        throw;
-    }
-    if (newBook)
-        m_newFolders.remove(book->id);
+    co_await unlessDestroyed(m_lifetime,
+                             downloadWithHttp(QUrl(chapter.audioUrl), path, book->title, std::move(onBytes)));
+    // The book's record and the chapter's go in together: a recorded chapter always belongs to a
+    // listed book.
+    co_await unlessDestroyed(m_lifetime, m_records.recordChapter(stored, file));
+    remember(std::move(stored));
+    m_loaded->files[book->id].insert(chapter.id, file.file);
+}
 
-    Records* current = co_await records();
-    bool listed = false;
-    for (StoredDownloadedBook& kept : current->books) {
+void DownloadService::remember(StoredDownloadedBook stored)
+{
+    Records& current = *m_loaded;
+    for (StoredDownloadedBook& kept : current.books) {
         if (kept.id == stored.id) {
             kept.title = stored.title;
             kept.data = stored.data;
             if (stored.chapters)
                 kept.chapters = stored.chapters;
             kept.folder = stored.folder;
-            listed = true;
+            return;
         }
     }
-    if (!listed) {
-        // As the database numbers it: after every book listed.
-        stored.position = current->books.isEmpty() ? 1 : current->books.last().position + 1;
-        current->books.append(stored);
-    }
-    current->files[book->id].insert(chapter.id, file.file);
+    // As the database numbers it: after every book listed.
+    stored.position = current.books.isEmpty() ? 1 : current.books.last().position + 1;
+    current.books.append(std::move(stored));
 }
 
-QCoro::Task<> DownloadService::downloadWithHttp(QUrl url, QString destination,
+QCoro::Task<> DownloadService::downloadWithHttp(QUrl url, QString destination, QString title,
                                                 std::function<void(qint64)> onBytes)
 {
     HttpClient http(m_network, m_inactivityTimeout);
@@ -312,7 +413,7 @@ QCoro::Task<> DownloadService::downloadWithHttp(QUrl url, QString destination,
     // transfer never touches an earlier copy; what a cut transfer left is continued next time.
     const QString partial = partialPath(destination);
     qint64 offset = QFileInfo(partial).size();
-    PartialFile sink(partial);
+    PartialFile sink(partial, m_limits.diskReserve);
     qint64 base = offset;
     std::function<void(qint64)> reportBytes = [&](qint64 written) {
         if (onBytes)
@@ -322,22 +423,35 @@ QCoro::Task<> DownloadService::downloadWithHttp(QUrl url, QString destination,
         sink.restart();
         base = 0;
     };
-    int status = co_await http.download(url, sink, reportBytes, offset, restart);
-    if (status == 416) {
-        // What was kept no longer fits the file on the server: start over.
-        restart();
-        offset = 0;
-        status = co_await http.download(url, sink, reportBytes);
+    int status = 0;
+    std::optional<Failure> failure;
+    try {
+        status = co_await http.download(url, sink, reportBytes, offset, restart);
+        if (status == 416) {
+            // What was kept no longer fits the file on the server: start over.
+            restart();
+            offset = 0;
+            status = co_await http.download(url, sink, reportBytes);
+        }
+    } catch (const Failure& caught) {
+        failure = caught;
     }
-    if (status == 404 || status == 410)
-        throw Failure(Failure::Kind::NotFound,
-                      QStringLiteral("El archivo de audio ya no está en el servidor."),
-                      QStringLiteral("HTTP %1, %2").arg(status).arg(url.toString()));
-    if (status != 200 && status != 206)
+    if (sink.outOfRoom())
         throw Failure(
-            Failure::Kind::ServerStatus,
-            QStringLiteral("La descarga falló: el servidor respondió con un error (%1).").arg(status),
-            url.toString());
+            Failure::Kind::FileSystem,
+            QStringLiteral("No queda espacio en el disco para la descarga de %1.").arg(quoted(title)),
+            sink.errorString());
+    if (failure)
+        throw interrupted(title, *failure);
+    if (status == 404 || status == 410)
+        throw interrupted(title, Failure(Failure::Kind::NotFound,
+                                         QStringLiteral("El archivo de audio ya no está en el servidor."),
+                                         QStringLiteral("HTTP %1, %2").arg(status).arg(url.toString())));
+    if (status != 200 && status != 206)
+        throw interrupted(title,
+                          Failure(Failure::Kind::ServerStatus,
+                                  QStringLiteral("El servidor respondió con un error (%1).").arg(status),
+                                  url.toString()));
     sink.finish();
     moveIntoPlace(partial, destination);
 }
@@ -389,6 +503,28 @@ QCoro::Task<AudiobookPtr> DownloadService::getBookMetadata(QString bookId)
     const Records* known = co_await records();
     const StoredDownloadedBook* book = findBook(known->books, bookId);
     co_return book ? bookFrom(*book) : AudiobookPtr();
+}
+
+QCoro::Task<QStringList> DownloadService::getIncompleteBookIds()
+{
+    const Records* known = co_await records();
+    QStringList ids;
+    for (const StoredDownloadedBook& book : known->books) {
+        if (!book.chapters)
+            continue;
+        const QHash<QString, QString> files = known->files.value(book.id);
+        // A chapter list that cannot be read tells nothing of what is missing.
+        ChapterList expected;
+        try {
+            expected = chaptersFromJsonText(*book.chapters);
+        } catch (const Failure&) {
+            continue;
+        }
+        if (std::any_of(expected.cbegin(), expected.cend(),
+                        [&](const Chapter& chapter) { return !files.contains(chapter.id); }))
+            ids.append(book.id);
+    }
+    co_return ids;
 }
 
 QCoro::Task<QList<AudiobookPtr>> DownloadService::getAllDownloadedBooks()

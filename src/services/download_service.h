@@ -2,6 +2,7 @@
 
 #include "records/audiobook.h"
 #include "records/chapter.h"
+#include "services/download_limits.h"
 #include "services/lifetime.h"
 #include "services/record_store.h"
 
@@ -37,9 +38,12 @@ public:
     using ProgressCallback = std::function<void(const DownloadProgress&)>;
 
     DownloadService(RecordStore& records, QNetworkAccessManager& network, QString documentsDir,
-                    std::chrono::milliseconds inactivityTimeout = std::chrono::seconds(30));
+                    std::chrono::milliseconds inactivityTimeout = std::chrono::seconds(30),
+                    DownloadLimits limits = {});
 
-    // Fetches every chapter not recorded yet, in order, one at a time; stops at the first failure.
+    // Lists the book with its chapters, then fetches every chapter not recorded yet, in order, one at
+    // a time; stops at the first failure, whose message names the book. A book listed stays listed,
+    // whole or not, until it is deleted.
     QCoro::Task<> downloadBook(AudiobookPtr book, ChapterList chapters, ProgressCallback onProgress = {});
     // Fetches one chapter and records it. When `bookChapters` is given it is kept as the book's
     // chapter list, so the book can be opened without the catalogues.
@@ -54,6 +58,9 @@ public:
     QCoro::Task<QStringList> getDownloadedBookIds();
     QCoro::Task<QList<AudiobookPtr>> getAllDownloadedBooks();
     QCoro::Task<AudiobookPtr> getBookMetadata(QString bookId); // null when nothing is stored
+    // The listed books that miss a chapter of the chapter list kept for them, in download order. A
+    // book kept without a chapter list (by an older version) counts as whole.
+    QCoro::Task<QStringList> getIncompleteBookIds();
     // The chapter list kept when the book's chapters were downloaded, if any.
     QCoro::Task<std::optional<ChapterList>> getStoredChapters(QString bookId);
     // The bytes of every file under the download root, counted on a thread of its own.
@@ -85,7 +92,13 @@ private:
     };
 
     QCoro::Task<Records*> records();
-    QCoro::Task<> downloadWithHttp(QUrl url, QString destination, std::function<void(qint64)> onBytes);
+    // Lists the book, its folder chosen, with `chapters` as its chapter list.
+    QCoro::Task<> listBook(AudiobookPtr book, ChapterList chapters);
+    // Fetches one address into `destination`; a failure names the book titled `title`.
+    QCoro::Task<> downloadWithHttp(QUrl url, QString destination, QString title,
+                                   std::function<void(qint64)> onBytes);
+    // Takes the stored book's row into the records kept in memory, as the database has it.
+    void remember(StoredDownloadedBook stored);
     // The folder below the root for a book: its recorded one, else its id, unless that differs only
     // in letter case from another book's folder (file systems that ignore case would merge them).
     QString folderFor(const Records& records, const QString& bookId) const;
@@ -95,6 +108,7 @@ private:
     QNetworkAccessManager& m_network;
     QString m_documentsDir;
     std::chrono::milliseconds m_inactivityTimeout;
+    DownloadLimits m_limits;
     std::optional<Records> m_loaded;
     QHash<QString, QString> m_newFolders; // folders chosen for books whose first chapter is on its way
     Lifetime m_lifetime = makeLifetime();

@@ -257,7 +257,7 @@ QCoro::Task<StoredDownloads> RecordStore::downloads()
     co_return co_await m_database.query<StoredDownloads>(std::move(job));
 }
 
-QCoro::Task<> RecordStore::recordChapter(StoredDownloadedBook book, StoredChapterFile chapter)
+QCoro::Task<> RecordStore::recordChapter(StoredDownloadedBook book, std::optional<StoredChapterFile> chapter)
 {
     const QFuture<void> done = m_database.execute([book, chapter](QSqlDatabase& db) {
         sql::Transaction transaction(db);
@@ -270,7 +270,8 @@ QCoro::Task<> RecordStore::recordChapter(StoredDownloadedBook book, StoredChapte
                         "chapters = IFNULL(excluded.chapters, chapters), folder = excluded.folder"));
             bindBook(upsert, book);
             run(upsert);
-            insertChapter(db, chapter, true);
+            if (chapter)
+                insertChapter(db, *chapter, true);
         }
         transaction.commit();
     });

@@ -172,8 +172,8 @@ public:
 
     QCoro::Task<StoredDownloads> downloads();
     // Writes the book's row (a new book goes to the end of the list; a chapter list that is not given
-    // keeps the stored one) and the chapter's file, in one transaction.
-    QCoro::Task<> recordChapter(StoredDownloadedBook book, StoredChapterFile chapter);
+    // keeps the stored one) and the chapter's file, when given, in one transaction.
+    QCoro::Task<> recordChapter(StoredDownloadedBook book, std::optional<StoredChapterFile> chapter);
     // Removes the book's row and its chapters' rows, in one transaction.
     QCoro::Task<> deleteDownloadedBook(QString bookId);
     // Puts back rows that deleteDownloadedBook removed, the book in its old place, in one transaction.

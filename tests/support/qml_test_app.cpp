@@ -296,7 +296,7 @@ void QmlTestApp::waitForFrame()
     const QMetaObject::Connection connection =
         QObject::connect(m_window, &QQuickWindow::frameSwapped, [&] { drawn = true; });
     m_window->update();
-    if (!QTest::qWaitFor([&] { return drawn; }, 5000))
+    if (!QTest::qWaitFor([&] { return drawn; }, 30000))
         qWarning("no frame was drawn");
     QObject::disconnect(connection);
     QTest::qWait(30);

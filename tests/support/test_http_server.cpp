@@ -109,10 +109,36 @@ void TestHttpServer::answer(QTcpSocket* socket, const TestRequest& request)
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
         for (const auto& [name, value] : response.headers)
             head += name + ": " + value + "\r\n";
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        if (response.chunked || response.endless)
+            head += "Transfer-Encoding: chunked\r\n";
+        else
+            head += "Content-Length: " +
+                    QByteArray::number(response.declaredLength.value_or(response.body.size())) + "\r\n";
         head += "Connection: close\r\n\r\n";
         guarded->write(head);
-        guarded->write(response.cutAfter ? response.body.left(*response.cutAfter) : response.body);
+        const QByteArray body = response.cutAfter ? response.body.left(*response.cutAfter) : response.body;
+        const auto chunk = [](const QByteArray& data) {
+            return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+        };
+        if (response.endless && !response.body.isEmpty()) {
+            // Tops the socket up as it drains, so the body never ends and never piles up in memory.
+            const QByteArray frame = chunk(response.body);
+            const auto topUp = [guarded, frame] {
+                while (guarded && guarded->bytesToWrite() < 4 * frame.size() + 262144)
+                    guarded->write(frame);
+            };
+            QObject::connect(guarded, &QTcpSocket::bytesWritten, guarded, topUp);
+            topUp();
+            return;
+        }
+        if (response.chunked) {
+            for (qsizetype at = 0; at < body.size(); at += 16384)
+                guarded->write(chunk(body.mid(at, 16384)));
+            if (!response.cutAfter)
+                guarded->write(chunk({}));
+        } else {
+            guarded->write(body);
+        }
         guarded->flush();
         guarded->disconnectFromHost();
     };

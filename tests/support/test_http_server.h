@@ -34,6 +34,12 @@ struct TestResponse {
     bool hang = false;                 // never answer
     std::optional<qsizetype> cutAfter; // close the connection after this many body bytes
 
+    // How the body is framed: the Content-Length sent when it is not the body's size; in chunks with
+    // no Content-Length; or the body again and again, in chunks, until the client goes away.
+    std::optional<qint64> declaredLength;
+    bool chunked = false;
+    bool endless = false;
+
     static TestResponse json(const QByteArray& body, int status = 200);
     static TestResponse redirect(const QByteArray& location, int status = 302);
 };

@@ -85,7 +85,8 @@ Page {
         function onFinished(bookId: string, action: int, outcome: int) {
             if (bookId !== page.shownBook.id)
                 return
-            if (outcome === BookActions.NoChapters)
+            // "Descargar" on a book without chapters does nothing visible; only "Reproducir" says why.
+            if (outcome === BookActions.NoChapters && action !== BookActions.Download)
                 snackBar.show("No hay capítulos disponibles", "")
             else if (outcome === BookActions.Started)
                 snackBar.show("Descargando...", "")

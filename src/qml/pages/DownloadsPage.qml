@@ -214,6 +214,7 @@ Page {
                     id: offlineRow
                     required book
                     required downloading
+                    required interrupted
                     required progressDone
                     required progressTotal
                     required property int index
@@ -222,6 +223,7 @@ Page {
                     width: ListView.view.width
                     onOpened: Navigation.openBook(book)
                     onDeleteRequested: deleteDialog.ask(offlineRow)
+                    onResumeRequested: Downloads.resume(book.id)
                     onActiveFocusChanged: {
                         if (activeFocus)
                             ListView.view.positionViewAtIndex(index, ListView.Contain)
@@ -249,17 +251,21 @@ Page {
         property string bookId
         property string bookTitle
         property bool confirmed: false
+        // The book is in the player: it goes on from the network once its files are gone.
+        property bool listening: false
 
         function ask(swiped: OfflineBookRow) {
             row = swiped
             bookId = swiped.book.id
             bookTitle = swiped.book.title
+            listening = Player.hasBook && Player.currentBook.id === bookId
             confirmed = false
             open()
         }
 
         title: "Eliminar descarga"
         text: "¿Eliminar \"" + bookTitle + "\" del dispositivo?"
+              + (listening ? " Lo estás escuchando: seguirá sonando por internet." : "")
         cancelText: "Cancelar"
         confirmText: "Eliminar"
 

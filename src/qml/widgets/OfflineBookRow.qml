@@ -6,16 +6,19 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillora
 
-// One book kept on the device: a device book, a downloaded book, or a book whose download is
-// running, with its progress. Only a downloaded book can be swiped away, from the trailing edge
-// towards the leading edge, or deleted with the Delete key while the row has the focus; either asks
-// for `deleteRequested`, and the owner either removes the row or calls `swipe.close()`. A horizontal
+// One book kept on the device: a device book, a downloaded book, a book whose download is running,
+// with its progress, or one whose download stopped before its end, with "Reanudar" and "Eliminar".
+// Only a downloaded book, whole or not, can be swiped away, from the trailing edge towards the leading
+// edge, or deleted with the Delete key while the row has the focus; either (and "Eliminar") asks for
+// `deleteRequested`, and the owner either removes the row or calls `swipe.close()`. A horizontal
 // drag is never a tap; Enter opens the book as a tap does.
 SwipeDelegate {
     id: row
 
     property book book
     property bool downloading: false
+    // Downloaded in part, and not downloading.
+    property bool interrupted: false
     // Chapters done and chapters asked for, of a running download.
     property int progressDone: 0
     property int progressTotal: 0
@@ -24,6 +27,8 @@ SwipeDelegate {
     readonly property string statusText: {
         if (row.isDevice)
             return "Archivo local"
+        if (row.interrupted)
+            return "Descarga interrumpida"
         if (!row.downloading)
             return "Listo para escuchar sin conexión"
         if (row.progressTotal <= 0)
@@ -32,6 +37,7 @@ SwipeDelegate {
     }
 
     signal deleteRequested
+    signal resumeRequested
     // A tap: a press and release without a drag between them.
     signal opened
 
@@ -44,7 +50,7 @@ SwipeDelegate {
             row.opened()
     }
 
-    implicitHeight: 72
+    implicitHeight: interrupted ? 112 : 72
     padding: AppTheme.margin
     verticalPadding: AppTheme.gap
     focusPolicy: Qt.StrongFocus
@@ -97,7 +103,8 @@ SwipeDelegate {
 
             AppIcon {
                 anchors.centerIn: parent
-                icon: row.isDevice ? "folder" : (row.downloading ? "downloading" : "headphones")
+                icon: row.isDevice ? "folder" : row.downloading ? "downloading" : row.interrupted ? "error_outline"
+                                                                                                   : "headphones"
                 color: row.isDevice ? AppTheme.accentText : AppTheme.textOnAccent
             }
         }
@@ -135,6 +142,46 @@ SwipeDelegate {
                 value: row.progressDone
                 indeterminate: row.progressTotal <= 0
                 Accessible.ignored: true
+            }
+
+            Row {
+                objectName: "rowActions"
+                visible: row.interrupted
+                spacing: AppTheme.gap
+
+                Button {
+                    objectName: "resumeButton"
+                    text: "Reanudar"
+                    Accessible.name: text
+                    Accessible.description: row.book.title
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    icon.source: AppTheme.icon("download")
+                    icon.width: 18
+                    icon.height: 18
+                    icon.color: AppTheme.accentText
+                    Material.foreground: AppTheme.accentText
+                    onClicked: row.resumeRequested()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                }
+
+                Button {
+                    objectName: "removeButton"
+                    text: "Eliminar"
+                    Accessible.name: text
+                    Accessible.description: row.book.title
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    icon.source: AppTheme.icon("delete_outline")
+                    icon.width: 18
+                    icon.height: 18
+                    icon.color: AppTheme.mutedText
+                    Material.foreground: AppTheme.mainText
+                    onClicked: row.deleteRequested()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                }
             }
         }
 
