@@ -3,7 +3,9 @@
 #include "records/failure.h"
 #include "services/http_client.h"
 #include "services/logging.h"
+#include "services/system_certificates.h"
 
+#include <QFile>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <algorithm>
@@ -141,6 +143,7 @@ bool MpvAudioEngine::start()
         {"audio-pitch-correction", "yes"},
         {"audio-client-name", "Quillora"},
         {"user-agent", userAgent},
+        {"tls-verify", "yes"},
     };
     for (const auto& [name, value] : options)
         mpv_set_option_string(m_mpv, name, value); // an option this libmpv lacks is simply not needed
@@ -148,6 +151,8 @@ bool MpvAudioEngine::start()
         mpv_set_option_string(m_mpv, "ao", output.constData());
     for (auto option = m_outputOptions.cbegin(); option != m_outputOptions.cend(); ++option)
         mpv_set_option_string(m_mpv, option.key().toUtf8().constData(), option.value().toUtf8().constData());
+    if (const QByteArray authorities = QFile::encodeName(systemCaBundle()); !authorities.isEmpty())
+        mpv_set_option_string(m_mpv, "tls-ca-file", authorities.constData());
     mpv_set_option(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
     mpv_set_option(m_mpv, "speed", MPV_FORMAT_DOUBLE, &m_speed);
     if (m_skipSilence)
