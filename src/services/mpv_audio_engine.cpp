@@ -149,10 +149,10 @@ bool MpvAudioEngine::start()
         mpv_set_option_string(m_mpv, name, value); // an option this libmpv lacks is simply not needed
     if (!output.isEmpty())
         mpv_set_option_string(m_mpv, "ao", output.constData());
-    for (auto option = m_outputOptions.cbegin(); option != m_outputOptions.cend(); ++option)
-        mpv_set_option_string(m_mpv, option.key().toUtf8().constData(), option.value().toUtf8().constData());
     if (const QByteArray authorities = QFile::encodeName(systemCaBundle()); !authorities.isEmpty())
         mpv_set_option_string(m_mpv, "tls-ca-file", authorities.constData());
+    for (auto option = m_outputOptions.cbegin(); option != m_outputOptions.cend(); ++option)
+        mpv_set_option_string(m_mpv, option.key().toUtf8().constData(), option.value().toUtf8().constData());
     mpv_set_option(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
     mpv_set_option(m_mpv, "speed", MPV_FORMAT_DOUBLE, &m_speed);
     if (m_skipSilence)

@@ -148,7 +148,8 @@ void TestHttpServer::answer(QTcpSocket* socket, const TestRequest& request)
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
         for (const auto& [name, value] : response.headers)
             head += name + ": " + value + "\r\n";
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        if (response.sendLength)
+            head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
         guarded->write(head);
         const QByteArray body = response.cutAfter ? response.body.left(*response.cutAfter) : response.body;

@@ -35,6 +35,7 @@ struct TestResponse {
     bool hang = false;                 // never answer
     std::optional<qsizetype> cutAfter; // close the connection after this many body bytes
     int dripMs = 0;                    // send the body one byte every this many ms
+    bool sendLength = true;            // false: no Content-Length, the body ends with the connection
 
     static TestResponse json(const QByteArray& body, int status = 200);
     static TestResponse redirect(const QByteArray& location, int status = 302);
