@@ -210,10 +210,14 @@ void ArchiveApiTest::itemAddresses_data()
         << "item"
         << "disc 1/ch_01(a)+b,c;d=e@f:g!$&'*~.mp3" << QByteArray("/metadata/item")
         << QByteArray("/download/item/disc%201/ch_01(a)+b,c;d=e@f:g!$&'*~.mp3");
-    QTest::newRow("escapes kept, a lone percent encoded")
+    // A name is literal text: what looks like an escape is a percent sign, so none can climb.
+    QTest::newRow("percent signs are literal")
         << "item"
-        << "50%_off%20now.mp3" << QByteArray("/metadata/item")
-        << QByteArray("/download/item/50%25_off%20now.mp3");
+        << "50%_off%20now %2e%2e.mp3" << QByteArray("/metadata/item")
+        << QByteArray("/download/item/50%25_off%2520now%20%252e%252e.mp3");
+    QTest::newRow("dots inside a name") << "item"
+                                        << "Tomo 1/..cap...01.mp3" << QByteArray("/metadata/item")
+                                        << QByteArray("/download/item/Tomo%201/..cap...01.mp3");
 }
 
 // The metadata request and a chapter's audio address go out with the identifier and the file
@@ -389,8 +393,13 @@ void ArchiveApiTest::searchDocuments_data()
         << book(R"("x")", R"("Uno")", R"("Ana, Luis")", R"("spa, eng")", R"("x")");
     QTest::newRow("empty lists") << QByteArray(R"({"identifier":"x","title":[],"creator":[],"language":[]})")
                                  << book(R"("x")", R"("Sin título")", "null", "null", R"("x")");
+    // An identifier names the item's folders: one that cannot is no identifier.
     QTest::newRow("empty identifier")
-        << QByteArray(R"({"identifier":""})") << book(R"("")", R"("Sin título")", "null", "null", R"("")");
+        << QByteArray(R"({"identifier":""})") << book(R"("")", R"("Sin título")", "null", "null", "null");
+    QTest::newRow("identifier that climbs")
+        << QByteArray(R"({"identifier":".."})") << book(R"("..")", R"("Sin título")", "null", "null", "null");
+    QTest::newRow("identifier with a folder") << QByteArray(R"({"identifier":"a/b"})")
+                                              << book(R"("a/b")", R"("Sin título")", "null", "null", "null");
 }
 
 void ArchiveApiTest::searchDocuments()

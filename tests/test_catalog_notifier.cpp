@@ -387,6 +387,22 @@ private slots:
         QCOMPARE(catalog().state().books().size(), books);
     }
 
+    // A catalogue behind a certificate nobody vouches for: the screens say so, and nothing is shown
+    // from it.
+    void untrustedCatalogueIsShownAsSuch()
+    {
+        TestHttpServer tls(TestHttpServer::Security::SelfSignedTls);
+        tls.fallback([this](const TestRequest& request) { return answer(request); });
+        app.reset();
+        app = std::make_unique<AppRoot>(Config::underRoot(root->path(), tls.baseUrl(), tls.baseUrl()));
+        syncWait(catalog().loadInitial());
+        QCOMPARE(catalog().state().errorText(),
+                 QStringLiteral("La conexión segura con el servidor no es de confianza."));
+        QVERIFY(catalog().state().books().isEmpty());
+        QVERIFY(tls.requests().isEmpty());
+        app.reset();
+    }
+
     void failedSearchShowsItsErrorWithoutFallback()
     {
         syncWait(app->databaseService().cacheBooks(someBooks("c", 5)));

@@ -1,15 +1,22 @@
-// Hostile local input: folders and files with awkward names, deep trees, link loops and unreadable
-// entries under the scanned folders; book and chapter ids from a hostile catalogue reaching the
-// download service. Nothing may crash, nothing may be written or deleted outside the download root,
-// and whatever the scan keeps must still lead to its file.
+// Hostile input: folders and files with awkward names, deep trees, link loops and unreadable entries
+// under the scanned folders; book and chapter ids, addresses and file names from a hostile catalogue
+// reaching the clients, the download service and the engine; answers that never end and servers
+// nobody vouches for. Nothing may crash, nothing may be written or deleted outside the download root,
+// nothing but the web may be fetched, and whatever the scan keeps must still lead to its file.
 
+#include "failure_of.h"
+#include "generated_audio.h"
 #include "records/audiobook.h"
 #include "records/chapter.h"
 #include "records/failure.h"
 #include "records/playback_progress.h"
+#include "services/archive_api.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
+#include "services/http_client.h"
+#include "services/librivox_api.h"
 #include "services/local_library_service.h"
+#include "services/mpv_audio_engine.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"
@@ -26,6 +33,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -81,7 +91,17 @@ Chapter chapterWith(const QString& id, const QString& url)
     return chapter;
 }
 
+TestResponse audioResponse()
+{
+    TestResponse response;
+    response.body = "audio";
+    response.headers = {{"Content-Type", "audio/mpeg"}};
+    return response;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(TestResponse)
 
 class HostileInputTest : public QObject {
     Q_OBJECT
@@ -95,6 +115,13 @@ private slots:
     void hostileIdsNeverLeaveTheDownloadRoot();
     void hostileIdsNeverDeleteOutsideTheRoot();
     void deeplyNestedStoredTextIsRefused();
+    void catalogueAddressesOnlyFromTheWeb();
+    void storedLocalAddressesAreNeverFetched_data();
+    void storedLocalAddressesAreNeverFetched();
+    void archiveNamesStayInTheItemFolder();
+    void catalogueAnswersAreBounded_data();
+    void catalogueAnswersAreBounded();
+    void untrustedServersAreRefusedEverywhere();
 };
 
 // Quotes, newlines, backslashes, URL syntax, names that are not UTF-8 and empty files: every chapter
@@ -404,6 +431,208 @@ void HostileInputTest::deeplyNestedStoredTextIsRefused()
     const QString shallow = QString(100, QLatin1Char('[')) + QString(100, QLatin1Char(']'));
     QCOMPARE(Audiobook::fromJsonText(R"({"id":"a","title":"b","genres":[)" + shallow + "]}")->genres.size(),
              1);
+}
+
+// A LibriVox answer whose every address but one is not a web address: the book keeps none of them, its
+// chapters only the one, and a download asks the server for that one alone.
+void HostileInputTest::catalogueAddressesOnlyFromTheWeb()
+{
+    TestHttpServer server;
+    const QByteArray good = server.baseUrl().toEncoded() + "/uno.mp3";
+    server.route("/api/feed/audiobooks/title/%5Ehostil", TestResponse::json(R"({"books":[{"id":"7",
+        "coverart_thumbnail":"file:///etc/passwd","coverart_jpg":"qrc:/qt-project.org/qmldir",
+        "url_zip_file":"/etc/shadow","url_rss":"data:text/xml,x","url_librivox":"javascript:x"}]})"));
+    server.route("/api/feed/audiotracks", TestResponse::json(R"({"sections":[
+        {"id":"1","listen_url":"/etc/passwd"},
+        {"id":"2","listen_url":"file:///etc/passwd"},
+        {"id":"3","listen_url":"data:audio/mpeg;base64,SUQzBAAAAAAAAA=="},
+        {"id":"4","listen_url":"qrc:/qt-project.org/qmldir"},
+        {"id":"5","listen_url":"smb://servidor/x.mp3"},
+        {"id":"6","listen_url":")" + good + R"("}]})"));
+    server.route("/uno.mp3", audioResponse());
+    QNetworkAccessManager network;
+    HttpClient http(network);
+    LibrivoxApi librivox(http, server.baseUrl());
+
+    const QList<AudiobookPtr> books = syncWait(librivox.searchAudiobooks(0, QStringLiteral("hostil")), 30s);
+    QCOMPARE(books.size(), 1);
+    const Audiobook& book = *books.first();
+    QVERIFY(!book.coverUrl && !book.zipUrl && !book.rssUrl && !book.librivoxUrl);
+    const ChapterList chapters = syncWait(librivox.getChapters(book.id), 30s);
+    QCOMPARE(chapters.size(), 1);
+    QCOMPARE(chapters.first().audioUrl, QString::fromLatin1(good));
+
+    QTemporaryDir dir;
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    DownloadService downloads(records, network, dir.filePath("documents"));
+    server.clearRequests();
+    syncWait(downloads.downloadBook(books.first(), chapters), 30s);
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().first().path, QByteArray("/uno.mp3"));
+}
+
+// Chapters stored before addresses were checked, such as a section whose audio was inline data or a
+// local file: "Descargar" fails with a notice and writes nothing (it used to crash on inline data).
+void HostileInputTest::storedLocalAddressesAreNeverFetched_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("inline data") << "data:audio/mpeg;base64," +
+                                        QString::fromLatin1(QByteArray(4096, 'a').toBase64());
+    QTest::newRow("local file") << "file:///etc/passwd";
+    QTest::newRow("bare path") << "/etc/passwd";
+}
+
+void HostileInputTest::storedLocalAddressesAreNeverFetched()
+{
+    QFETCH(QString, address);
+    QTemporaryDir dir;
+    QNetworkAccessManager network;
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    DownloadService downloads(records, network, dir.filePath("documents"));
+    const std::optional<Failure> failure =
+        failureOf(downloads.downloadBook(bookWithId("libro"), {chapterWith("c", address)}), 30s);
+    QVERIFY(failure);
+    QVERIFY(!failure->message().isEmpty());
+    QVERIFY(!syncWait(downloads.isChapterDownloaded("libro", "c")));
+    QCOMPARE(entriesUnder(dir.filePath("documents")).filter(QStringLiteral("c.")), QStringList());
+}
+
+// Archive file names that climb out of the item's folder, start at the root or hold control
+// characters are not files of the item: no chapter, no cover, no request outside /download/item/.
+void HostileInputTest::archiveNamesStayInTheItemFolder()
+{
+    TestHttpServer server;
+    const Json files = Json::array({
+        Json{{"name", "../../../fuera_64kb.mp3"}, {"format", "64Kbps MP3"}},
+        Json{{"name", "/etc/passwd_64kb.mp3"}, {"format", "64Kbps MP3"}},
+        Json{{"name", "tomo/../../arriba_64kb.mp3"}, {"format", "64Kbps MP3"}},
+        Json{{"name", "./punto_64kb.mp3"}, {"format", "64Kbps MP3"}},
+        Json{{"name", "tomo//doble_64kb.mp3"}, {"format", "64Kbps MP3"}},
+        Json{{"name", "tomo\\..\\..\\barra_64kb.mp3"}, {"format", "64Kbps MP3"}},
+        Json{{"name", "timbre\a_64kb.mp3"}, {"format", "64Kbps MP3"}},
+        Json{{"name", "salto\n_64kb.mp3"}, {"format", "64Kbps MP3"}},
+        Json{{"name", "%2e%2e/%2e%2e/codificado_64kb.mp3"}, {"format", "64Kbps MP3"}},
+        Json{{"name", "Tomo 1/capitulo_01_64kb.mp3"}, {"format", "64Kbps MP3"}},
+        Json{{"name", "capitulo_02_64kb.mp3"}, {"format", "64Kbps MP3"}},
+        Json{{"name", "../portada.jpg"}, {"format", "JPEG"}},
+        Json{{"name", "portada.jpg"}, {"format", "JPEG"}},
+    });
+    server.route("/metadata/item",
+                 TestResponse::json(QByteArray::fromStdString(Json{{"files", files}}.dump())));
+    server.fallback([](const TestRequest&) { return audioResponse(); });
+    QNetworkAccessManager network;
+    HttpClient http(network);
+    ArchiveApi archive(http, server.baseUrl());
+
+    const std::optional<ArchiveItem> item = syncWait(archive.getItem(QStringLiteral("item")), 30s);
+    QVERIFY(item);
+    const QString folder = server.baseUrl().toString() + QStringLiteral("/download/item/");
+    QCOMPARE(item->coverUrl, folder + QStringLiteral("portada.jpg"));
+    QStringList addresses;
+    for (const Chapter& chapter : item->chapters)
+        addresses << chapter.audioUrl.mid(folder.size());
+    QCOMPARE(addresses, (QStringList{"%252e%252e/%252e%252e/codificado_64kb.mp3",
+                                     "Tomo%201/capitulo_01_64kb.mp3", "capitulo_02_64kb.mp3"}));
+
+    QTemporaryDir dir;
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    DownloadService downloads(records, network, dir.filePath("documents"));
+    server.clearRequests();
+    syncWait(downloads.downloadBook(bookWithId("item"), item->chapters), 30s);
+    QCOMPARE(server.requests().size(), 3);
+    for (const TestRequest& request : server.requests()) {
+        const QString path = QDir::cleanPath(QUrl::fromPercentEncoding(request.path));
+        QVERIFY2(path.startsWith(QLatin1String("/download/item/")), qPrintable(path));
+    }
+
+    // An identifier that is no folder name makes no request at all.
+    server.clearRequests();
+    for (const QString& identifier : {QString(".."), QString("a/../b"), QString(""), QString("x\ty")})
+        QCOMPARE(syncWait(archive.getItem(identifier), 30s), std::nullopt);
+    QVERIFY(server.requests().isEmpty());
+}
+
+void HostileInputTest::catalogueAnswersAreBounded_data()
+{
+    QTest::addColumn<TestResponse>("response");
+    QTest::addColumn<Failure::Kind>("kind");
+    TestResponse drip = TestResponse::json(QByteArray(400, ' ') + "{}");
+    drip.dripMs = 25;
+    TestResponse endless = TestResponse::json(QByteArray(64 * 1024, ' ') + "{}");
+    endless.sendLength = false;
+    TestResponse declared = TestResponse::json(QByteArray(64 * 1024, ' ') + "{}");
+    QTest::newRow("a byte at a time") << drip << Failure::Kind::Timeout;
+    QTest::newRow("larger than the limit, undeclared") << endless << Failure::Kind::MalformedAnswer;
+    QTest::newRow("declared larger than the limit") << declared << Failure::Kind::MalformedAnswer;
+}
+
+// Both catalogues give up on an answer that takes too long in all or grows too large, even while
+// every byte arrives inside the inactivity timeout.
+void HostileInputTest::catalogueAnswersAreBounded()
+{
+    QFETCH(TestResponse, response);
+    QFETCH(Failure::Kind, kind);
+    TestHttpServer server;
+    server.fallback([response](const TestRequest&) { return response; });
+    QNetworkAccessManager network;
+    HttpClient http(network, 10s, AnswerBounds{2s, 16 * 1024});
+    LibrivoxApi librivox(http, server.baseUrl());
+    ArchiveApi archive(http, server.baseUrl());
+
+    const std::optional<Failure> search = failureOf(librivox.searchAudiobooks(0), 30s);
+    QVERIFY(search);
+    QCOMPARE(search->kind(), kind);
+    const std::optional<Failure> spanish = failureOf(archive.searchSpanish(1), 30s);
+    QVERIFY(spanish);
+    QCOMPARE(spanish->kind(), kind);
+}
+
+// A server with a certificate nobody signed: the catalogue, a download and playback all refuse it, and
+// the first two say why. Trusted explicitly, the same server plays, so the refusal is the check.
+void HostileInputTest::untrustedServersAreRefusedEverywhere()
+{
+    TestHttpServer server(TestHttpServer::Security::SelfSignedTls);
+    server.route("/api/feed/audiobooks/title/%5Eall", TestResponse::json(R"({"books":[{"id":"1"}]})"));
+    TestResponse wav;
+    wav.body = wavTone(0.5);
+    wav.headers = {{"Content-Type", "audio/wav"}};
+    server.route("/uno.wav", wav);
+    const QUrl audio = server.baseUrl().resolved(QUrl("/uno.wav"));
+    const QString untrusted = QStringLiteral("La conexión segura con el servidor no es de confianza.");
+    QNetworkAccessManager network;
+    HttpClient http(network);
+
+    LibrivoxApi librivox(http, server.baseUrl());
+    const std::optional<Failure> search = failureOf(librivox.searchAudiobooks(0), 30s);
+    QVERIFY(search);
+    QCOMPARE(search->message(), untrusted);
+
+    QTemporaryDir dir;
+    DatabaseService database(dir.filePath("databases"));
+    RecordStore records(database);
+    DownloadService downloads(records, network, dir.filePath("documents"));
+    const std::optional<Failure> download =
+        failureOf(downloads.downloadBook(bookWithId("libro"), {chapterWith("c", audio.toString())}), 30s);
+    QVERIFY(download);
+    // The download's notice names the book and then says why.
+    QCOMPARE(download->kind(), Failure::Kind::Untrusted);
+    QVERIFY2(download->message().endsWith(untrusted), qPrintable(download->message()));
+    QVERIFY(!syncWait(downloads.isChapterDownloaded("libro", "c")));
+
+    MpvAudioEngine engine(QStringLiteral("null"));
+    const std::optional<Failure> playback = failureOf(engine.setSource(audio), 30s);
+    QVERIFY(playback);
+    QCOMPARE(playback->kind(), Failure::Kind::Playback);
+    QVERIFY(server.requests().isEmpty());
+
+    MpvAudioEngine trusting(
+        QStringLiteral("null"),
+        {{QStringLiteral("tls-ca-file"), QStringLiteral(QUILLORA_FIXTURES_DIR "/tls/loopback.crt")}});
+    syncWait(trusting.setSource(audio), 30s);
+    QCOMPARE(server.requestsTo("/uno.wav").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(HostileInputTest)

@@ -4,7 +4,10 @@
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
+#include <QBuffer>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -59,7 +62,27 @@ private:
     qsizetype m_sendBytes;
 };
 
+// Answers every request, whatever its address, with a reply that has finished before anyone waits for
+// it and signals its body afterwards, as local and cached answers do.
+class FinishedRepliesNetwork : public QNetworkAccessManager {
+public:
+    QList<QPointer<QNetworkReply>> replies;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        QNetworkRequest local(request);
+        local.setUrl(QUrl(QStringLiteral("data:audio/mpeg;base64,") +
+                          QString::fromLatin1(QByteArray(64 * 1024, 'a').toBase64())));
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, local, data);
+        replies.append(reply);
+        return reply;
+    }
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(TestResponse)
 
 // Test bodies are defined below the class: moc misreads raw strings inside a class body.
 class HttpClientTest : public QObject {
@@ -82,6 +105,14 @@ private slots:
     void jsonTopLevelMustBeAnObject();
     void transportFailures();
     void inactivityTimeout();
+    void answerDeadlineAndSizeLimit_data();
+    void answerDeadlineAndSizeLimit();
+    void onlyWebAddressesAreFetched_data();
+    void onlyWebAddressesAreFetched();
+    void redirectsAwayFromTheWebAreRefused_data();
+    void redirectsAwayFromTheWebAreRefused();
+    void untrustedCertificateIsRefused();
+    void replyFinishedBeforeItIsAwaitedOutlivesNoFrame();
 };
 
 void HttpClientTest::formAndUriEncoding_data()
@@ -313,6 +344,139 @@ void HttpClientTest::inactivityTimeout()
     const HttpResponse answer = syncWait(client.get(slow.url()), 10s);
     QCOMPARE(answer.status, 200);
     QCOMPARE(answer.body, QByteArray("{\"a\":12345}"));
+}
+
+void HttpClientTest::answerDeadlineAndSizeLimit_data()
+{
+    QTest::addColumn<TestResponse>("response");
+    QTest::addColumn<Failure::Kind>("kind"); // Other: the answer arrives whole
+
+    const QByteArray body = QByteArray(600, ' ') + "{}";
+    TestResponse drip = TestResponse::json(body);
+    drip.dripMs = 20; // a byte well inside the inactivity timeout, the whole body well past the deadline
+    TestResponse declaredTooLarge = TestResponse::json(QByteArray(5000, ' ') + "{}");
+    TestResponse undeclaredTooLarge = declaredTooLarge;
+    undeclaredTooLarge.sendLength = false;
+    TestResponse atTheLimit = TestResponse::json(QByteArray(998, ' ') + "{}");
+    atTheLimit.sendLength = false;
+
+    QTest::newRow("a drip past the deadline") << drip << Failure::Kind::Timeout;
+    QTest::newRow("declared past the size limit") << declaredTooLarge << Failure::Kind::MalformedAnswer;
+    QTest::newRow("sent past the size limit, undeclared")
+        << undeclaredTooLarge << Failure::Kind::MalformedAnswer;
+    QTest::newRow("exactly the size limit") << atTheLimit << Failure::Kind::Other;
+}
+
+// A server that keeps sending, slowly or without end, is cut by the deadline or the size limit.
+void HttpClientTest::answerDeadlineAndSizeLimit()
+{
+    QFETCH(TestResponse, response);
+    QFETCH(Failure::Kind, kind);
+    TestHttpServer server;
+    server.route("/x", response);
+    HttpClient client(network, 5s, AnswerBounds{2s, 1000});
+    QCOMPARE(client.answerBounds().sizeLimit, 1000);
+    const QUrl url = server.baseUrl().resolved(QUrl("/x"));
+    if (kind == Failure::Kind::Other) {
+        QCOMPARE(syncWait(client.get(url), 30s).body.size(), 1000);
+        return;
+    }
+    const std::optional<Failure> failure = failureOf(client.get(url), 30s);
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), kind);
+    QVERIFY2(failure->detail().contains(url.toString()), qPrintable(failure->detail()));
+}
+
+void HttpClientTest::onlyWebAddressesAreFetched_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("local file") << "file:///etc/passwd";
+    QTest::newRow("inline data") << "data:text/plain,hola";
+    QTest::newRow("resource") << "qrc:/qt-project.org/qmldir";
+    QTest::newRow("bare path") << "/etc/passwd";
+    QTest::newRow("no host") << "http:///x";
+    QTest::newRow("ftp") << "ftp://127.0.0.1/x";
+}
+
+// Neither a request nor a download opens what is not a web address, whatever the caller hands over.
+void HttpClientTest::onlyWebAddressesAreFetched()
+{
+    QFETCH(QString, address);
+    HttpClient client(network);
+    const std::optional<Failure> fetched = failureOf(client.get(QUrl(address)));
+    QVERIFY(fetched);
+    QCOMPARE(fetched->kind(), Failure::Kind::MalformedAnswer);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    const std::optional<Failure> downloaded = failureOf(client.download(QUrl(address), sink));
+    QVERIFY(downloaded);
+    QCOMPARE(downloaded->kind(), Failure::Kind::MalformedAnswer);
+    QCOMPARE(sink.size(), 0);
+}
+
+void HttpClientTest::redirectsAwayFromTheWebAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("local file") << QByteArray("file:///etc/hostname");
+    QTest::newRow("inline data") << QByteArray("data:application/json,%7B%7D");
+    QTest::newRow("ftp") << QByteArray("ftp://127.0.0.1/x");
+}
+
+void HttpClientTest::redirectsAwayFromTheWebAreRefused()
+{
+    QFETCH(QByteArray, location);
+    TestHttpServer server;
+    server.route("/old", TestResponse::redirect(location));
+    HttpClient client(network);
+    const QUrl url = server.baseUrl().resolved(QUrl("/old"));
+    const std::optional<Failure> fetched = failureOf(client.get(url), 30s);
+    QVERIFY(fetched);
+    QCOMPARE(fetched->kind(), Failure::Kind::NoConnection);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QVERIFY(failureOf(client.download(url, sink), 30s));
+    QCOMPARE(sink.size(), 0);
+}
+
+// A server whose certificate nobody vouches for is refused, never talked to, and said so in Spanish.
+void HttpClientTest::untrustedCertificateIsRefused()
+{
+    TestHttpServer server(TestHttpServer::Security::SelfSignedTls);
+    server.route("/x", TestResponse::json("{}"));
+    const QUrl url = server.baseUrl().resolved(QUrl("/x"));
+    HttpClient client(network);
+    const std::optional<Failure> fetched = failureOf(client.get(url), 30s);
+    QVERIFY(fetched);
+    QCOMPARE(fetched->kind(), Failure::Kind::Untrusted);
+    QCOMPARE(fetched->message(), QStringLiteral("La conexión segura con el servidor no es de confianza."));
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    const std::optional<Failure> downloaded = failureOf(client.download(url, sink), 30s);
+    QVERIFY(downloaded);
+    QCOMPARE(downloaded->kind(), Failure::Kind::Untrusted);
+    QCOMPARE(sink.size(), 0);
+    QVERIFY(server.requests().isEmpty());
+}
+
+// A reply that finished before it was awaited signals its body after the download has returned: the
+// handler must be gone by then, not write through the ended frame (a use after free under ASan).
+void HttpClientTest::replyFinishedBeforeItIsAwaitedOutlivesNoFrame()
+{
+    FinishedRepliesNetwork finished;
+    HttpClient client(finished);
+    for (int i = 0; i < 3; ++i) {
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        const int status = syncWait(client.download(QUrl("https://example.invalid/a.mp3"), sink), 30s);
+        // Not an HTTP answer: nothing is taken as the body.
+        QCOMPARE(status, 0);
+        QCOMPARE(sink.size(), 0);
+    }
+    QCOMPARE(finished.replies.size(), 3);
+    // The replies deliver what they still had queued and are deleted.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(finished.replies.begin(), finished.replies.end(),
+                                         [](const QPointer<QNetworkReply>& reply) { return reply.isNull(); }),
+                             30000);
 }
 
 QTEST_GUILESS_MAIN(HttpClientTest)

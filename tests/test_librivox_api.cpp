@@ -209,8 +209,8 @@ void LibrivoxApiTest::statusOtherThan200()
     QFETCH(QString, message);
     // A body that would map to a book and a chapter: it must not be read.
     server->fallback([status](const TestRequest&) {
-        return TestResponse::json(R"({"books":[{"id":"1"}],"sections":[{"id":"2","listen_url":"u"}]})",
-                                  status);
+        return TestResponse::json(
+            R"({"books":[{"id":"1"}],"sections":[{"id":"2","listen_url":"https://x/u.mp3"}]})", status);
     });
     const Outcome outcome = outcomeOf(operation);
     QCOMPARE(outcome.listed, qsizetype(0));
@@ -402,15 +402,44 @@ void LibrivoxApiTest::bookMapping_data()
         << QByteArray(R"({"id":"1","description":null})") << "description" << QByteArray(R"("")");
     QTest::newRow("description missing")
         << QByteArray(R"({"id":"1"})") << "description" << QByteArray(R"("")");
-    QTest::newRow("empty thumbnail wins")
-        << QByteArray(R"({"id":"1","coverart_thumbnail":"","coverart_jpg":"j"})") << "coverUrl"
-        << QByteArray(R"("")");
+    QTest::newRow("thumbnail wins")
+        << QByteArray(
+               R"({"id":"1","coverart_thumbnail":"https://x.org/t.jpg","coverart_jpg":"https://x.org/j.jpg"})")
+        << "coverUrl" << QByteArray(R"("https://x.org/t.jpg")");
+    QTest::newRow("empty thumbnail, jpg")
+        << QByteArray(R"({"id":"1","coverart_thumbnail":"","coverart_jpg":"http://x.org/j.jpg"})")
+        << "coverUrl" << QByteArray(R"("http://x.org/j.jpg")");
     QTest::newRow("null thumbnail, jpg")
-        << QByteArray(R"({"id":"1","coverart_thumbnail":null,"coverart_jpg":"j"})") << "coverUrl"
-        << QByteArray(R"("j")");
+        << QByteArray(R"({"id":"1","coverart_thumbnail":null,"coverart_jpg":"https://x.org/j.jpg"})")
+        << "coverUrl" << QByteArray(R"("https://x.org/j.jpg")");
     QTest::newRow("numeric thumbnail, jpg")
-        << QByteArray(R"({"id":"1","coverart_thumbnail":3,"coverart_jpg":"j"})") << "coverUrl"
-        << QByteArray(R"("j")");
+        << QByteArray(R"({"id":"1","coverart_thumbnail":3,"coverart_jpg":"https://x.org/j.jpg"})")
+        << "coverUrl" << QByteArray(R"("https://x.org/j.jpg")");
+    // Addresses are used only as web addresses; anything else is as good as missing.
+    QTest::newRow("local file thumbnail, jpg")
+        << QByteArray(
+               R"({"id":"1","coverart_thumbnail":"file:///etc/passwd","coverart_jpg":"https://x.org/j.jpg"})")
+        << "coverUrl" << QByteArray(R"("https://x.org/j.jpg")");
+    QTest::newRow("no web cover at all")
+        << QByteArray(
+               R"({"id":"1","coverart_thumbnail":"data:image/png;base64,AAAA","coverart_jpg":"qrc:/x.png"})")
+        << "coverUrl" << QByteArray("null");
+    QTest::newRow("zip as a path") << QByteArray(R"({"id":"1","url_zip_file":"/etc/passwd"})") << "zipUrl"
+                                   << QByteArray("null");
+    QTest::newRow("zip with a doubled slash kept as sent")
+        << QByteArray(R"({"id":"1","url_zip_file":"http://www.archive.org/download//x/x.zip"})") << "zipUrl"
+        << QByteArray(R"("http://www.archive.org/download//x/x.zip")");
+    QTest::newRow("rss without a host")
+        << QByteArray(R"({"id":"1","url_rss":"https:///rss/1"})") << "rssUrl" << QByteArray("null");
+    QTest::newRow("rss relative") << QByteArray(R"({"id":"1","url_rss":"rss/1"})") << "rssUrl"
+                                  << QByteArray("null");
+    QTest::newRow("page as script") << QByteArray(R"({"id":"1","url_librivox":"javascript:alert%281%29"})")
+                                    << "librivoxUrl" << QByteArray("null");
+    QTest::newRow("page over ftp") << QByteArray(R"({"id":"1","url_librivox":"ftp://librivox.org/x"})")
+                                   << "librivoxUrl" << QByteArray("null");
+    QTest::newRow("page upper-case scheme")
+        << QByteArray(R"({"id":"1","url_librivox":"HTTPS://librivox.org/x"})") << "librivoxUrl"
+        << QByteArray(R"("HTTPS://librivox.org/x")");
     QTest::newRow("no cover") << QByteArray(R"({"id":"1"})") << "coverUrl" << QByteArray("null");
     QTest::newRow("seconds as a number")
         << QByteArray(R"({"id":"1","totaltimesecs":725})") << "totalTimeSecs" << QByteArray("725");
@@ -426,6 +455,9 @@ void LibrivoxApiTest::bookMapping_data()
         << QByteArray(
                R"({"id":"1","url_iarchive":"https://archive.org/details/quijote_1_librivox?tab=about"})")
         << "archiveIdentifier" << QByteArray(R"("quijote_1_librivox")");
+    QTest::newRow("details of a climbing identifier")
+        << QByteArray(R"({"id":"1","url_iarchive":"https://archive.org/details/..?x"})")
+        << "archiveIdentifier" << QByteArray("null");
     QTest::newRow("not a details address")
         << QByteArray(R"({"id":"1","url_iarchive":"https://archive.org/download/x/y.mp3"})")
         << "archiveIdentifier" << QByteArray("null");
@@ -479,7 +511,7 @@ void LibrivoxApiTest::chapterMapping_data()
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("expected");
-    const QByteArray base = R"({"listen_url":"u",)";
+    const QByteArray base = R"({"listen_url":"https://x/u.mp3",)";
     QTest::newRow("numeric id") << base + R"("id":352837})"
                                 << "id" << QByteArray(R"("352837")");
     QTest::newRow("title missing") << base + R"("id":"1"})"
@@ -516,7 +548,12 @@ void LibrivoxApiTest::chaptersWithoutAudioAreLeftOut()
             {"id":"2","listen_url":null},
             {"id":"3","listen_url":""},
             {"id":"4"},
-            {"id":"5","listen_url":"https://x/5.mp3","title":"Cinco"}]})");
+            {"id":"5","listen_url":"https://x/5.mp3","title":"Cinco"},
+            {"id":"6","listen_url":"/etc/passwd"},
+            {"id":"7","listen_url":"file:///home/ana/.ssh/id_rsa"},
+            {"id":"8","listen_url":"data:audio/mpeg;base64,SUQz"},
+            {"id":"9","listen_url":"x/9.mp3"},
+            {"id":"10","listen_url":"http:///10.mp3"}]})");
     });
     const ChapterList chapters = syncWait(api->getChapters(QStringLiteral("9")), 10s);
     QCOMPARE(chapters.size(), 2);

@@ -78,6 +78,7 @@ struct Desktop {
     ShellListener listener;
     int raised = 0;
     int quits = 0;
+    QList<QStringList> opened; // what OpenUri handed to the app
 
     explicit Desktop(const QString& imageCacheDir = {})
     {
@@ -88,7 +89,10 @@ struct Desktop {
         mpris = std::make_unique<Mpris>(bus.connect(QStringLiteral("app")), root->player(),
                                         root->audioPlayerService(), root->settings(), imageCacheDir,
                                         WindowActions{[this] { ++raised; }, [this] { ++quits; }},
-                                        [app](const QStringList& paths) { app->pathOpener().open(paths); });
+                                        [this, app](const QStringList& paths) {
+                                            opened.append(paths);
+                                            app->pathOpener().open(paths);
+                                        });
         shell = bus.connect(QStringLiteral("shell"));
         shell.connect(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                       QStringLiteral("PropertiesChanged"), &listener,
@@ -255,6 +259,24 @@ private slots:
     }
 
     // The cover the screens fetched is handed over as a local file; one they have not, by its address.
+    // Any program on the session bus may call OpenUri: only a local file by its absolute path is
+    // opened; a file on another host, a relative one and every other kind of address are ignored.
+    void openUriTakesOnlyLocalFiles()
+    {
+        Desktop desktop;
+        const QString folder = QDir(desktop.data.path()).filePath(QStringLiteral("Libro"));
+        for (const QString& uri :
+             {QStringLiteral("file://servidor") + folder, QStringLiteral("file:Libro"),
+              QStringLiteral("Libro"), folder, QStringLiteral("http://127.0.0.1:1/libro.mp3"),
+              QStringLiteral("data:audio/mpeg;base64,SUQz"), QStringLiteral("smb://servidor/libro.mp3"),
+              QString()})
+            QCOMPARE(desktop.call(QStringLiteral("OpenUri"), {uri}).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(desktop.opened, QList<QStringList>());
+        desktop.call(QStringLiteral("OpenUri"), {QStringLiteral("file://localhost") + folder});
+        desktop.call(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(folder).toString()});
+        QCOMPARE(desktop.opened, (QList<QStringList>{{folder}, {folder}}));
+    }
+
     void coverIsALocalFileOnceCached()
     {
         TestHttpServer server;

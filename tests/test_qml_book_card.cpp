@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -232,6 +233,50 @@ private slots:
         QCOMPARE(server.requests().size(), 0);
     }
 
+    void onlyDeviceBooksShowLocalPictures_data()
+    {
+        QTest::addColumn<QString>("bookId");
+        QTest::addColumn<QString>("kind"); // the cover: a local file or inline data
+        QTest::addColumn<bool>("imageShown");
+        QTest::newRow("device book, its folder's picture") << "local_1"
+                                                           << "file" << true;
+        QTest::newRow("catalogue book, a local file") << "77"
+                                                      << "file" << false;
+        QTest::newRow("catalogue book, inline data") << "77"
+                                                     << "data" << false;
+    }
+
+    // A catalogue record stored before addresses were checked may name a local picture or inline data:
+    // the card shows the placeholder and loads nothing. A device book shows its own picture.
+    void onlyDeviceBooksShowLocalPictures()
+    {
+        QFETCH(QString, bookId);
+        QFETCH(QString, kind);
+        QFETCH(bool, imageShown);
+        QTemporaryDir dir;
+        QFile picture(dir.filePath(QStringLiteral("portada.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write(pngBytes()) > 0);
+        picture.close();
+        Audiobook fields;
+        fields.id = bookId;
+        fields.title = QStringLiteral("Marianela");
+        fields.coverUrl = kind == QLatin1String("file") ? QUrl::fromLocalFile(picture.fileName()).toString()
+                                                        : QStringLiteral("data:image/png;base64,") +
+                                                              QString::fromLatin1(pngBytes().toBase64());
+        TestHttpServer server;
+        QmlTestApp app(server.baseUrl());
+        showBook(app, makeAudiobook(fields));
+        for (const char* variant : {"full", "compact"}) {
+            QQuickItem* image = QmlTestApp::findIn(app.find(variant), "coverImage");
+            if (imageShown)
+                QVERIFY(QmlTestApp::waitFor([&] { return image->property("status").toInt() == 1; }));
+            else
+                QCOMPARE(image->property("source").toUrl(), QUrl());
+            QCOMPARE(QmlTestApp::isShown(QmlTestApp::findIn(app.find(variant), "coverPlaceholder")),
+                     !imageShown);
+        }
+    }
+
     void archiveBookWithoutCoverShowsTheItemImage()
     {
         TestHttpServer server;
@@ -251,6 +296,26 @@ private slots:
         // The screens' picture; the record keeps having no cover of its own.
         QVERIFY(!book->coverUrl);
         QVERIFY(!server.requestsTo("/services/img/cuentos_andersen_librivox").isEmpty());
+    }
+
+    // The covers' network manager fetches web addresses only, whoever asks it.
+    void coverManagerFetchesOnlyTheWeb()
+    {
+        QTemporaryDir dir;
+        QFile picture(dir.filePath(QStringLiteral("portada.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write(pngBytes()) > 0);
+        picture.close();
+        CoverNetworkFactory factory(dir.filePath(QStringLiteral("cache")));
+        QObject parent;
+        QNetworkAccessManager* manager = factory.create(&parent);
+        for (const QUrl& url :
+             {QUrl::fromLocalFile(picture.fileName()),
+              QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes().toBase64()))}) {
+            QNetworkReply* reply = manager->get(QNetworkRequest(url));
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
+            QCOMPARE(reply->error(), QNetworkReply::ProtocolUnknownError);
+            QCOMPARE(reply->readAll(), QByteArray());
+        }
     }
 
     void coverSeenOnceIsReadFromDisk_data()

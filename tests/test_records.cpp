@@ -551,7 +551,8 @@ const QList<QPair<const char*, Failure::Kind>> failureKindList{
     {"server status", Failure::Kind::ServerStatus}, {"malformed answer", Failure::Kind::MalformedAnswer},
     {"file system", Failure::Kind::FileSystem},     {"not found", Failure::Kind::NotFound},
     {"database", Failure::Kind::Database},          {"playback", Failure::Kind::Playback},
-    {"cancelled", Failure::Kind::Cancelled},        {"other", Failure::Kind::Other}};
+    {"cancelled", Failure::Kind::Cancelled},        {"other", Failure::Kind::Other},
+    {"untrusted", Failure::Kind::Untrusted}};
 }
 
 void RecordsTest::failureKinds_data()

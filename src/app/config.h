@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/download_limits.h"
+#include "services/http_client.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -21,6 +22,7 @@ struct Config {
     QString audioOutput; // libmpv's "ao"; empty for the platform default, "null" in tests
     std::chrono::milliseconds httpInactivityTimeout{30000};
     DownloadLimits downloadLimits;
+    AnswerBounds catalogueAnswerBounds; // the deadline and size limit of one catalogue answer
 
     // The user's real folders and the public catalogue addresses, with QUILLORA_LIBRIVOX_URL,
     // QUILLORA_ARCHIVE_URL, QUILLORA_DATA_DIR and QUILLORA_AUDIO_OUTPUT taken from the environment when

@@ -2,6 +2,7 @@
 
 #include "app/app_root.h"
 #include "services/archive_api.h"
+#include "services/web_address.h"
 
 CoverArt::CoverArt(const ArchiveApi& archive, QObject* parent)
     : QObject(parent)
@@ -17,7 +18,9 @@ QString CoverArt::urlFor(const Book& book) const
 {
     if (!book.valid())
         return QString();
-    if (book.hasCover())
+    // A device book's picture is a file of its own folder; a catalogue book's only ever a web address,
+    // also when its record was stored before that was checked.
+    if (book.hasCover() && (book.isLocal() || web_address::accepted(book.coverUrl())))
         return book.coverUrl();
     const std::optional<QString>& identifier = book.record()->archiveIdentifier;
     if (!identifier || identifier->isEmpty())

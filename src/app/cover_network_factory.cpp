@@ -1,6 +1,7 @@
 #include "app/cover_network_factory.h"
 
 #include "services/http_client.h"
+#include "services/web_address.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -49,6 +50,10 @@ protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& original,
                                  QIODevice* outgoingData) override
     {
+        // Pictures come from the web only: a data: or other address a record may still hold is
+        // refused like an unknown protocol (local pictures are read by the engine, not fetched here).
+        if (!web_address::isWebAddress(original.url()))
+            return QNetworkAccessManager::createRequest(op, QNetworkRequest(QUrl()), outgoingData);
         QNetworkRequest request(original);
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(userAgent));
         if (op != GetOperation || !cache())

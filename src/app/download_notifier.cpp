@@ -7,6 +7,7 @@
 #include "services/download_service.h"
 #include "services/local_library_service.h"
 #include "services/logging.h"
+#include "services/web_address.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -268,10 +269,7 @@ QCoro::Task<> DownloadNotifier::streamInstead(QString bookId)
     ChapterList files = m_playback->files();
     bool changed = false;
     for (Chapter& file : files) {
-        const QUrl address(file.audioUrl);
-        const bool streamable = address.isValid() && (address.scheme() == QLatin1String("https") ||
-                                                      address.scheme() == QLatin1String("http"));
-        if (!file.localPath || !streamable)
+        if (!file.localPath || !web_address::isWebAddress(QUrl(file.audioUrl)))
             continue;
         // Only the download's own files: a chapter may play from elsewhere on the device.
         const std::optional<QString> downloaded = co_await m_downloads.getLocalPath(bookId, file.id);

@@ -331,7 +331,14 @@ void MprisPlayer::SetPosition(const QDBusObjectPath& trackId, qlonglong position
 
 void MprisPlayer::OpenUri(const QString& uri)
 {
-    const QUrl url(uri);
-    if (url.isLocalFile())
-        m_mpris->open({url.toLocalFile()});
+    // Any program on the session bus may ask: only a file of this machine, named by its absolute
+    // path, is opened, never one on another host (a network share) or an address of any other kind.
+    QUrl url(uri, QUrl::StrictMode);
+    const QString host = url.host();
+    if (!url.isValid() || !url.isLocalFile() || !(host.isEmpty() || host == QLatin1String("localhost")))
+        return;
+    url.setHost(QString());
+    const QString path = url.toLocalFile();
+    if (QDir::isAbsolutePath(path))
+        m_mpris->open({path});
 }

@@ -19,6 +19,8 @@ QString Failure::usualMessage(Kind kind)
         return QStringLiteral("No se pudo conectar con el servidor. Comprueba tu conexión.");
     case Kind::Timeout:
         return QStringLiteral("El servidor tardó demasiado en responder.");
+    case Kind::Untrusted:
+        return QStringLiteral("La conexión segura con el servidor no es de confianza.");
     case Kind::ServerStatus:
         return QStringLiteral("El servidor respondió con un error.");
     case Kind::MalformedAnswer:

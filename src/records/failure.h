@@ -9,7 +9,8 @@ class Failure : public std::exception {
 public:
     enum class Kind {
         NoConnection,    // the server could not be reached, or the connection dropped
-        Timeout,         // the server stopped sending
+        Timeout,         // the server stopped sending, or took too long in all
+        Untrusted,       // the server's certificate could not be verified
         ServerStatus,    // the server answered with an error status
         MalformedAnswer, // an answer or a stored record that cannot be read
         FileSystem,      // a file or folder that cannot be read, written or removed

@@ -4,6 +4,7 @@
 #include "records/json_fields.h"
 #include "services/catalog_answer.h"
 #include "services/http_client.h"
+#include "services/web_address.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -46,11 +47,21 @@ std::optional<QString> joined(const Json& document, const char* key)
     return texts ? std::optional<QString>(texts->join(QStringLiteral(", "))) : std::nullopt;
 }
 
+// An address under the item's own "/download/<identifier>/" folder. Only names that
+// isUsableFileName() accepts reach here.
 QString fileUrl(const QUrl& baseUrl, const QString& identifier, const QString& name)
 {
     const QByteArray text = catalog_answer::baseText(baseUrl) + "/download/" +
-                            catalog_answer::pathText(identifier) + '/' + catalog_answer::pathText(name);
+                            web_address::pathSegment(identifier).value_or(QByteArray()) + '/' +
+                            web_address::relativePath(name).value_or(QByteArray());
     return QString::fromLatin1(text);
+}
+
+// Whether a file of the item can be asked for: a name that climbs out of the item's folder ("../x"),
+// starts at the root or holds control characters is not one of its files.
+bool isUsableFileName(const std::optional<QString>& name)
+{
+    return !name || name->isEmpty() || web_address::relativePath(*name).has_value();
 }
 
 // One entry of an item's "files", with the members the chapter and cover choices read.
@@ -70,6 +81,8 @@ QList<FileEntry> fileEntries(const Json& files)
     for (const Json& element : files) {
         const Json& object = requireObject(element, "files");
         const std::optional<QString> name = optionalString(object, "name");
+        if (!isUsableFileName(name))
+            continue;
         entries.append({&object, name.value_or(QString()),
                         optionalString(object, "format").value_or(QString()), name.has_value()});
     }
@@ -206,7 +219,9 @@ AudiobookPtr audiobookFromArchiveJson(const nlohmann::json& document)
     book.author = joined(document, "creator");
     book.language = joined(document, "language");
     book.source = AudiobookSource::librivox;
-    book.archiveIdentifier = identifier;
+    // The identifier names the item's folders in every address built on it.
+    if (identifier && web_address::pathSegment(*identifier))
+        book.archiveIdentifier = identifier;
     return makeAudiobook(std::move(book));
 }
 
@@ -371,8 +386,10 @@ QCoro::Task<QList<AudiobookPtr>> ArchiveApi::searchSpanish(int page, std::option
 
 QCoro::Task<std::optional<ArchiveItem>> ArchiveApi::getItem(QString identifier)
 {
-    const QUrl url = http::encodedUrl(catalog_answer::baseText(m_baseUrl) + "/metadata/" +
-                                      catalog_answer::pathText(identifier));
+    const std::optional<QByteArray> segment = web_address::pathSegment(identifier);
+    if (!segment)
+        co_return std::nullopt;
+    const QUrl url = http::encodedUrl(catalog_answer::baseText(m_baseUrl) + "/metadata/" + *segment);
     const HttpResponse response = co_await catalog_answer::get(m_http, url, archive);
     if (response.status != 200)
         co_return std::nullopt;
@@ -400,8 +417,10 @@ QCoro::Task<std::optional<QString>> ArchiveApi::getCoverUrl(QString identifier)
 
 QString ArchiveApi::itemImageUrl(const QString& identifier) const
 {
-    return QString::fromLatin1(catalog_answer::baseText(m_baseUrl) + "/services/img/" +
-                               catalog_answer::pathText(identifier));
+    const std::optional<QByteArray> segment = web_address::pathSegment(identifier);
+    if (!segment)
+        return QString();
+    return QString::fromLatin1(catalog_answer::baseText(m_baseUrl) + "/services/img/" + *segment);
 }
 
 QCoro::Task<AudiobookPtr> ArchiveApi::enrichAudiobook(AudiobookPtr book)

@@ -31,7 +31,8 @@ public:
     QCoro::Task<AudiobookPtr> enrichAudiobook(AudiobookPtr book);
 
     const QUrl& baseUrl() const { return m_baseUrl; }
-    // The picture the Internet Archive serves for every item, whatever files it holds.
+    // The picture the Internet Archive serves for every item, whatever files it holds; empty for an
+    // identifier that cannot name an item.
     QString itemImageUrl(const QString& identifier) const;
 
     // A file name as a chapter title: extension and rendition marker dropped, "_" and "-" as spaces.

@@ -31,32 +31,6 @@ QByteArray baseText(const QUrl& baseUrl)
     return text;
 }
 
-QByteArray pathText(const QString& text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    const auto isHex = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        const auto byte = static_cast<unsigned char>(c);
-        const bool allowed = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                             (byte >= '0' && byte <= '9') || QByteArrayView("-._~!$&'()*+,;=:@/").contains(c);
-        const bool escape = c == '%' && i + 2 < utf8.size() && isHex(utf8[i + 1]) && isHex(utf8[i + 2]);
-        if (allowed || escape) {
-            out.append(c);
-        } else {
-            out.append('%');
-            out.append(hex[byte >> 4]);
-            out.append(hex[byte & 0xF]);
-        }
-    }
-    return out;
-}
-
 const nlohmann::json* optionalArray(const nlohmann::json& object, const char* key)
 {
     const nlohmann::json* value = json_fields::member(object, key);

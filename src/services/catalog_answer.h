@@ -22,10 +22,6 @@ Failure statusFailure(const QString& message, const QUrl& url);
 // The base address as encoded URL text without a trailing "/", ready for a path to be appended.
 QByteArray baseText(const QUrl& baseUrl);
 
-// Text for a URL path: characters allowed in a path (and "%" escapes already present) are kept,
-// every other byte of the UTF-8 form is percent-encoded.
-QByteArray pathText(const QString& text);
-
 // The array under `key`: nullptr when the key is missing or null; any other kind than an array
 // fails the whole answer.
 const nlohmann::json* optionalArray(const nlohmann::json& object, const char* key);

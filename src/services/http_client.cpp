@@ -2,6 +2,7 @@
 
 #include "records/failure.h"
 #include "records/json_fields.h"
+#include "services/web_address.h"
 
 #include <QCoroNetworkReply>
 #include <QIODevice>
@@ -16,27 +17,58 @@
 
 namespace {
 
-// Aborts a reply when no byte has arrived for the timeout; remembers that it did.
-class InactivityWatchdog {
+// Aborts a reply that goes silent for the inactivity timeout, runs past its deadline, grows past its
+// size limit or is redirected away from the web, and remembers why. Also notes a server whose
+// certificate did not verify: such errors are never ignored, the reply fails with them.
+class ReplyWatchdog {
 public:
-    InactivityWatchdog(QNetworkReply* reply, std::chrono::milliseconds timeout)
+    enum class Cause { None, Silence, Deadline, TooLarge, Redirect };
+
+    ReplyWatchdog(QNetworkReply* reply, std::chrono::milliseconds inactivity,
+                  std::optional<AnswerBounds> bounds = std::nullopt)
     {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(timeout);
-        QObject::connect(&m_timer, &QTimer::timeout, reply, [this, reply] {
-            m_fired = true;
-            reply->abort();
+        m_silence.setSingleShot(true);
+        m_silence.setInterval(inactivity);
+        QObject::connect(&m_silence, &QTimer::timeout, reply, [this, reply] { stop(reply, Cause::Silence); });
+        if (bounds) {
+            m_deadline.setSingleShot(true);
+            m_deadline.setInterval(bounds->deadline);
+            QObject::connect(&m_deadline, &QTimer::timeout, reply,
+                             [this, reply] { stop(reply, Cause::Deadline); });
+            m_deadline.start();
+        }
+        const qint64 sizeLimit = bounds ? bounds->sizeLimit : -1;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &m_silence,
+                         [this, reply, sizeLimit](qint64 received, qint64 total) {
+                             m_silence.start();
+                             if (sizeLimit >= 0 && (received > sizeLimit || total > sizeLimit))
+                                 stop(reply, Cause::TooLarge);
+                         });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_silence, [this] { m_silence.start(); });
+        QObject::connect(reply, &QNetworkReply::redirected, &m_silence, [this, reply](const QUrl& target) {
+            if (!web_address::isWebAddress(target))
+                stop(reply, Cause::Redirect);
         });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, &m_timer, [this] { m_timer.start(); });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_timer, [this] { m_timer.start(); });
-        m_timer.start();
+        QObject::connect(reply, &QNetworkReply::sslErrors, &m_silence, [this] { m_untrusted = true; });
+        m_silence.start();
     }
 
-    bool fired() const { return m_fired; }
+    Cause cause() const { return m_cause; }
+    bool untrusted() const { return m_untrusted; }
 
 private:
-    QTimer m_timer;
-    bool m_fired = false;
+    void stop(QNetworkReply* reply, Cause cause)
+    {
+        if (m_cause != Cause::None)
+            return;
+        m_cause = cause;
+        reply->abort();
+    }
+
+    QTimer m_silence;
+    QTimer m_deadline;
+    Cause m_cause = Cause::None;
+    bool m_untrusted = false;
 };
 
 bool isHttpStatusError(QNetworkReply::NetworkError error)
@@ -53,21 +85,46 @@ int statusOf(const QNetworkReply& reply)
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-void throwTransportFailure(const QNetworkReply& reply, const InactivityWatchdog& watchdog,
-                           std::chrono::milliseconds timeout)
-{
-    if (watchdog.fired())
-        throw Failure::of(Failure::Kind::Timeout, QStringLiteral("sin datos del servidor durante %1 s (%2)")
-                                                      .arg(timeout.count() / 1000.0)
-                                                      .arg(reply.url().toString()));
-    throw Failure::of(Failure::Kind::NoConnection,
-                      QStringLiteral("%1 (%2)").arg(reply.errorString(), reply.url().toString()));
-}
-
 Failure unreadableAnswer(QString detail)
 {
     return Failure(Failure::Kind::MalformedAnswer,
                    QStringLiteral("La respuesta del servidor no se pudo leer."), std::move(detail));
+}
+
+void throwTransportFailure(const QNetworkReply& reply, const ReplyWatchdog& watchdog,
+                           std::chrono::milliseconds timeout)
+{
+    const QString address = reply.url().toString();
+    switch (watchdog.cause()) {
+    case ReplyWatchdog::Cause::Silence:
+        throw Failure::of(Failure::Kind::Timeout, QStringLiteral("sin datos del servidor durante %1 s (%2)")
+                                                      .arg(timeout.count() / 1000.0)
+                                                      .arg(address));
+    case ReplyWatchdog::Cause::Deadline:
+        throw Failure::of(Failure::Kind::Timeout,
+                          QStringLiteral("la respuesta no terminó dentro del plazo (%1)").arg(address));
+    case ReplyWatchdog::Cause::TooLarge:
+        throw unreadableAnswer(QStringLiteral("la respuesta es demasiado grande (%1)").arg(address));
+    case ReplyWatchdog::Cause::Redirect:
+        throw Failure::of(Failure::Kind::NoConnection,
+                          QStringLiteral("redirección a una dirección que no es web (%1)").arg(address));
+    case ReplyWatchdog::Cause::None:
+        break;
+    }
+    if (watchdog.untrusted() || reply.error() == QNetworkReply::SslHandshakeFailedError)
+        throw Failure::of(Failure::Kind::Untrusted,
+                          QStringLiteral("%1 (%2)").arg(reply.errorString(), address));
+    throw Failure::of(Failure::Kind::NoConnection,
+                      QStringLiteral("%1 (%2)").arg(reply.errorString(), address));
+}
+
+// Only web addresses are fetched: whatever else an address names (a local file, inline data) is not
+// the network's to open.
+void requireWebAddress(const QUrl& url)
+{
+    if (!web_address::isWebAddress(url))
+        throw Failure::of(Failure::Kind::MalformedAnswer,
+                          QStringLiteral("no es una dirección web: %1").arg(url.toString()));
 }
 
 // The first byte a 206 answer carries, from "Content-Range: bytes <first>-<last>/<length>"; -1 when
@@ -92,20 +149,24 @@ QNetworkRequest requestFor(const QUrl& url)
 
 } // namespace
 
-HttpClient::HttpClient(QNetworkAccessManager& network, std::chrono::milliseconds inactivityTimeout)
+HttpClient::HttpClient(QNetworkAccessManager& network, std::chrono::milliseconds inactivityTimeout,
+                       AnswerBounds answerBounds)
     : m_network(network)
     , m_inactivityTimeout(inactivityTimeout)
+    , m_answerBounds(answerBounds)
 {}
 
 QCoro::Task<HttpResponse> HttpClient::get(QUrl url)
 {
+    requireWebAddress(url);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         m_network.get(requestFor(url)), [](QNetworkReply* r) { r->deleteLater(); });
-    InactivityWatchdog watchdog(reply.get(), m_inactivityTimeout);
+    ReplyWatchdog watchdog(reply.get(), m_inactivityTimeout, m_answerBounds);
     co_await qCoro(reply.get()).waitForFinished();
 
-    if (reply->error() != QNetworkReply::NoError &&
-        (!isHttpStatusError(reply->error()) || statusOf(*reply) == 0))
+    if (watchdog.cause() != ReplyWatchdog::Cause::None ||
+        (reply->error() != QNetworkReply::NoError &&
+         (!isHttpStatusError(reply->error()) || statusOf(*reply) == 0)))
         throwTransportFailure(*reply, watchdog, m_inactivityTimeout);
 
     HttpResponse response;
@@ -118,6 +179,7 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url)
 QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<void(qint64)> onBytes,
                                       qint64 offset, std::function<void()> onRestart)
 {
+    requireWebAddress(url);
     QNetworkRequest request = requestFor(url);
     if (offset > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
@@ -126,7 +188,7 @@ QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<v
     // Bounds what the network layer holds ahead of the sink, so a body that arrives faster than it
     // can be written waits in the socket instead of piling up in memory.
     reply->setReadBufferSize(1024 * 1024);
-    InactivityWatchdog watchdog(reply.get(), m_inactivityTimeout);
+    ReplyWatchdog watchdog(reply.get(), m_inactivityTimeout);
     qint64 written = 0;
     QString writeError;
     // Whether the body is for the sink: a whole body, or the rest asked for. Settled by the first
@@ -151,8 +213,11 @@ QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<v
             onBytes(written);
         return true;
     };
-    // Chunks go to the sink as they arrive, so the body is never held whole in memory.
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+    // Chunks go to the sink as they arrive, so the body is never held whole in memory. The handler
+    // writes to this frame's locals, so it is connected only for the frame's life: a reply that
+    // finished before it was awaited (a local or cached answer) still signals after the frame ended.
+    const QObject frameScope;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &frameScope, [&] {
         if (!writeError.isEmpty() || !bodyWanted())
             return;
         if (!take(reply->readAll()))
@@ -163,7 +228,8 @@ QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<v
     if (!writeError.isEmpty())
         throw Failure::of(Failure::Kind::FileSystem, writeError);
     const int status = statusOf(*reply);
-    if (reply->error() != QNetworkReply::NoError && (!isHttpStatusError(reply->error()) || status == 0))
+    if (watchdog.cause() != ReplyWatchdog::Cause::None ||
+        (reply->error() != QNetworkReply::NoError && (!isHttpStatusError(reply->error()) || status == 0)))
         throwTransportFailure(*reply, watchdog, m_inactivityTimeout);
     if (status == 206 && !bodyWanted())
         throw unreadableAnswer(

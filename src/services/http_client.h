@@ -24,16 +24,27 @@ struct HttpResponse {
 
 using QueryItems = QList<QPair<QString, QString>>;
 
-// GET requests over the app-wide network manager. Every request fails like a transport failure when
-// no byte arrives for the inactivity timeout, so a hung server cannot keep a caller waiting forever.
+// What a whole answer read by HttpClient::get() may take: a server that drips bytes forever runs into
+// the deadline, one that sends without end into the size limit.
+struct AnswerBounds {
+    std::chrono::milliseconds deadline{60000};
+    qint64 sizeLimit = 32LL * 1024 * 1024;
+};
+
+// GET requests over the app-wide network manager, to web addresses only (anything else fails at
+// once). Every request fails like a transport failure when no byte arrives for the inactivity timeout,
+// so a hung server cannot keep a caller waiting forever; a server whose certificate cannot be
+// verified fails as Failure::Kind::Untrusted.
 class HttpClient {
 public:
     static constexpr std::chrono::milliseconds defaultInactivityTimeout{30000};
 
     explicit HttpClient(QNetworkAccessManager& network,
-                        std::chrono::milliseconds inactivityTimeout = defaultInactivityTimeout);
+                        std::chrono::milliseconds inactivityTimeout = defaultInactivityTimeout,
+                        AnswerBounds answerBounds = {});
 
-    // The whole answer, whatever its status. Throws Failure on transport failures.
+    // The whole answer, whatever its status. Throws Failure on transport failures, as a timeout past
+    // the deadline and as a malformed answer past the size limit.
     QCoro::Task<HttpResponse> get(QUrl url);
 
     // Streams the body of a 200 answer into `sink` as it arrives (redirects followed), calling
@@ -46,10 +57,12 @@ public:
                               qint64 offset = 0, std::function<void()> onRestart = {});
 
     std::chrono::milliseconds inactivityTimeout() const { return m_inactivityTimeout; }
+    const AnswerBounds& answerBounds() const { return m_answerBounds; }
 
 private:
     QNetworkAccessManager& m_network;
     std::chrono::milliseconds m_inactivityTimeout;
+    AnswerBounds m_answerBounds;
 };
 
 namespace http {

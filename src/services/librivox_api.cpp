@@ -4,6 +4,7 @@
 #include "records/json_fields.h"
 #include "services/catalog_answer.h"
 #include "services/http_client.h"
+#include "services/web_address.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -124,7 +125,7 @@ std::optional<QString> archiveIdentifierFromUrl(const QString& url)
 {
     static const QRegularExpression details(QStringLiteral("archive\\.org/details/([^/?]+)"));
     const QRegularExpressionMatch match = details.match(url);
-    if (!match.hasMatch())
+    if (!match.hasMatch() || !web_address::pathSegment(match.captured(1)))
         return std::nullopt;
     return match.captured(1);
 }
@@ -139,17 +140,20 @@ AudiobookPtr audiobookFromLibrivoxJson(const nlohmann::json& object)
         book.author = authors.join(QStringLiteral(", "));
     book.description = plainText(optionalString(object, "description").value_or(QString()));
     book.language = optionalString(object, "language");
+    // Every address is used only as a web address; one that is not counts as missing.
     const Json* thumbnail = member(object, "coverart_thumbnail");
-    book.coverUrl = thumbnail && thumbnail->is_string() ? optionalString(object, "coverart_thumbnail")
-                                                        : optionalString(object, "coverart_jpg");
+    if (thumbnail && thumbnail->is_string())
+        book.coverUrl = web_address::accepted(optionalString(object, "coverart_thumbnail"));
+    if (!book.coverUrl)
+        book.coverUrl = web_address::accepted(optionalString(object, "coverart_jpg"));
     book.totalTimeSecs = wholeNumber(object, "totaltimesecs");
     book.totalTimeFormatted = optionalString(object, "totaltime");
     book.source = AudiobookSource::librivox;
     if (const auto archiveUrl = optionalString(object, "url_iarchive"))
         book.archiveIdentifier = archiveIdentifierFromUrl(*archiveUrl);
-    book.librivoxUrl = optionalString(object, "url_librivox");
-    book.zipUrl = optionalString(object, "url_zip_file");
-    book.rssUrl = optionalString(object, "url_rss");
+    book.librivoxUrl = web_address::accepted(optionalString(object, "url_librivox"));
+    book.zipUrl = web_address::accepted(optionalString(object, "url_zip_file"));
+    book.rssUrl = web_address::accepted(optionalString(object, "url_rss"));
     book.genres = namesIn(object, "genres", "name");
     return makeAudiobook(std::move(book));
 }
@@ -159,7 +163,7 @@ Chapter chapterFromLibrivoxJson(const nlohmann::json& object)
     Chapter chapter;
     chapter.id = idText(object);
     chapter.title = optionalString(object, "title").value_or(QStringLiteral("Capítulo"));
-    chapter.audioUrl = optionalString(object, "listen_url").value_or(QString());
+    chapter.audioUrl = web_address::accepted(optionalString(object, "listen_url")).value_or(QString());
     chapter.durationSecs = wholeNumber(object, "playtime");
     chapter.sectionNumber = wholeNumber(object, "section_number");
     return chapter;
@@ -230,6 +234,7 @@ QCoro::Task<ChapterList> LibrivoxApi::getChapters(QString bookId)
     ChapterList chapters;
     if (const Json* sections = optionalArray(answer, "sections")) {
         for (const Json& element : *sections) {
+            // A section without a web address of its audio cannot be played or downloaded.
             Chapter chapter = chapterFromLibrivoxJson(requireObject(element, "sections"));
             if (!chapter.audioUrl.isEmpty())
                 chapters.append(std::move(chapter));

@@ -4,7 +4,9 @@
 #include "services/http_client.h"
 #include "services/logging.h"
 #include "services/mpv_client.h"
+#include "services/system_certificates.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkInformation>
 #include <QNetworkProxy>
@@ -188,11 +190,14 @@ bool MpvAudioEngine::start()
         {"audio-pitch-correction", "yes"},
         {"audio-client-name", "Quillora"},
         {"user-agent", userAgent},
+        {"tls-verify", "yes"},
     };
     for (const auto& [name, value] : options)
         m_client->set_option_string(m_mpv, name, value); // an option this libmpv lacks is simply not needed
     if (!output.isEmpty())
         m_client->set_option_string(m_mpv, "ao", output.constData());
+    if (const QByteArray authorities = QFile::encodeName(systemCaBundle()); !authorities.isEmpty())
+        m_client->set_option_string(m_mpv, "tls-ca-file", authorities.constData());
     for (auto option = m_outputOptions.cbegin(); option != m_outputOptions.cend(); ++option)
         m_client->set_option_string(m_mpv, option.key().toUtf8().constData(),
                                     option.value().toUtf8().constData());

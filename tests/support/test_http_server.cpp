@@ -1,6 +1,10 @@
 #include "test_http_server.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -20,19 +24,54 @@ TestResponse TestResponse::redirect(const QByteArray& location, int status)
     return response;
 }
 
-TestHttpServer::TestHttpServer()
+namespace {
+
+QSslConfiguration selfSignedConfiguration()
+{
+    QFile certificate(QStringLiteral(QUILLORA_TEST_TLS_DIR "/loopback.crt"));
+    QFile key(QStringLiteral(QUILLORA_TEST_TLS_DIR "/loopback.key"));
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        qFatal("the loopback certificate is missing");
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(&certificate, QSsl::Pem));
+    configuration.setPrivateKey(QSslKey(&key, QSsl::Rsa, QSsl::Pem));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
+}
+
+} // namespace
+
+TestHttpServer::TestHttpServer(Security security)
+    : m_security(security)
 {
     m_fallback = [](const TestRequest&) { return TestResponse::json("{\"error\":\"not found\"}", 404); };
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_server.nextPendingConnection())
-            serve(socket);
-    });
+    if (security == Security::SelfSignedTls) {
+        auto tls = std::make_unique<QSslServer>();
+        tls->setSslConfiguration(selfSignedConfiguration());
+        // A TLS connection is handed over once its handshake is done, which a client that refuses
+        // the certificate never lets happen.
+        connect(tls.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection())
+                serve(socket);
+        });
+        m_server = std::move(tls);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+        connect(m_server.get(), &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection())
+                serve(socket);
+        });
+    }
+    m_server->listen(QHostAddress::LocalHost, 0);
 }
+
+TestHttpServer::~TestHttpServer() = default;
 
 QUrl TestHttpServer::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+    const QString scheme =
+        m_security == Security::SelfSignedTls ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(m_server->serverPort()));
 }
 
 void TestHttpServer::route(const QByteArray& path, TestResponse response)
@@ -111,7 +150,7 @@ void TestHttpServer::answer(QTcpSocket* socket, const TestRequest& request)
             head += name + ": " + value + "\r\n";
         if (response.chunked || response.endless)
             head += "Transfer-Encoding: chunked\r\n";
-        else
+        else if (response.sendLength)
             head += "Content-Length: " +
                     QByteArray::number(response.declaredLength.value_or(response.body.size())) + "\r\n";
         head += "Connection: close\r\n\r\n";
@@ -129,6 +168,19 @@ void TestHttpServer::answer(QTcpSocket* socket, const TestRequest& request)
             };
             QObject::connect(guarded, &QTcpSocket::bytesWritten, guarded, topUp);
             topUp();
+            return;
+        }
+        if (response.dripMs > 0 && !body.isEmpty()) {
+            auto* drip = new QTimer(guarded);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(drip, &QTimer::timeout, guarded, [guarded, drip, body, sent] {
+                guarded->write(body.mid((*sent)++, 1));
+                if (*sent == body.size()) {
+                    drip->stop();
+                    guarded->disconnectFromHost();
+                }
+            });
+            drip->start(response.dripMs);
             return;
         }
         if (response.chunked) {

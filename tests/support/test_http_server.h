@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct TestRequest {
@@ -33,6 +34,8 @@ struct TestResponse {
     int delayMs = 0;                   // wait before answering
     bool hang = false;                 // never answer
     std::optional<qsizetype> cutAfter; // close the connection after this many body bytes
+    int dripMs = 0;                    // send the body one byte every this many ms
+    bool sendLength = true;            // false: no Content-Length, the body ends with the connection
 
     // How the body is framed: the Content-Length sent when it is not the body's size; in chunks with
     // no Content-Length; or the body again and again, in chunks, until the client goes away.
@@ -50,9 +53,14 @@ class TestHttpServer : public QObject {
 public:
     using Handler = std::function<TestResponse(const TestRequest&)>;
 
-    TestHttpServer();
+    // Plain HTTP, or HTTPS with the self-signed loopback certificate of tests/fixtures/tls, which
+    // every client that verifies certificates must refuse.
+    enum class Security { Plain, SelfSignedTls };
 
-    QUrl baseUrl() const; // http://127.0.0.1:<port>
+    explicit TestHttpServer(Security security = Security::Plain);
+    ~TestHttpServer() override;
+
+    QUrl baseUrl() const; // http://127.0.0.1:<port>, or https:// for the TLS server
     void route(const QByteArray& path, TestResponse response);
     void route(const QByteArray& path, Handler handler);
     // Answers paths that no route names; 404 by default.
@@ -68,7 +76,8 @@ private:
     void serve(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const TestRequest& request);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    Security m_security;
     QHash<QByteArray, Handler> m_routes;
     Handler m_fallback;
     QList<TestRequest> m_requests;

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The file of trusted certificate authorities the system keeps for programs that read one file (libmpv
+// through FFmpeg's TLS); empty where the system has no such file and its TLS library asks the system's
+// store itself (Windows, macOS).
+QString systemCaBundle();
