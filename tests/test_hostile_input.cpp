@@ -625,7 +625,8 @@ void HostileInputTest::untrustedServersAreRefusedEverywhere()
     MpvAudioEngine engine(QStringLiteral("null"));
     const std::optional<Failure> playback = failureOf(engine.setSource(audio), 30s);
     QVERIFY(playback);
-    QCOMPARE(playback->kind(), Failure::Kind::Playback);
+    // libmpv reports an untrusted stream as one it could not open, like any other stream.
+    QCOMPARE(playback->kind(), Failure::Kind::NoConnection);
     QVERIFY(server.requests().isEmpty());
 
     MpvAudioEngine trusting(
