@@ -5,6 +5,9 @@
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -60,6 +63,49 @@ private slots:
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 
+    // A library file that fails its check at start: the app starts on a new one that holds the
+    // favourites read from the old, and says so.
+    void damagedLibraryIsANoticeAtStart()
+    {
+        TestHttpServer server;
+        FakeCatalogue catalogue(server);
+        QTemporaryDir seed;
+        {
+            DatabaseService database(seed.path());
+            Audiobook fields;
+            fields.id = QStringLiteral("favorito");
+            fields.title = QStringLiteral("Marianela");
+            syncWait(database.addFavorite(makeAudiobook(fields)));
+            syncWait(database.cacheBooks(cachedBooks(200)));
+        }
+        QByteArray contents;
+        {
+            QFile file(seed.filePath("quillora.db"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            contents = file.readAll();
+        }
+        // A page of the cache overwritten, and the log a killed process leaves.
+        const qsizetype at = contents.indexOf("Guardado 100\"") / 4096 * 4096;
+        QVERIFY(at > 0);
+        contents.replace(at, 200, QByteArray(200, '\xff'));
+        QmlTestApp app(server.baseUrl(), [&](Config& config) {
+            QDir().mkpath(config.databasesDir);
+            QFile file(QDir(config.databasesDir).filePath("quillora.db"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(contents);
+            QFile log(QDir(config.databasesDir).filePath("quillora.db-wal"));
+            QVERIFY(log.open(QIODevice::WriteOnly));
+        });
+        QVERIFY2(app.load(), qPrintable(app.errorText()));
+
+        QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("noticeBar")); }));
+        QCOMPARE(QmlTestApp::findIn(app.find("noticeBar"), "snackBarText")->property("text").toString(),
+                 QStringLiteral("La biblioteca estaba dañada; se guardó una copia y se empezó una nueva."));
+        QCOMPARE(app.app().notices().count(), 1);
+        QVERIFY(QmlTestApp::waitFor([&] { return app.evaluate("Favorites.books.count").toInt() == 1; }));
+        QCOMPARE(QDir(app.app().config().databasesDir).entryList({"quillora-damaged-*.db"}).size(), 1);
+    }
+
     // Playing a book whose audio cannot be loaded is a notice too; the player does not claim to play.
     void playbackFailureIsANotice()
     {
@@ -74,9 +120,9 @@ private slots:
         chapter.id = QStringLiteral("1");
         chapter.title = QStringLiteral("Uno");
         chapter.audioUrl = server.baseUrl().toString() + QStringLiteral("/no-existe.mp3");
-        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(app.app().audioPlayerService().loadBook(
-                                              makeAudiobook(fields), {chapter}, 0),
-                                          std::chrono::seconds(20)));
+        QVERIFY_THROWS_EXCEPTION(
+            Failure, syncWait(app.app().audioPlayerService().loadBook(makeAudiobook(fields), {chapter}, 0),
+                              std::chrono::seconds(20)));
 
         app.evaluate(QStringLiteral("Player.play()"));
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("noticeBar")); }, 20000));
