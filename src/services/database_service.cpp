@@ -604,9 +604,9 @@ QCoro::Task<> DatabaseService::cacheBooks(QList<AudiobookPtr> books)
 QCoro::Task<QList<AudiobookPtr>> DatabaseService::getCachedBooks()
 {
     const QFuture<QList<AudiobookPtr>> books = m_worker->post<QList<AudiobookPtr>>([](QSqlDatabase& db) {
-        // The newest rows, found through the index by age.
-        QSqlQuery select =
-            prepared(db, QStringLiteral("SELECT data FROM catalog_cache ORDER BY cached_at DESC LIMIT ?"));
+        // The newest rows, found through the index by age; a batch written together in its own order.
+        QSqlQuery select = prepared(
+            db, QStringLiteral("SELECT data FROM catalog_cache ORDER BY cached_at DESC, rowid LIMIT ?"));
         select.bindValue(0, cachedBooksLimit);
         run(select);
         return readBooks(select);
