@@ -736,6 +736,49 @@ private slots:
         QCOMPARE(copies().size(), 1);
     }
 
+    // A damaged file of an older version gives what its tables hold; the columns it lacks take their
+    // defaults.
+    void damagedOlderFileGivesWhatItHolds()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("quillora.db");
+        {
+            DatabaseService db(root.path());
+            RecordStore records(db);
+            syncWait(db.cacheBooks(books("cache-", 300)));
+            syncWait(records.rememberBook("b", book("b")->toJsonText(), "[]", 1));
+            syncWait(records.addBookmark({0, "b", book("b")->toJsonText(), 2, "c", "Tres", 9, "nota", 1, 0}));
+        }
+        Peek(path).exec("DROP INDEX catalog_cache_by_time");
+        Peek(path).exec("ALTER TABLE bookmarks DROP COLUMN chapter_start_ms");
+        Peek(path).exec("ALTER TABLE listening DROP COLUMN marks");
+        Peek(path).exec("PRAGMA user_version = 5");
+        QByteArray contents;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            contents = file.readAll();
+            const qsizetype at = contents.indexOf("\"cache-150\"");
+            QVERIFY(at > 0);
+            file.seek(at / 4096 * 4096);
+            file.write(QByteArray(200, '\xff'));
+        }
+        QFile(path + "-wal").open(QIODevice::WriteOnly); // as a crash leaves it
+
+        DatabaseService db(root.path());
+        RecordStore records(db);
+        QVERIFY(syncWait(db.damagedCopy()));
+        const QList<StoredBookmark> marks = syncWait(records.bookmarks());
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.first().chapterTitle, QStringLiteral("Tres"));
+        QCOMPARE(marks.first().note, QStringLiteral("nota"));
+        QCOMPARE(marks.first().chapterStartMs, 0);
+        const QList<StoredListening> listened = syncWait(records.listening());
+        QCOMPARE(listened.size(), 1);
+        QVERIFY(!listened.first().marks);
+        QCOMPARE(Peek(path).value("PRAGMA user_version").toInt(), DatabaseService::schemaVersion);
+    }
+
     void newerFileFailsEveryOperationAndIsLeftUntouched()
     {
         QTemporaryDir root;
