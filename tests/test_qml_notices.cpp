@@ -1,12 +1,17 @@
 // The shell's notice of a failure nobody waited for, and its "Reintentar".
+#include "generated_audio.h"
 #include "qml_test_app.h"
 #include "records/audiobook.h"
+#include "records/playback_progress.h"
 #include "services/database_service.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -104,6 +109,50 @@ private slots:
         QCOMPARE(app.app().notices().count(), 1);
         QVERIFY(QmlTestApp::waitFor([&] { return app.evaluate("Favorites.books.count").toInt() == 1; }));
         QCOMPARE(QDir(app.app().config().databasesDir).entryList({"quillora-damaged-*.db"}).size(), 1);
+    }
+
+    // The library refuses the place the user paused at (a read-only database stands in for a full
+    // disk): the notice says so once, while the saver keeps trying, and the place is written as soon
+    // as the database takes writes again.
+    void failedPositionSaveIsANotice()
+    {
+        TestHttpServer server;
+        FakeCatalogue catalogue(server);
+        QmlTestApp app(server.baseUrl());
+        QVERIFY2(app.load(), qPrintable(app.errorText()));
+        Audiobook fields;
+        fields.id = QStringLiteral("local_tono");
+        fields.title = QStringLiteral("Tono");
+        const AudiobookPtr book = makeAudiobook(fields);
+        syncWait(app.app().player().playBook(book, toneChapters(app.rootDir(), {60}), 0),
+                 std::chrono::seconds(60));
+        DatabaseService& database = app.app().databaseService();
+        auto writable = [&](bool on) {
+            syncWait(database.finished(database.execute([on](QSqlDatabase& db) {
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA query_only = %1").arg(on ? 0 : 1));
+            })));
+        };
+        writable(false);
+        AudioPlayerService& playback = app.app().audioPlayerService();
+        playback.seek(std::chrono::seconds(20));
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(playback.positionMs() - 20000) < 2000, 30000);
+        app.evaluate(QStringLiteral("Player.pause()"));
+
+        QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("noticeBar")); }, 30000));
+        QCOMPARE(QmlTestApp::findIn(app.find("noticeBar"), "snackBarText")->property("text").toString(),
+                 QStringLiteral("No se pudo guardar dónde te quedaste: no se puede escribir en los datos de "
+                                "la biblioteca."));
+        QSignalSpy failures(&playback, &AudioPlayerService::progressSaveFailed);
+        QVERIFY(failures.wait(30000)); // tried again at the saver's next tick
+        QCOMPARE(app.app().notices().count(), 1);
+
+        writable(true);
+        auto saved = [&] {
+            const std::optional<QString> text = syncWait(app.app().records().progress(book->id));
+            return text ? PlaybackProgress::fromJsonText(*text).positionMs : qint64(-1);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(saved() - 20000) < 2000, 30000);
+        QCOMPARE(app.app().notices().count(), 1);
     }
 
     // Playing a book whose audio cannot be loaded is a notice too; the player does not claim to play.
