@@ -32,6 +32,14 @@ QList<AudiobookPtr> cachedBooks(int count)
     return books;
 }
 
+AudiobookPtr bookNamed(const QString& id, const QString& title)
+{
+    Audiobook book;
+    book.id = id;
+    book.title = title;
+    return makeAudiobook(book);
+}
+
 } // namespace
 
 class NoticesScreenTest : public QObject {
@@ -77,10 +85,8 @@ private slots:
         QTemporaryDir seed;
         {
             DatabaseService database(seed.path());
-            Audiobook fields;
-            fields.id = QStringLiteral("favorito");
-            fields.title = QStringLiteral("Marianela");
-            syncWait(database.addFavorite(makeAudiobook(fields)));
+            syncWait(
+                database.addFavorite(bookNamed(QStringLiteral("favorito"), QStringLiteral("Marianela"))));
             syncWait(database.cacheBooks(cachedBooks(200)));
         }
         QByteArray contents;
@@ -120,10 +126,7 @@ private slots:
         FakeCatalogue catalogue(server);
         QmlTestApp app(server.baseUrl());
         QVERIFY2(app.load(), qPrintable(app.errorText()));
-        Audiobook fields;
-        fields.id = QStringLiteral("local_tono");
-        fields.title = QStringLiteral("Tono");
-        const AudiobookPtr book = makeAudiobook(fields);
+        const AudiobookPtr book = bookNamed(QStringLiteral("local_tono"), QStringLiteral("Tono"));
         syncWait(app.app().player().playBook(book, toneChapters(app.rootDir(), {60}), 0),
                  std::chrono::seconds(60));
         DatabaseService& database = app.app().databaseService();
@@ -162,16 +165,14 @@ private slots:
         FakeCatalogue catalogue(server);
         QmlTestApp app(server.baseUrl());
         QVERIFY2(app.load(), qPrintable(app.errorText()));
-        Audiobook fields;
-        fields.id = QStringLiteral("sin-audio");
-        fields.title = QStringLiteral("Sin audio");
+        const AudiobookPtr book = bookNamed(QStringLiteral("sin-audio"), QStringLiteral("Sin audio"));
         Chapter chapter;
         chapter.id = QStringLiteral("1");
         chapter.title = QStringLiteral("Uno");
         chapter.audioUrl = server.baseUrl().toString() + QStringLiteral("/no-existe.mp3");
         QVERIFY_THROWS_EXCEPTION(
-            Failure, syncWait(app.app().audioPlayerService().loadBook(makeAudiobook(fields), {chapter}, 0),
-                              std::chrono::seconds(20)));
+            Failure,
+            syncWait(app.app().audioPlayerService().loadBook(book, {chapter}, 0), std::chrono::seconds(20)));
 
         app.evaluate(QStringLiteral("Player.play()"));
         QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("noticeBar")); }, 20000));
