@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -52,9 +53,16 @@ Timing measure(int runs, const std::function<void()>& work)
     return {median(wall), median(cpu)};
 }
 
+const char* verdict(double ms, double goalMs)
+{
+    return ms < goalMs ? "met" : "MISSED";
+}
+
+// Each step's goal: one 60 Hz frame.
 void report(const char* what, const Timing& timing)
 {
-    std::printf("%-44s median %7.3f ms (cpu %7.3f ms)\n", what, timing.wallMs, timing.cpuMs);
+    std::printf("%-44s median %7.3f ms (cpu %7.3f ms)   goal < 16 ms: %s\n", what, timing.wallMs,
+                timing.cpuMs, verdict(timing.wallMs, 16));
 }
 
 // A LibriVox answer of 50 extended books with cover art, each a real recorded book (14 sections,
@@ -139,19 +147,22 @@ int main(int argc, char* argv[])
     QList<AudiobookPtr> page;
     report("parse + map 50 books (UI thread):", measure(50, [&] { page = parseAndMap(response); }));
 
-    DatabaseService db(dir.path());
-    syncWait(db.getCachedBooks()); // opens the file
-    report("cacheBooks of the page (50 rows replaced):", measure(50, [&] { syncWait(db.cacheBooks(page)); }));
+    auto db = std::make_unique<DatabaseService>(dir.path());
+    syncWait(db->getCachedBooks()); // opens the file
+    report("cacheBooks of the page (50 rows replaced):",
+           measure(50, [&] { syncWait(db->cacheBooks(page)); }));
 
     // Fill the cache to 10,000 rows of real-sized books.
     for (int round = 0; round < 200; ++round)
-        syncWait(db.cacheBooks(renamed(page, round)));
+        syncWait(db->cacheBooks(renamed(page, round)));
     QList<AudiobookPtr> read;
-    const Timing cacheRead = measure(50, [&] { read = syncWait(db.getCachedBooks()); });
+    const Timing cacheRead = measure(50, [&] { read = syncWait(db->getCachedBooks()); });
     report(qPrintable(QStringLiteral("getCachedBooks, %1 of 10,050 rows:").arg(read.size())), cacheRead);
 
     {
-        // The first operation on an existing file opens and checks it.
+        // The first operation on an existing file opens and checks it, as at a start after a clean
+        // close: no other connection holds the file.
+        db.reset();
         QElapsedTimer timer;
         std::vector<double> opens;
         for (int i = 0; i < 5; ++i) {
@@ -160,7 +171,9 @@ int main(int argc, char* argv[])
             syncWait(reopened.isFavorite(QStringLiteral("1")));
             opens.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        std::printf("%-44s median %7.3f ms\n", "first operation on the file (open + check):", median(opens));
+        std::printf("%-44s median %7.3f ms   goal < 5 ms: %s\n",
+                    "first operation on the file (open + check):", median(opens), verdict(median(opens), 5));
+        db = std::make_unique<DatabaseService>(dir.path());
     }
 
     std::vector<double> stalls;
@@ -171,7 +184,7 @@ int main(int argc, char* argv[])
             thousand += renamed(page, 1000 + run * 20 + i);
         QElapsedTimer timer;
         timer.start();
-        stalls.push_back(longestStallMs(db.cacheBooks(thousand)));
+        stalls.push_back(longestStallMs(db->cacheBooks(thousand)));
         durations.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     // For comparison: the same timer with nothing to do for as long as a write takes.
@@ -180,7 +193,7 @@ int main(int argc, char* argv[])
         idleStalls.push_back(
             longestStallMs(QCoro::sleepFor(std::chrono::milliseconds(qint64(median(durations))))));
     std::printf("%-44s median %7.3f ms\n", "cacheBooks of 1,000 books:", median(durations));
-    std::printf("%-44s median %7.3f ms, worst %.3f ms\n",
+    std::printf("%-44s median %7.3f ms, worst %.3f ms   goal: as when idle\n",
                 "  longest UI-thread stall meanwhile:", median(stalls),
                 *std::max_element(stalls.begin(), stalls.end()));
     std::printf("%-44s median %7.3f ms, worst %.3f ms\n",

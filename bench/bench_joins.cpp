@@ -118,6 +118,16 @@ AudiobookPtr book()
     return makeAudiobook(book);
 }
 
+// Seconds of audio in the whole book, set by main.
+double bookSeconds = 18.0;
+
+// How long any wait for the book's end may take: generous, for a machine whose cores are all busy.
+std::chrono::milliseconds bookLimit()
+{
+    return std::max(std::chrono::milliseconds(std::chrono::seconds(60)),
+                    std::chrono::milliseconds(qint64(10'000 * bookSeconds)));
+}
+
 // Plays the whole book through the playback service; the time from the start of playback to the
 // book's end.
 double throughService(const ChapterList& chapters, const QString& output,
@@ -133,7 +143,7 @@ double throughService(const ChapterList& chapters, const QString& output,
     auto finished = qCoro(&service, &AudioPlayerService::bookFinished);
     syncWait(service.play());
     clock.start();
-    syncWait(std::move(finished));
+    syncWait(std::move(finished), bookLimit());
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     service.dispose();
     return ms;
@@ -145,12 +155,14 @@ double oneAtATime(const ChapterList& chapters, const QString& output, const QMap
     MpvAudioEngine engine(output, options);
     QElapsedTimer clock;
     for (qsizetype i = 0; i < chapters.size(); ++i) {
-        syncWait(engine.setSource(QUrl(chapters[i].localPath.value_or(chapters[i].audioUrl))));
+        // Awaited from before the load: once playing, the engine starts each new source at once, and
+        // the "pcm" output can decode a short chapter to its end before the load is seen to finish.
         auto completed = qCoro(&engine, &AudioEngine::completed);
+        syncWait(engine.setSource(QUrl(chapters[i].localPath.value_or(chapters[i].audioUrl))));
         syncWait(engine.play());
         if (i == 0)
             clock.start();
-        syncWait(std::move(completed));
+        syncWait(std::move(completed), bookLimit());
     }
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     engine.release();
@@ -162,8 +174,10 @@ double oneAtATime(const ChapterList& chapters, const QString& output, const QMap
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it is measured
     const int count = argc > 1 ? std::max(2, std::atoi(argv[1])) : 6;
     const double seconds = argc > 2 ? std::max(0.5, std::atof(argv[2])) : 3.0;
+    bookSeconds = seconds * count;
 
     QTemporaryDir dir;
     TestHttpServer server;
@@ -194,22 +208,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", qPrintable(failure.message()), qPrintable(failure.detail()));
         return 1;
     }
-    const double referenceMs = throughService(whole, QStringLiteral("null"), {});
+    double referenceMs = 0;
+    try {
+        referenceMs = throughService(whole, QStringLiteral("null"), {});
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "the whole book as one file did not play: %s\n", error.what());
+        return 1;
+    }
 
     std::printf(
         "%d MP3 chapters of %.1f s, %d joins; the whole book as one file took %.1f ms in real time\n\n",
         count, seconds, count - 1, referenceMs);
-    std::printf("%-34s %10s %12s %12s %16s\n", "way", "runs>=2ms", "longest ms", "added ms",
-                "real time/join");
+    std::printf("%-34s %10s %12s %12s %16s  %s\n", "way", "runs>=2ms", "longest ms", "added ms",
+                "real time/join", "goal");
+    // The goal is the service's, which prepares the next chapter; one at a time is the way before.
     const struct {
         const char* name;
         const ChapterList* chapters;
         bool service;
+        double goalMs;
     } ways[] = {
-        {"local files, service (prepared)", &local, true},
-        {"local files, one at a time", &local, false},
-        {"loopback HTTP, service (prepared)", &streamed, true},
-        {"loopback HTTP, one at a time", &streamed, false},
+        {"local files, service (prepared)", &local, true, 200},
+        {"local files, one at a time", &local, false, 0},
+        {"loopback HTTP, service (prepared)", &streamed, true, 1000},
+        {"loopback HTTP, one at a time", &streamed, false, 0},
     };
     const qint64 expected = fileSamples * count;
     for (const auto& way : ways) {
@@ -224,10 +246,17 @@ int main(int argc, char** argv)
             const double realMs = way.service ? throughService(*way.chapters, QStringLiteral("null"), {})
                                               : oneAtATime(*way.chapters, QStringLiteral("null"), {});
             const double perJoin = (realMs - referenceMs) / (count - 1);
-            std::printf("%-34s %10d %12.1f %12.1f %16.1f\n", way.name, silence.runs, silence.longestMs,
+            std::printf("%-34s %10d %12.1f %12.1f %16.1f  ", way.name, silence.runs, silence.longestMs,
                         silence.addedMs, perJoin);
+            if (way.goalMs > 0)
+                std::printf("< %.0f ms a join, no silence: %s\n", way.goalMs,
+                            perJoin < way.goalMs && silence.runs == 0 ? "met" : "MISSED");
+            else
+                std::printf("-\n");
         } catch (const Failure& failure) {
             std::printf("%-34s failed: %s\n", way.name, qPrintable(failure.detail()));
+        } catch (const std::exception& error) { // a wait that ran out
+            std::printf("%-34s failed: %s\n", way.name, error.what());
         }
     }
     return 0;

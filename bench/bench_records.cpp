@@ -1,8 +1,11 @@
 // The user's records with a large library stored: 1,000 scanned books (10,000 files) and 200
-// downloaded books of 30 chapters. Measures a progress save (UI-thread CPU time and bytes written),
-// deleting a downloaded book of 100 chapters (end to end and the longest UI-thread stall), and a
-// reload of the downloads state (UI-thread CPU time and the longest stall). UI-thread time is the
-// main thread's own CPU clock, so time spent waiting for the database thread does not count.
+// downloaded books of 30 chapters. Measures a progress save (UI-thread CPU time and bytes written,
+// per save and per minute of playback), deleting a downloaded book of 100 chapters (end to end and
+// the longest UI-thread stall), and a reload of the downloads state (UI-thread CPU time and the
+// longest stall); then the first operation on the file (its open and check) with 10,000 and 100,000
+// catalogue rows cached, after a clean close and after a crash, against a whole-file check of the
+// same file. UI-thread time is the main thread's own CPU clock, so time spent waiting for the
+// database thread does not count.
 #include "app/download_notifier.h"
 #include "app/notices.h"
 #include "records/audiobook.h"
@@ -21,6 +24,8 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -104,6 +109,72 @@ ChapterList chaptersOf(const QString& id, int count, bool local)
         chapters.append(chapter);
     }
     return chapters;
+}
+
+const char* verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+// The first operation on a closed file of `cached` catalogue rows, in ms (median of 5), after a clean
+// close or after a crash (the log left beside the file); and a whole-file check of it on its own.
+struct OpenFigures {
+    double clean = 0;
+    double crashed = 0;
+    double wholeCheck = 0;
+};
+
+OpenFigures measureOpen(const QString& folder, int cached)
+{
+    // No size limit here, so that the file keeps its size from one open to the next.
+    const CatalogCacheLimits keepAll{std::chrono::hours(24 * 30), qint64(1) << 40};
+    {
+        DatabaseService database(folder, keepAll);
+        for (int batch = 0; batch < cached / 1000; ++batch) {
+            QList<AudiobookPtr> books;
+            for (int i = 0; i < 1000; ++i) {
+                const QString id = QStringLiteral("cache_%1").arg(batch * 1000 + i);
+                books.append(bookWith(id, QStringLiteral("Libro")));
+            }
+            syncWait(database.cacheBooks(books));
+        }
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("quillora.db"));
+    auto firstOperation = [&](bool crashed) {
+        if (crashed) {
+            QFile log(path + QStringLiteral("-wal"));
+            log.open(QIODevice::WriteOnly);
+        }
+        DatabaseService database(folder, keepAll);
+        QElapsedTimer clock;
+        clock.start();
+        syncWait(database.isFavorite(QStringLiteral("nada")));
+        return clock.nsecsElapsed() / 1e6;
+    };
+    OpenFigures figures;
+    std::vector<double> clean;
+    std::vector<double> crashed;
+    std::vector<double> whole;
+    for (int run = 0; run < 5; ++run) {
+        clean.push_back(firstOperation(false));
+        crashed.push_back(firstOperation(true));
+        {
+            QSqlDatabase check =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            check.setDatabaseName(path);
+            check.open();
+            QElapsedTimer clock;
+            clock.start();
+            QSqlQuery(QStringLiteral("PRAGMA quick_check"), check).next();
+            whole.push_back(clock.nsecsElapsed() / 1e6);
+            check.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+    figures.clean = median(clean);
+    figures.crashed = median(crashed);
+    figures.wholeCheck = median(whole);
+    return figures;
 }
 
 } // namespace
@@ -191,15 +262,36 @@ int main(int argc, char** argv)
     StallMeter idle;
     QTest::qWait(200);
 
+    // The saver writes every 5 seconds while a book plays.
+    const double bytesPerMinute = bytesPerSave * 12;
+
     std::printf("library: %d scanned books (10,000 files), %lld downloaded books\n", 1000,
                 static_cast<long long>(notifier.state().downloadedBooks.size()));
-    std::printf("progress save, UI-thread CPU (median of %d):   %8.3f ms\n", saves, median(saveCpu));
-    std::printf("progress save, bytes written (mean):          %8.0f B\n", bytesPerSave);
-    std::printf("downloads-state reload, UI-thread CPU (median of 9): %8.2f ms\n", median(reloadCpu));
+    std::printf("progress save, UI-thread CPU (median of %d):   %8.3f ms   goal < 1 ms: %s\n", saves,
+                median(saveCpu), verdict(median(saveCpu) < 1));
+    std::printf("progress save, bytes written (mean):          %8.0f B    goal <= 8192 B: %s\n", bytesPerSave,
+                verdict(bytesPerSave <= 8192));
+    std::printf("the same, per minute of playback (12 saves):  %8.0f B\n", bytesPerMinute);
+    std::printf("downloads-state reload, UI-thread CPU (median of 9): %8.2f ms   goal < 16 ms: %s\n",
+                median(reloadCpu), verdict(median(reloadCpu) < 16));
     std::printf("downloads-state reload, longest stall (median of 9): %8.2f ms\n", median(reloadStall));
-    std::printf("deleting a 100-chapter book, end to end:      %8.2f ms\n", deleteMs);
-    std::printf("deleting a 100-chapter book, UI-thread CPU:   %8.2f ms, longest stall %.2f ms\n", deleteCpu,
-                deleteStall);
+    std::printf("deleting a 100-chapter book, end to end:      %8.2f ms   goal < 200 ms: %s\n", deleteMs,
+                verdict(deleteMs < 200));
+    std::printf(
+        "deleting a 100-chapter book, UI-thread CPU:   %8.2f ms, longest stall %.2f ms   goal < 16 ms: %s\n",
+        deleteCpu, deleteStall, verdict(deleteStall < 16));
     std::printf("the same 1 ms timer when idle, longest gap:   %8.2f ms\n", idle.longestMs());
+
+    // Opening: the check at a clean start costs the same whatever the cache holds.
+    for (const int cached : {10'000, 100'000}) {
+        QTemporaryDir folder;
+        const OpenFigures open = measureOpen(folder.path(), cached);
+        std::printf(
+            "first operation, %6d cached rows, clean start (median of 5): %8.2f ms   goal < 5 ms: %s\n",
+            cached, open.clean, verdict(open.clean < 5));
+        std::printf("first operation, %6d cached rows, after a crash (whole check): %8.2f ms\n", cached,
+                    open.crashed);
+        std::printf("whole-file check of the same file alone:            %8.2f ms\n", open.wholeCheck);
+    }
     return 0;
 }

@@ -1,9 +1,10 @@
 // The stored state survives the process being killed at any moment: a helper program downloads a
 // book, deletes it, scans the device, or saves its listening position while it writes the catalogue
 // cache, and is killed with SIGKILL at random moments and right after each chapter file is put in
-// place. After every kill the database must pass its integrity check, every recorded chapter must be
-// a whole file, a book with recorded chapters must be listed, a saved position must be a whole
-// record, and a scan result must be whole or absent.
+// place. After every kill the database must pass its integrity check (and the service's own check at
+// the open, which would set it aside otherwise), every recorded chapter must be a whole file, a book
+// with recorded chapters must be listed, a saved position must be a whole record, and a scan result
+// must be whole or absent.
 
 #include "records/audiobook.h"
 #include "records/playback_progress.h"
@@ -47,6 +48,9 @@ struct Stores {
         : database(dataDir + QStringLiteral("/databases"))
         , records(database)
     {}
+    // Whether the open found the file damaged and set it aside: after a kill it never should.
+    bool setAside() { return syncWait(database.damagedCopy()).has_value(); }
+
     DatabaseService database;
     RecordStore records;
 };
@@ -125,7 +129,10 @@ class CrashSafetyTest : public QObject {
         QNetworkAccessManager network;
         DownloadService service(stores.records, network, dataDir + QStringLiteral("/documents"));
         const QStringList listed = syncWait(service.getDownloadedBookIds());
-        [&] { QCOMPARE(integrityOf(stores.database.filePath()), QStringLiteral("ok")); }();
+        [&] {
+            QVERIFY(!stores.setAside());
+            QCOMPARE(integrityOf(stores.database.filePath()), QStringLiteral("ok"));
+        }();
 
         int recorded = 0;
         for (int i = 0; i < chapters; ++i) {
@@ -292,6 +299,7 @@ private slots:
                                         QProcessEnvironment(), {music},
                                         dataDir.filePath(QStringLiteral("covers")));
             const QList<AudiobookPtr> books = syncWait(library.getScannedBooks());
+            QVERIFY(!stores.setAside());
             QCOMPARE(integrityOf(stores.database.filePath()), QStringLiteral("ok"));
             QVERIFY2(books.size() == folders, qPrintable(QString::number(books.size())));
             for (const AudiobookPtr& book : books)
@@ -339,6 +347,7 @@ private slots:
             Stores stores(dataDir.path());
             const QList<AudiobookPtr> cached = syncWait(stores.database.getCachedBooks());
             QVERIFY(cached.size() <= DatabaseService::cachedBooksLimit);
+            QVERIFY(!stores.setAside());
             QCOMPARE(integrityOf(stores.database.filePath()), QStringLiteral("ok"));
             {
                 QSqlDatabase peek =

@@ -5,8 +5,11 @@
 #include "services/sync_wait.h"
 
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -132,7 +135,8 @@ QStringList newSchema()
             "index sqlite_autoindex_listening_1",
             "table device_files",
             "table bookmarks",
-            "index bookmarks_by_book"};
+            "index bookmarks_by_book",
+            "index catalog_cache_by_time"};
 }
 
 } // namespace
@@ -177,7 +181,8 @@ private slots:
                      "NOT NULL)");
             old.exec("CREATE TABLE favorites (book_id TEXT PRIMARY KEY, data TEXT NOT NULL, added_at INTEGER "
                      "NOT NULL)");
-            old.exec("INSERT INTO catalog_cache VALUES (?, ?, 5)", {"c", book("c")->toJsonText()});
+            old.exec("INSERT INTO catalog_cache VALUES (?, ?, ?)",
+                     {"c", book("c")->toJsonText(), QDateTime::currentMSecsSinceEpoch()});
             old.exec("INSERT INTO favorites VALUES (?, ?, 7)", {"f", book("f", "Fávorito")->toJsonText()});
             old.exec("PRAGMA user_version = 1");
         }
@@ -222,6 +227,7 @@ private slots:
         QTest::newRow("5") << 5 << QStringList()
                            << QStringList{"listening.marks", "bookmarks.chapter_start_ms"} + scanColumns;
         QTest::newRow("6") << 6 << QStringList() << scanColumns;
+        QTest::newRow("7") << 7 << QStringList() << QStringList();
     }
 
     void laterVersionsGainTheirTables()
@@ -238,6 +244,7 @@ private slots:
             syncWait(records.rememberBook("old", book("old")->toJsonText(), "[]", 1));
             syncWait(records.addBookmark({0, "old", book("old")->toJsonText(), 1, "c", "Dos", 9, "", 2}));
         }
+        Peek(path).exec("DROP INDEX catalog_cache_by_time");
         for (const QString& table : newer)
             Peek(path).exec("DROP TABLE " + table);
         for (const QString& column : newerColumns)
@@ -531,32 +538,125 @@ private slots:
         QVERIFY(!syncWait(std::move(other)).isEmpty());
     }
 
-    void damagedFileFailsEveryOperationAndIsLeftUntouched_data()
+    // A file of the previous version, as that version wrote it (16 KB pages): every record reads
+    // back, and the file is rebuilt with small pages.
+    void previousVersionsFileIsRebuiltWithSmallPages()
     {
-        QTest::addColumn<QString>("damage");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("not a database") << "garbage"
-                                        << "file is not a database";
-        QTest::newRow("cache page overwritten") << "page"
-                                                << "";
-        QTest::newRow("cut in half") << "truncated"
-                                     << "malformed";
-        QTest::newRow("newer schema")
-            << "version" << QStringLiteral("schema version %1").arg(DatabaseService::schemaVersion + 1);
-    }
-
-    void damagedFileFailsEveryOperationAndIsLeftUntouched()
-    {
-        QFETCH(QString, damage);
-        QFETCH(QString, expected);
         QTemporaryDir root;
         const QString path = root.filePath("quillora.db");
-        if (damage == "version") {
-            Peek(path).exec("CREATE TABLE other (x)");
-            Peek(path).exec("PRAGMA user_version = " + QString::number(DatabaseService::schemaVersion + 1));
-        } else {
+        QVERIFY(QFile::copy(QStringLiteral(QUILLORA_FIXTURES_DIR "/databases/quillora-v7.db"), path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(Peek(path).value("PRAGMA page_size").toInt(), 16384);
+        {
             DatabaseService db(root.path());
-            syncWait(db.cacheBooks(books("t", 2000)));
+            RecordStore records(db);
+            QCOMPARE(idsOf(syncWait(db.getFavorites())), QStringList{"101"});
+            QVERIFY(syncWait(records.progress("100"))->contains(QStringLiteral("\"positionMs\":61000")));
+            QCOMPARE(syncWait(records.speed("100")), std::optional<double>(1.25));
+            QCOMPARE(syncWait(records.listening()).size(), 2);
+            QCOMPARE(syncWait(records.downloads()).chapters.size(), 1);
+            QCOMPARE(syncWait(records.bookmarks()).first().note, QStringLiteral("La cueva"));
+            // However old, the cached rows of the user's books stay.
+            QCOMPARE(syncWait(db.getCachedBooks()).size(), 3);
+            syncWait(records.saveProgress("100", "{}"));
+        }
+        Peek peek(path);
+        QCOMPARE(peek.value("PRAGMA page_size").toInt(), 4096);
+        QCOMPARE(peek.value("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+        QCOMPARE(peek.value("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        QStringList schema = schemaOf(peek); // the rebuild writes the tables first, then the indexes
+        QStringList expected = newSchema();
+        schema.sort();
+        expected.sort();
+        QCOMPARE(schema, expected);
+        QCOMPARE(peek.value("SELECT data FROM progress").toString(), QStringLiteral("{}"));
+    }
+
+    // The cache keeps rows of the last 30 days, the newest first up to its size limit; rows of books
+    // the user keeps stay whatever their age or the cache's size.
+    void cacheIsPrunedByAgeAndSizeButNeverTheUsersBooks()
+    {
+        QTemporaryDir root;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 day = 24 * 3600 * 1000;
+        const QStringList kept = {"fav", "pos", "heard", "dl", "mark"};
+        {
+            DatabaseService db(root.path());
+            RecordStore records(db);
+            syncWait(db.addFavorite(book("fav")));
+            syncWait(records.saveProgress("pos", "{}"));
+            syncWait(records.rememberBook("heard", book("heard")->toJsonText(), "[]", 1));
+            syncWait(records.recordChapter({"dl", "T", std::nullopt, std::nullopt, "dl"},
+                                           {"dl", "1", "dl/1.mp3"}));
+            syncWait(records.addBookmark({0, "mark", book("mark")->toJsonText(), 0, "c", "Uno", 5, "", 1}));
+        }
+        const QString path = root.filePath("quillora.db");
+        const QString text(1000, QLatin1Char('x'));
+        auto insert = [&](const QString& id, qint64 at) {
+            Peek(path).exec("INSERT INTO catalog_cache (id, data, cached_at) VALUES (?, ?, ?)",
+                            {id, text, at});
+        };
+        for (const QString& id : kept)
+            insert(id, now - 40 * day);
+        insert("stale", now - 31 * day);
+        for (int i = 0; i < 20; ++i) // one a minute, the newest last
+            insert("recent-" + QString::number(i), now - (20 - i) * 60'000);
+
+        DatabaseService db(root.path(), {std::chrono::hours(24 * 30), 5'500});
+        QCOMPARE(syncWait(db.getFavorites()).size(), 1); // opens the file
+        auto ids = [&] {
+            QStringList found;
+            for (const auto& row : Peek(path).rows("SELECT id FROM catalog_cache ORDER BY cached_at"))
+                found << row[0].toString();
+            return found;
+        };
+        // By age at the open; by size once the whole file has been read, in the background.
+        QVERIFY(!ids().contains("stale"));
+        QStringList expected = kept;
+        for (int i = 15; i < 20; ++i)
+            expected << "recent-" + QString::number(i);
+        QTRY_COMPARE_WITH_TIMEOUT(ids(), expected, 60000);
+    }
+
+    void damagedFileIsMovedAsideAndWhatReadsIsCopied_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("closedCleanly");
+        QTest::addColumn<bool>("atFirstOpen");
+        QTest::addColumn<bool>("recordsKept");
+        // A whole-file check of every page runs at the open after a crash, and in the background
+        // after a clean close: damage it finds there is dealt with at the next open.
+        QTest::newRow("a favourites page") << "favorites" << true << true << true;
+        QTest::newRow("a cache page, after a crash") << "cache" << false << true << true;
+        QTest::newRow("a cache page, closed cleanly") << "cache" << true << false << true;
+        QTest::newRow("not a database") << "garbage" << true << true << false;
+        QTest::newRow("cut in half") << "truncated" << true << true << false;
+    }
+
+    void damagedFileIsMovedAsideAndWhatReadsIsCopied()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, closedCleanly);
+        QFETCH(bool, atFirstOpen);
+        QFETCH(bool, recordsKept);
+        QTemporaryDir root;
+        const QString path = root.filePath("quillora.db");
+        {
+            DatabaseService db(root.path());
+            RecordStore records(db);
+            QList<AudiobookPtr> favourites;
+            for (int i = 0; i < 300; ++i)
+                favourites << book(QString::number(1000 + i), "Favorito " + QString::number(1000 + i));
+            for (const AudiobookPtr& favourite : favourites)
+                syncWait(db.addFavorite(favourite));
+            syncWait(db.cacheBooks(books("cache-", 600)));
+            syncWait(records.saveProgress("1000", "{\"positionMs\":61000}"));
+            syncWait(records.rememberBook("1000", book("1000")->toJsonText(), "[]", 1));
+            syncWait(records.setFinished("1000", book("1000")->toJsonText(), true));
+            syncWait(records.recordChapter({"1000", "T", std::nullopt, std::nullopt, "f"},
+                                           {"1000", "1", "f/1.mp3"}));
+            syncWait(
+                records.addBookmark({0, "1000", book("1000")->toJsonText(), 0, "c", "Uno", 5, "nota", 1}));
         }
         QByteArray contents;
         {
@@ -564,17 +664,133 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             contents = file.readAll();
         }
-        if (damage == "garbage")
+        const int page = 4096;
+        // The page holding a row, its header and first cells overwritten.
+        auto overwritePageOf = [&](const QByteArray& text) {
+            const qsizetype at = contents.indexOf(text);
+            QVERIFY(at > 0);
+            contents.replace(at / page * page, 200, QByteArray(200, '\xff'));
+        };
+        if (damage == "favorites")
+            overwritePageOf("Favorito 1150");
+        else if (damage == "cache")
+            overwritePageOf("\"cache-300\"");
+        else if (damage == "garbage")
             contents.fill('x');
-        else if (damage == "truncated")
+        else
             contents.truncate(contents.size() / 2);
-        else if (damage == "page") // the header of a leaf page of the cache table, the 16 KB page in the
-                                   // middle of the file; the favourites stay whole
-            contents.replace(contents.size() / 2 / 16384 * 16384, 200, QByteArray(200, '\xff'));
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(contents);
+        }
+        if (!closedCleanly) { // what a killed process leaves: its log
+            QFile log(path + "-wal");
+            QVERIFY(log.open(QIODevice::WriteOnly));
+        }
+        auto copies = [&] { return QDir(root.path()).entryList({"quillora-damaged-*.db"}, QDir::Files); };
+
+        if (!atFirstOpen) {
+            DatabaseService db(root.path());
+            QCOMPARE(syncWait(db.getFavorites()).size(), 300);
+            QVERIFY(!syncWait(db.damagedCopy()));
+            QVERIFY(copies().isEmpty());
+        }
+        DatabaseService db(root.path());
+        RecordStore records(db);
+        const std::optional<QString> copy = syncWait(db.damagedCopy());
+        QVERIFY(copy);
+        QCOMPARE(copies(), QStringList{QFileInfo(*copy).fileName()});
+        QVERIFY(
+            QRegularExpression("^quillora-damaged-\\d{8}-\\d{6}\\.db$").match(copies().first()).hasMatch());
+        // Kept as it was.
+        QFile kept(*copy);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), contents);
+
+        // A new file, with what could be read of the old one.
+        Peek peek(path);
+        QCOMPARE(peek.value("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        QVERIFY(syncWait(db.getCachedBooks()).isEmpty());
+        const QStringList favourites = idsOf(syncWait(db.getFavorites()));
+        if (!recordsKept) {
+            QVERIFY(favourites.isEmpty());
+            QVERIFY(syncWait(records.listening()).isEmpty());
+        } else {
+            QCOMPARE(syncWait(records.progress("1000")), std::optional<QString>("{\"positionMs\":61000}"));
+            QCOMPARE(syncWait(records.listening()).first().finished, true);
+            QCOMPARE(syncWait(records.downloads()).chapters.size(), 1);
+            QCOMPARE(syncWait(records.bookmarks()).first().note, QStringLiteral("nota"));
+            // Only the rows on the damaged page are lost: those before it and after it are read.
+            QVERIFY(favourites.contains("1000") && favourites.contains("1299"));
+            if (damage == "favorites") {
+                QVERIFY(!favourites.contains("1150"));
+                QVERIFY2(favourites.size() > 250, qPrintable(QString::number(favourites.size())));
+            } else {
+                QCOMPARE(favourites.size(), 300);
+            }
+        }
+
+        // Once: the next start finds the new file whole.
+        DatabaseService again(root.path());
+        QVERIFY(!syncWait(again.damagedCopy()));
+        QCOMPARE(copies().size(), 1);
+    }
+
+    // A damaged file of an older version gives what its tables hold; the columns it lacks take their
+    // defaults.
+    void damagedOlderFileGivesWhatItHolds()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("quillora.db");
+        {
+            DatabaseService db(root.path());
+            RecordStore records(db);
+            syncWait(db.cacheBooks(books("cache-", 300)));
+            syncWait(records.rememberBook("b", book("b")->toJsonText(), "[]", 1));
+            syncWait(records.addBookmark({0, "b", book("b")->toJsonText(), 2, "c", "Tres", 9, "nota", 1, 0}));
+        }
+        Peek(path).exec("DROP INDEX catalog_cache_by_time");
+        Peek(path).exec("ALTER TABLE bookmarks DROP COLUMN chapter_start_ms");
+        Peek(path).exec("ALTER TABLE listening DROP COLUMN marks");
+        Peek(path).exec("PRAGMA user_version = 5");
+        QByteArray contents;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            contents = file.readAll();
+            const qsizetype at = contents.indexOf("\"cache-150\"");
+            QVERIFY(at > 0);
+            file.seek(at / 4096 * 4096);
+            file.write(QByteArray(200, '\xff'));
+        }
+        QFile(path + "-wal").open(QIODevice::WriteOnly); // as a crash leaves it
+
+        DatabaseService db(root.path());
+        RecordStore records(db);
+        QVERIFY(syncWait(db.damagedCopy()));
+        const QList<StoredBookmark> marks = syncWait(records.bookmarks());
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.first().chapterTitle, QStringLiteral("Tres"));
+        QCOMPARE(marks.first().note, QStringLiteral("nota"));
+        QCOMPARE(marks.first().chapterStartMs, 0);
+        const QList<StoredListening> listened = syncWait(records.listening());
+        QCOMPARE(listened.size(), 1);
+        QVERIFY(!listened.first().marks);
+        QCOMPARE(Peek(path).value("PRAGMA user_version").toInt(), DatabaseService::schemaVersion);
+    }
+
+    void newerFileFailsEveryOperationAndIsLeftUntouched()
+    {
+        QTemporaryDir root;
+        const QString path = root.filePath("quillora.db");
+        Peek(path).exec("CREATE TABLE other (x)");
+        Peek(path).exec("PRAGMA user_version = " + QString::number(DatabaseService::schemaVersion + 1));
+        QByteArray contents;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            contents = file.readAll();
         }
 
         DatabaseService db(root.path());
@@ -585,12 +801,15 @@ private slots:
         for (const std::optional<Failure>& failure : failures) {
             QVERIFY(failure);
             QCOMPARE(failure->kind(), Failure::Kind::Database);
+            const QString expected =
+                QStringLiteral("schema version %1").arg(DatabaseService::schemaVersion + 1);
             QVERIFY2(failure->detail().contains(expected), qPrintable(failure->detail()));
         }
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), contents);
+        QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList{"quillora.db"});
     }
 
     // A record waiter whose database is torn down meanwhile unwinds with a cancellation; the write

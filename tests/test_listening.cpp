@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QWindow>
 #include <cmath>
@@ -417,6 +419,33 @@ private slots:
         QCOMPARE(rig.service->currentIndex(), 0);
         QVERIFY(!rig.engine->calls.filter("seek").size());
         QVERIFY(!rig.listening->finished("a"));
+    }
+
+    // A position the database refuses to write (a read-only file stands in for a full disk) is said
+    // once a run, and written at the next save once the database takes writes again.
+    void failedSaveIsToldOnceAndRetried()
+    {
+        Rig rig(20ms);
+        syncWait(rig.service->loadBook(someBook("7"), someChapters(2), 0));
+        auto writable = [&](bool on) {
+            syncWait(rig.database.finished(rig.database.execute([on](QSqlDatabase& db) {
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA query_only = %1").arg(on ? 0 : 1));
+            })));
+        };
+        writable(false);
+        QSignalSpy failures(rig.service.get(), &AudioPlayerService::progressSaveFailed);
+        rig.engine->setPosition(Position(5'000'000));
+        // The saver keeps trying at the same place; the user is told once.
+        QTRY_VERIFY_WITH_TIMEOUT(failures.size() >= 3, 30000);
+        QCOMPARE(rig.notices.count(), 1);
+        QCOMPARE(rig.notices.latestMessage(),
+                 QStringLiteral("No se pudo guardar dónde te quedaste: no se puede "
+                                "escribir en los datos de la biblioteca."));
+        QVERIFY(!rig.saved("7") || rig.saved("7")->positionMs != 5'000);
+
+        writable(true);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.saved("7") && rig.saved("7")->positionMs == 5'000, 30000);
+        QCOMPARE(rig.notices.count(), 1);
     }
 
     // "Not started" on the book in the player takes the player back to the book's start.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QJSEngine>
+#include <QPointer>
 #include <QQmlEngine>
 
 namespace {
@@ -23,6 +24,23 @@ QCoro::Task<> importOlderRecords(Preferences& from, RecordStore& to, QString dow
     } catch (const Failure& failure) {
         qCWarning(lcDatabase).noquote() << "could not import older records:" << failure.detail();
     }
+}
+
+// Tells the user, at the start that found it, that the library file was damaged and set aside. A file
+// that cannot be opened at all is told by the operations that need it.
+QCoro::Task<> tellOfDamagedLibrary(DatabaseService& database, QPointer<Notices> notices)
+{
+    std::optional<QString> copy;
+    try {
+        copy = co_await database.damagedCopy();
+    } catch (const Failure&) {
+        co_return;
+    }
+    if (copy && notices)
+        notices->report(Failure(Failure::Kind::Database,
+                                QStringLiteral("La biblioteca estaba dañada; se guardó una copia y se "
+                                               "empezó una nueva."),
+                                *copy));
 }
 
 // A root given no environment (tests, tools) keeps out of the user's own folders.
@@ -63,6 +81,7 @@ AppRoot::AppRoot(Config config, QObject* parent)
 {
     // Not waited for: the database runs its jobs in order, so the first loads below see the import.
     importOlderRecords(m_preferences, m_records, DownloadService::rootFor(m_config.documentsDir));
+    tellOfDamagedLibrary(m_database, &m_notices);
     m_downloads.load();
     m_favorites.load();
     // Puts the last book back in the player, paused where it was.

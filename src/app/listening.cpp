@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 Listening::Listening(RecordStore& records, AudioPlayerService& playback, Notices& notices, QObject* parent)
     : QObject(parent)
@@ -25,6 +26,17 @@ Listening::Listening(RecordStore& records, AudioPlayerService& playback, Notices
         changed(id);
     });
     connect(&m_playback, &AudioPlayerService::progressSaved, this, &Listening::noteProgress);
+    // Said once a run: the saver keeps trying every few seconds, and would say it again each time.
+    connect(&m_playback, &AudioPlayerService::progressSaveFailed, this, [this](const Failure& failure) {
+        if (std::exchange(m_saveFailureTold, true))
+            return;
+        QString reason = failure.message();
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toLower();
+        m_notices.report(Failure(failure.kind(),
+                                 QStringLiteral("No se pudo guardar dónde te quedaste: ") + reason,
+                                 failure.detail()));
+    });
     connect(&m_playback, &AudioPlayerService::bookFinished, this, &Listening::noteFinished);
 }
 

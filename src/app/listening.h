@@ -79,6 +79,7 @@ private:
     RecordStore& m_records;
     AudioPlayerService& m_playback;
     Notices& m_notices;
+    bool m_saveFailureTold = false;
     QHash<QString, Entry> m_entries;
     BookListModel m_inProgress;
 };

@@ -716,8 +716,22 @@ void AudioPlayerService::store(Position position)
         return;
     m_lastSaved = std::move(saving);
     progress.updatedAt = m_clock.now();
-    keep(m_records.saveProgress(progress.bookId, progress.toJsonText()));
+    writeProgress(progress);
     emit progressSaved(progress);
+}
+
+QCoro::Task<> AudioPlayerService::writeProgress(PlaybackProgress progress)
+{
+    try {
+        co_await unlessDestroyed(m_lifetime, m_records.saveProgress(progress.bookId, progress.toJsonText()));
+    } catch (const Failure& failure) {
+        // Cancelled: the database closed after taking the write, or this service went first.
+        if (failure.kind() == Failure::Kind::Cancelled)
+            co_return;
+        if (m_lastSaved == std::make_tuple(progress.bookId, progress.chapterIndex, progress.positionMs))
+            m_lastSaved.reset();
+        emit progressSaveFailed(failure);
+    }
 }
 
 void AudioPlayerService::dispose()

@@ -203,6 +203,8 @@ signals:
     void chaptersChanged();
     // A position of the current book was saved.
     void progressSaved(const PlaybackProgress& progress);
+    // A position could not be written; the next save writes again, even at the same place.
+    void progressSaveFailed(const Failure& failure);
     // The last chapter of a book played to its end.
     void bookFinished(const QString& bookId);
     // Playback paused at the end of a chapter because it was asked to.
@@ -257,6 +259,7 @@ private:
     QCoro::Task<> playUnlessPausedSince(quint64 pauses);
     // Saves `position` of the current file.
     void store(Position position);
+    QCoro::Task<> writeProgress(PlaybackProgress progress);
     void setCurrentIndex(qint64 index);
 
     Lifetime m_lifetime = makeLifetime();

@@ -1,17 +1,22 @@
 #include "services/database_service.h"
 
 #include "records/failure.h"
+#include "services/database_salvage.h"
+#include "services/logging.h"
 #include "services/sql_steps.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFuture>
+#include <QMutex>
 #include <QPromise>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <coroutine>
 #include <optional>
@@ -39,51 +44,118 @@ QList<AudiobookPtr> readBooks(QSqlQuery& query)
     return books;
 }
 
-// Checks a freshly opened file and, when it is new, creates the schema. Gives the failure's text, or
-// nothing when the database is ready. A file that is damaged, or of another schema version, is left
-// exactly as it is.
-std::optional<QString> prepareSchema(QSqlDatabase& db)
-{
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        return query.lastError().text();
-    const int version = query.value(0).toInt();
-    query.finish();
+// What a look at a freshly opened file found.
+struct Check {
+    enum class Verdict {
+        Whole,   // ready for its schema steps
+        Damaged, // to be moved aside
+        Refused, // left as it is: of a newer version, or not readable now (locked, an I/O error)
+    };
+    Verdict verdict = Verdict::Whole;
+    QString text;
+    int version = 0;
+};
 
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")))
-        return query.lastError().text();
-    QStringList problems;
+// SQLite's own verdicts on a file's contents; any other error says nothing of them.
+bool isDamage(const QSqlError& error)
+{
+    constexpr int corrupt = 11;      // SQLITE_CORRUPT
+    constexpr int notADatabase = 26; // SQLITE_NOTADB
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == corrupt || code == notADatabase;
+}
+
+Check failed(const QSqlError& error)
+{
+    return {isDamage(error) ? Check::Verdict::Damaged : Check::Verdict::Refused, error.text()};
+}
+
+// The tables of the user's records: small whatever the size of the cache, and checked at every open.
+const QStringList recordTables = {
+    QStringLiteral("favorites"),
+    QStringLiteral("progress"),
+    QStringLiteral("listening"),
+    QStringLiteral("downloaded_books"),
+    QStringLiteral("downloaded_chapters"),
+    QStringLiteral("bookmarks"),
+    QStringLiteral("imports"),
+};
+
+// The lines of an integrity check that report a problem.
+std::optional<QSqlError> problemsOf(QSqlQuery& query, const QString& pragma, QStringList& problems)
+{
+    if (!query.exec(pragma))
+        return query.lastError();
     while (query.next()) {
         const QString line = query.value(0).toString();
         if (line != QLatin1String("ok"))
             problems.append(line);
     }
     if (query.lastError().isValid())
-        return query.lastError().text();
-    if (!problems.isEmpty())
-        return problems.join(QLatin1Char('\n'));
+        return query.lastError();
     query.finish();
+    return std::nullopt;
+}
 
+// Reads a file's schema version and checks it: the user's record tables only, or every page when
+// `whole`. Nothing is written.
+Check checkFile(QSqlDatabase& db, bool whole)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return failed(query.lastError());
+    const int version = query.value(0).toInt();
+    query.finish();
+    if (version < 0 || version > DatabaseService::schemaVersion)
+        return {Check::Verdict::Refused,
+                QStringLiteral("unsupported database schema version %1 (expected %2)")
+                    .arg(version)
+                    .arg(DatabaseService::schemaVersion)};
+
+    QStringList pragmas;
+    if (whole) {
+        pragmas.append(QStringLiteral("PRAGMA quick_check"));
+    } else {
+        if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+            return failed(query.lastError());
+        while (query.next())
+            if (recordTables.contains(query.value(0).toString()))
+                pragmas.append(QStringLiteral("PRAGMA quick_check(%1)").arg(query.value(0).toString()));
+        if (query.lastError().isValid())
+            return failed(query.lastError());
+        query.finish();
+    }
+    QStringList problems;
+    for (const QString& pragma : pragmas)
+        if (const std::optional<QSqlError> error = problemsOf(query, pragma, problems))
+            return failed(*error);
+    if (!problems.isEmpty())
+        return {Check::Verdict::Damaged, problems.join(QLatin1Char('\n'))};
+    return {Check::Verdict::Whole, QString(), version};
+}
+
+// A new file's page size: one position save writes one page to the log.
+constexpr int pageSize = 4096;
+
+// Brings a checked file at `version` to the current schema, creating it when it is new. Gives the
+// failure's text, or nothing when the database is ready.
+std::optional<QString> prepareSchema(QSqlDatabase& db, int version)
+{
+    QSqlQuery query(db);
     if (version == DatabaseService::schemaVersion)
         return std::nullopt;
-    if (version < 0 || version > DatabaseService::schemaVersion)
-        return QStringLiteral("unsupported database schema version %1 (expected %2)")
-            .arg(version)
-            .arg(DatabaseService::schemaVersion);
 
     // Version 1 held the catalogue cache and the favourites; version 2 adds the listening positions,
     // the download records and the device-scan result beside them; version 3 the books listened to;
     // version 4 what was read from the device books' files; version 5 the bookmarks; version 6 the
     // chapter marks found in the files of the books listened to, and where a bookmark's chapter
-    // starts in its file; version 7 what each scanned book was made from.
+    // starts in its file; version 7 what each scanned book was made from; version 8 the cache's index
+    // by age, for its newest rows and its pruning.
     // Each step leaves what the earlier ones made as it is.
     QStringList statements;
     if (version == 0) {
-        // A new file gets 16 KB pages: large enough that a cached book's JSON fits in its page, so the
-        // newest-rows scan of the cache finds each row's time stamp in place instead of following a
-        // chain of overflow pages, and small enough that a position save writes little. It takes
-        // effect only while the file is empty.
-        query.exec(QStringLiteral("PRAGMA page_size = 16384"));
+        // Takes effect only while the file is empty.
+        query.exec(QStringLiteral("PRAGMA page_size = %1").arg(pageSize));
         statements = {
             QStringLiteral("CREATE TABLE catalog_cache (id TEXT PRIMARY KEY, data TEXT NOT NULL, "
                            "cached_at INTEGER NOT NULL)"),
@@ -150,11 +222,15 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
             // Where the marked chapter starts in its file, in milliseconds: after 0 for an inner chapter.
             QStringLiteral("ALTER TABLE bookmarks ADD COLUMN chapter_start_ms INTEGER NOT NULL DEFAULT 0"),
         };
+    if (version <= 6)
+        statements += {
+            // Each scanned book's folder and what the scan found in it, so that a later scan finding the
+            // same leaves its row alone (none in rows an older version wrote, which are written again).
+            QStringLiteral("ALTER TABLE scanned_books ADD COLUMN folder TEXT"),
+            QStringLiteral("ALTER TABLE scanned_books ADD COLUMN source TEXT"),
+        };
     statements += {
-        // Each scanned book's folder and what the scan found in it, so that a later scan finding the
-        // same leaves its row alone (none in rows an older version wrote, which are written again).
-        QStringLiteral("ALTER TABLE scanned_books ADD COLUMN folder TEXT"),
-        QStringLiteral("ALTER TABLE scanned_books ADD COLUMN source TEXT"),
+        QStringLiteral("CREATE INDEX catalog_cache_by_time ON catalog_cache (cached_at)"),
         QStringLiteral("PRAGMA user_version = %1").arg(DatabaseService::schemaVersion),
     };
     if (!db.transaction())
@@ -177,16 +253,71 @@ std::optional<QString> prepareSchema(QSqlDatabase& db)
 
 // Settings of the connection, applied once the file has passed its checks. With write-ahead logging
 // and normal syncing a commit appends to the log without waiting for the disk; the file stays
-// consistent on a crash, and at worst the last commits before a power cut are lost, which suits a
-// cache and a favourites list. Reads go through a memory map: the cache's time stamps sit behind
-// each row's large JSON text, so the newest-rows scan walks most of the file, and mapping it spares a
-// copy of every page. No setting is a failure when the file system refuses it.
+// consistent when the process is killed, and at worst the last commits before a power cut are lost,
+// which suits a cache, a favourites list and a position saved every few seconds. The log is copied
+// back into the file after 1,000 pages, SQLite's default: while a book plays that is one page per
+// thousand saves. Reads go through a memory map, which spares a copy of every page read. No setting
+// is a failure when the file system refuses it.
 void tune(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    query.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
     query.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+}
+
+// Cache rows that no record of the user's refers to: only these are pruned.
+const QString prunable = QStringLiteral(
+    "id NOT IN (SELECT book_id FROM favorites) AND id NOT IN (SELECT book_id FROM progress) AND "
+    "id NOT IN (SELECT book_id FROM listening) AND id NOT IN (SELECT book_id FROM downloaded_books) AND "
+    "id NOT IN (SELECT book_id FROM bookmarks)");
+
+// Removes the cache rows written at or before `before` (milliseconds since the epoch).
+void pruneCache(QSqlDatabase& db, qint64 before)
+{
+    QSqlQuery remove =
+        prepared(db, QStringLiteral("DELETE FROM catalog_cache WHERE cached_at <= ? AND ") + prunable);
+    remove.bindValue(0, before);
+    run(remove);
+}
+
+// The time stamp at and before which the cache, read newest first, holds more than `maxBytes` of
+// JSON text; none when it holds less. Reads every row.
+std::optional<qint64> sizeCutoff(const QSqlDatabase& db, qint64 maxBytes)
+{
+    QSqlQuery select = prepared(
+        db, QStringLiteral("SELECT cached_at, length(data) FROM catalog_cache ORDER BY cached_at DESC"));
+    run(select);
+    qint64 total = 0;
+    while (select.next()) {
+        total += select.value(1).toLongLong();
+        if (total > maxBytes)
+            return select.value(0).toLongLong();
+    }
+    sql::checkEnd(select);
+    return std::nullopt;
+}
+
+// A file made with larger pages (16 KB and 64 KB, by earlier versions) is rebuilt with small ones,
+// after its cache is pruned to its limits, so that a position save writes one small page. The
+// rebuild needs room for a copy of the file: when it fails the file keeps its pages until a later
+// open tries again.
+void shrinkPages(QSqlDatabase& db, const CatalogCacheLimits& limits)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA page_size")) || !query.next() ||
+        query.value(0).toInt() <= pageSize)
+        return;
+    query.finish();
+    if (const std::optional<qint64> cutoff = sizeCutoff(db, limits.maxBytes))
+        pruneCache(db, *cutoff);
+    // The page size of a file in write-ahead mode cannot change.
+    query.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    query.exec(QStringLiteral("PRAGMA page_size = %1").arg(pageSize));
+    if (!query.exec(QStringLiteral("VACUUM")))
+        qCWarning(lcDatabase).noquote()
+            << "could not rebuild the database with small pages:" << query.lastError().text();
 }
 
 } // namespace
@@ -195,9 +326,14 @@ struct DatabaseService::Worker {
     QString directory;
     QString path;
     QString connectionName;
+    CatalogCacheLimits limits;
     QThread thread;
     QObject* context = nullptr; // lives on `thread`; jobs are queued to it
     std::atomic<quint64> posted{0};
+    // The check and the size pruning that follow the open, on the shared thread pool.
+    QFuture<void> afterOpen;
+    QMutex closingLock;
+    bool closing = false; // guarded by closingLock
 
     // Only touched on the worker thread.
     QSqlDatabase db;
@@ -205,6 +341,12 @@ struct DatabaseService::Worker {
     // After a failed open: the jobs posted up to then share that failure instead of opening again.
     std::optional<quint64> failedUpTo;
     std::optional<Failure> openFailure;
+    // Where the open moved a damaged file.
+    std::optional<QString> damagedCopy;
+
+    // Left by a whole-file check that found damage, so that the next open checks the whole file
+    // before anything else reads it.
+    QString damageMarker() const { return path + QStringLiteral(".check"); }
 
     QSqlDatabase& database(quint64 ticket)
     {
@@ -223,28 +365,117 @@ struct DatabaseService::Worker {
         return db;
     }
 
-    void open()
+    // Opens the file as `db` and checks it; gives what the check found. A connection that could not be
+    // opened, or a file that is not whole, leaves no connection behind.
+    Check openChecked(bool whole)
     {
-        QDir().mkpath(directory);
-        std::optional<QString> problem;
+        Check check;
         {
             QSqlDatabase candidate = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
             candidate.setDatabaseName(path);
             if (!candidate.open())
-                problem = candidate.lastError().text();
+                check = {Check::Verdict::Refused, candidate.lastError().text()};
             else
-                problem = prepareSchema(candidate);
-            if (!problem) {
-                tune(candidate);
+                check = checkFile(candidate, whole);
+            if (check.verdict == Check::Verdict::Whole)
                 db = candidate;
-            } else
+            else
                 candidate.close();
         }
-        if (problem) {
+        if (check.verdict != Check::Verdict::Whole)
             QSqlDatabase::removeDatabase(connectionName);
+        return check;
+    }
+
+    static void prune(QSqlDatabase& connection, qint64 before)
+    {
+        try {
+            pruneCache(connection, before);
+        } catch (const Failure& failure) {
+            qCWarning(lcDatabase).noquote() << "could not prune the catalogue cache:" << failure.detail();
+        }
+    }
+
+    void open()
+    {
+        QDir().mkpath(directory);
+        // A log left beside the file: the last run ended without closing it (a crash, a power cut).
+        const bool whole =
+            QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(damageMarker());
+        Check check = openChecked(whole);
+        std::optional<QString> copy;
+        if (check.verdict == Check::Verdict::Damaged) {
+            copy = database_salvage::moveAside(path, QDateTime::currentDateTime());
+            if (!copy)
+                throw Failure::of(Failure::Kind::Database,
+                                  check.text + QStringLiteral(" (the file could not be moved aside)"));
+            qCWarning(lcDatabase).noquote()
+                << "the database failed its check, kept as" << *copy << ":" << check.text;
+            check = openChecked(false);
+        }
+        if (check.verdict != Check::Verdict::Whole)
+            throw Failure::of(Failure::Kind::Database, check.text);
+        if (const std::optional<QString> problem = prepareSchema(db, check.version)) {
+            close();
             throw Failure::of(Failure::Kind::Database, *problem);
         }
+        if (copy) {
+            const int rows = database_salvage::copyRecords(*copy, db);
+            qCInfo(lcDatabase) << "copied" << rows << "records from the damaged database";
+        }
+        if (whole || copy)
+            QFile::remove(damageMarker());
+        try {
+            shrinkPages(db, limits);
+        } catch (const Failure& failure) {
+            qCWarning(lcDatabase).noquote() << "could not prune the catalogue cache:" << failure.detail();
+        }
+        tune(db);
+        prune(db, QDateTime::currentMSecsSinceEpoch() - limits.maxAge.count());
         isOpen = true;
+        damagedCopy = copy;
+        afterOpen = startAfterOpen(!whole && !copy);
+    }
+
+    // Checks every page of the file, unless the open did (`check`), and prunes the cache to its size
+    // limit, through a read-only connection of its own on the shared pool, so that neither holds up
+    // the jobs queued meanwhile. Damage found leaves the marker for the next open.
+    QFuture<void> startAfterOpen(bool check)
+    {
+        const QMutexLocker lock(&closingLock);
+        if (closing)
+            return {};
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QThreadPool::globalInstance()->start([this, promise, check] {
+            const QString name = connectionName + QStringLiteral("-check");
+            std::optional<qint64> cutoff;
+            {
+                QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                reader.setDatabaseName(path);
+                reader.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+                if (reader.open()) {
+                    const Check found = check ? checkFile(reader, true) : Check();
+                    if (found.verdict == Check::Verdict::Damaged) {
+                        qCWarning(lcDatabase).noquote() << "the database failed its check:" << found.text;
+                        QFile(damageMarker()).open(QIODevice::WriteOnly);
+                    }
+                    try {
+                        cutoff = sizeCutoff(reader, limits.maxBytes);
+                    } catch (const Failure& failure) {
+                        qCWarning(lcDatabase).noquote()
+                            << "could not measure the catalogue cache:" << failure.detail();
+                    }
+                }
+                reader.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            const QMutexLocker lock(&closingLock);
+            if (cutoff && !closing)
+                post<void>([before = *cutoff](QSqlDatabase& connection) { prune(connection, before); });
+            promise->finish();
+        });
+        return promise->future();
     }
 
     void close()
@@ -282,10 +513,11 @@ struct DatabaseService::Worker {
     }
 };
 
-DatabaseService::DatabaseService(QString databasesDir)
+DatabaseService::DatabaseService(QString databasesDir, CatalogCacheLimits limits)
     : m_worker(std::make_unique<Worker>())
 {
     m_worker->directory = databasesDir;
+    m_worker->limits = limits;
     m_worker->path = QDir(databasesDir).filePath(fileName);
     m_worker->connectionName = QStringLiteral("quillora-db-%1").arg(++connectionCounter);
     m_worker->thread.setObjectName(QStringLiteral("quillora-database"));
@@ -299,10 +531,17 @@ DatabaseService::~DatabaseService()
     *m_alive = false;
     Worker* worker = m_worker.get();
     QThread* owner = QThread::currentThread();
+    {
+        // From here the work after the open queues nothing more.
+        const QMutexLocker lock(&worker->closingLock);
+        worker->closing = true;
+    }
     // Runs after every job already queued, so pending writes still land.
     QMetaObject::invokeMethod(
         worker->context,
         [worker, owner] {
+            // Its reader goes first, so that closing the file can fold the log back into it.
+            worker->afterOpen.waitForFinished();
             worker->close();
             worker->context->moveToThread(owner);
         },
@@ -365,15 +604,9 @@ QCoro::Task<> DatabaseService::cacheBooks(QList<AudiobookPtr> books)
 QCoro::Task<QList<AudiobookPtr>> DatabaseService::getCachedBooks()
 {
     const QFuture<QList<AudiobookPtr>> books = m_worker->post<QList<AudiobookPtr>>([](QSqlDatabase& db) {
-        // The newest rows by cached_at, found by a scan that reads only the time stamps; the full rows
-        // of those few are then fetched by rowid. Sorting whole rows instead would copy every row's
-        // JSON through the sorter, several times slower on a large table (there is no index on
-        // cached_at).
-        QSqlQuery select = prepared(db, QStringLiteral("SELECT c.data, c.id, c.cached_at FROM "
-                                                       "(SELECT rowid AS r FROM catalog_cache "
-                                                       "ORDER BY cached_at DESC LIMIT ?) AS newest "
-                                                       "JOIN catalog_cache AS c ON c.rowid = newest.r "
-                                                       "ORDER BY c.cached_at DESC"));
+        // The newest rows, found through the index by age; a batch written together in its own order.
+        QSqlQuery select = prepared(
+            db, QStringLiteral("SELECT data FROM catalog_cache ORDER BY cached_at DESC, rowid LIMIT ?"));
         select.bindValue(0, cachedBooksLimit);
         run(select);
         return readBooks(select);
@@ -429,4 +662,12 @@ QCoro::Task<QList<AudiobookPtr>> DatabaseService::getFavorites()
         return readBooks(select);
     });
     co_return co_await books;
+}
+
+QCoro::Task<std::optional<QString>> DatabaseService::damagedCopy()
+{
+    Worker* worker = m_worker.get();
+    const QFuture<std::optional<QString>> copy =
+        worker->post<std::optional<QString>>([worker](QSqlDatabase&) { return worker->damagedCopy; });
+    co_return co_await copy;
 }

@@ -8,11 +8,20 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QSqlDatabase;
+
+// How much of the catalogue cache is kept: rows written within `maxAge`, and of those the newest up to
+// `maxBytes` of JSON text. Rows of books the user keeps (a favourite, a position, a book listened to, a
+// download, a bookmark) are never pruned.
+struct CatalogCacheLimits {
+    std::chrono::milliseconds maxAge = std::chrono::hours(24 * 30);
+    qint64 maxBytes = 50 * 1024 * 1024;
+};
 
 // The SQLite database ("quillora.db"): the catalogue cache and favourites here, and the tables of the
 // user's records (see RecordStore). Statements run in order on one worker
@@ -20,12 +29,17 @@ class QSqlDatabase;
 // by the first operation and stays open until the service is destroyed. Operations that fail throw
 // Failure with the database layer's text (or the record reader's, for a stored book that does not
 // read back).
+//
+// Opening checks the user's record tables, or the whole file when the last run did not close it or a
+// check found damage; the whole file is checked in the background otherwise, and the catalogue cache
+// is pruned. A file that fails its check is moved aside, a new one made, and the records that can
+// still be read are copied into it (see database_salvage.h).
 class DatabaseService {
 public:
-    static constexpr int schemaVersion = 7;
+    static constexpr int schemaVersion = 8;
     static constexpr int cachedBooksLimit = 100;
 
-    explicit DatabaseService(QString databasesDir);
+    explicit DatabaseService(QString databasesDir, CatalogCacheLimits limits = {});
     ~DatabaseService();
 
     DatabaseService(const DatabaseService&) = delete;
@@ -58,6 +72,10 @@ public:
     QCoro::Task<bool> isFavorite(QString bookId);
     // Every favourite, most recently added first.
     QCoro::Task<QList<AudiobookPtr>> getFavorites();
+
+    // Where the damaged file was kept when this service's open moved it aside; none when the file
+    // was whole. Opens the database when it is not yet open.
+    QCoro::Task<std::optional<QString>> damagedCopy();
 
 private:
     struct Worker;

@@ -73,8 +73,11 @@ RecordStore::RecordStore(DatabaseService& database)
 QCoro::Task<> RecordStore::saveProgress(QString bookId, QString json)
 {
     const QFuture<void> done = m_database.execute([bookId, json](QSqlDatabase& db) {
+        // Updated in place: a replace would delete the row and insert it again under a new rowid,
+        // rewriting the key's index page as well as the row's.
         QSqlQuery insert =
-            prepared(db, QStringLiteral("INSERT OR REPLACE INTO progress (book_id, data) VALUES (?, ?)"));
+            prepared(db, QStringLiteral("INSERT INTO progress (book_id, data) VALUES (?, ?) "
+                                        "ON CONFLICT (book_id) DO UPDATE SET data = excluded.data"));
         insert.bindValue(0, bookId);
         insert.bindValue(1, json);
         run(insert);

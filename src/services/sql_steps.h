@@ -11,9 +11,24 @@
 // database layer's text.
 namespace sql {
 
+// What the user is told of an error SQLite gave: what the disk refused, where it says so.
+inline QString messageFor(const QSqlError& error)
+{
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("No se puede escribir en los datos de la biblioteca.");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("El disco no permitió leer o guardar los datos de la biblioteca.");
+    case 13: // SQLITE_FULL
+        return QStringLiteral("No queda espacio en el disco.");
+    default:
+        return Failure::usualMessage(Failure::Kind::Database);
+    }
+}
+
 [[noreturn]] inline void fail(const QSqlError& error)
 {
-    throw Failure::of(Failure::Kind::Database, error.text());
+    throw Failure(Failure::Kind::Database, messageFor(error), error.text());
 }
 
 inline QSqlQuery prepared(const QSqlDatabase& db, const QString& text)
