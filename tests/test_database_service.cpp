@@ -587,7 +587,7 @@ private slots:
             syncWait(records.saveProgress("pos", "{}"));
             syncWait(records.rememberBook("heard", book("heard")->toJsonText(), "[]", 1));
             syncWait(records.recordChapter({"dl", "T", std::nullopt, std::nullopt, "dl"},
-                                           {"dl", "1", "dl/1.mp3"}));
+                                           StoredChapterFile{"dl", "1", "dl/1.mp3"}));
             syncWait(records.addBookmark({0, "mark", book("mark")->toJsonText(), 0, "c", "Uno", 5, "", 1}));
         }
         const QString path = root.filePath("quillora.db");
@@ -654,7 +654,7 @@ private slots:
             syncWait(records.rememberBook("1000", book("1000")->toJsonText(), "[]", 1));
             syncWait(records.setFinished("1000", book("1000")->toJsonText(), true));
             syncWait(records.recordChapter({"1000", "T", std::nullopt, std::nullopt, "f"},
-                                           {"1000", "1", "f/1.mp3"}));
+                                           StoredChapterFile{"1000", "1", "f/1.mp3"}));
             syncWait(
                 records.addBookmark({0, "1000", book("1000")->toJsonText(), 0, "c", "Uno", 5, "nota", 1}));
         }
