@@ -107,8 +107,8 @@ private slots:
                                  patience);
         if (section == u"inProgress")
             syncWait(app.app().audioPlayerService().loadBook(
-                book(QStringLiteral("7"), QStringLiteral("Escuchado")), toneChapters(app.rootDir(), {4, 4}), 1,
-                2s));
+                book(QStringLiteral("7"), QStringLiteral("Escuchado")), toneChapters(app.rootDir(), {4, 4}),
+                1, 2s));
         if (section == u"favorites")
             app.evaluate("Favorites.toggle(Catalog.books.at(2))");
 
@@ -158,7 +158,8 @@ private slots:
         } else if (screen == u"favoritesPage") {
             app.evaluate("Favorites.toggle(Catalog.books.at(4))");
             QQuickItem* seeAll = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((seeAll = app.findNamed(QStringLiteral("Ver todo: Favoritos"))), patience);
+            QTRY_VERIFY_WITH_TIMEOUT((seeAll = app.findNamed(QStringLiteral("Ver todo: Favoritos"))),
+                                     patience);
             app.waitForFrame();
             app.click(seeAll);
             QTRY_VERIFY_WITH_TIMEOUT(!app.find(QStringLiteral("navigation"))->property("busy").toBool() &&

@@ -110,8 +110,8 @@ private slots:
                                  30000);
         // The narrow layout builds its other screens once the first frame is out; let them run.
         app.waitForFrame();
-        QTRY_VERIFY_WITH_TIMEOUT(app.findAll(QStringLiteral("settingsPage")).size() == (layout == u"phone" ? 1 : 0),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app.findAll(QStringLiteral("settingsPage")).size() == (layout == u"phone" ? 1 : 0), 30000);
         QmlTestApp::deliverQueued();
         QCOMPARE(app.window()->size(), stored);
         QCOMPARE(layoutOf(app), layout);

@@ -81,7 +81,8 @@ private slots:
         WindowPlacement placement(preferences, screen);
         // Maximised, the window opens at the size it will have, so its layout is chosen from that.
         const QVariantMap opening = placement.initialProperties();
-        QCOMPARE(QSize(opening.value(QStringLiteral("width")).toInt(), opening.value(QStringLiteral("height")).toInt()),
+        QCOMPARE(QSize(opening.value(QStringLiteral("width")).toInt(),
+                       opening.value(QStringLiteral("height")).toInt()),
                  available.size());
         placement.place(window);
         QVERIFY(window.windowStates().testFlag(Qt::WindowMaximized));
