@@ -583,6 +583,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 30000);
     }
 
+    // In a short wide window the whole transport is on the first screen of the player, without
+    // scrolling: the cover gives way.
+    void shortWindowShowsTheWholeTransport()
+    {
+        TestHttpServer server;
+        QmlTestApp app(server.baseUrl());
+        QVERIFY2(app.load(QSize(1000, 560)), qPrintable(app.errorText()));
+        play(app, book(), toneChapters(app.rootDir(), {30}));
+        QMetaObject::invokeMethod(app.navigation(), "openPlayer");
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app.find("playerPage")) &&
+                                     !app.find("navigation")->property("busy").toBool(),
+                                 30000);
+        app.waitForFrame();
+        const QRectF window(QPointF(0, 0), app.window()->size());
+        for (const char* name : {"playerTitle", "playPauseButton", "previousButton", "nextButton"}) {
+            QQuickItem* item = app.find(name, true);
+            QVERIFY2(item, name);
+            const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(window.contains(shown), name);
+        }
+        QCOMPARE(app.find("playerScroller")->property("contentY").toReal(), 0.0);
+    }
+
     void shellKeysLeaveTextFieldsAlone()
     {
         TestHttpServer server;
