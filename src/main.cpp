@@ -133,13 +133,15 @@ int main(int argc, char* argv[])
     engine.setNetworkAccessManagerFactory(&coverFactory);
     // The Quillora module (its qmldir and QML files) is compiled into the resources at qrc:/Quillora.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // The window is made at its place, so that it lays out its screens once, for the size it opens at.
+    WindowPlacement placement(root.preferences(), QGuiApplication::primaryScreen());
+    engine.setInitialProperties(placement.initialProperties());
     engine.load(QUrl(QStringLiteral("qrc:/Quillora/qml/QuilloraApp.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     window = qobject_cast<QWindow*>(engine.rootObjects().first());
-    std::optional<WindowPlacement> placement;
     if (window) {
-        placement.emplace(*window, root.preferences());
+        placement.place(*window);
         root.player().followWindow(window);
     }
 

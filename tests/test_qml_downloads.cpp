@@ -459,12 +459,11 @@ private slots:
     {
         Screen screen;
         const QByteArray tone = wavTone(30);
-        for (const char* path : {"/p/1.wav", "/p/2.wav"}) {
-            TestResponse answer;
-            answer.body = tone;
-            answer.headers = {{"Content-Type", "audio/wav"}};
-            screen.server.route(path, answer);
-        }
+        // Served as a file server does, so that the player can start the stream where it was.
+        for (const char* path : {"/p/1.wav", "/p/2.wav"})
+            screen.server.route(path, [tone](const TestRequest& request) {
+                return TestResponse::file(request, tone, "audio/wav");
+            });
         const AudiobookPtr marianela = book("marianela", "Marianela");
         const ChapterList chapters{chapterAt("c1", screen.url("/p/1.wav")),
                                    chapterAt("c2", screen.url("/p/2.wav"))};

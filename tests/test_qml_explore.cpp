@@ -225,13 +225,72 @@ private slots:
         QCOMPARE(text(*app, "resultsMessage"), QStringLiteral("No se encontraron audiolibros"));
         QVERIFY(!shown(*app, "resultsLoading"));
 
-        // A failed search shows its error text.
+        // A failed search shows its error text, with "Reintentar", which asks for the same search again.
         m_catalogue->listingStatus = 503;
         submit(*app, QStringLiteral("Lazarillo"));
         QTRY_VERIFY(settled(*app) && app->evaluate("Catalog.state.hasError").toBool());
-        QVERIFY(shown(*app, "resultsMessage"));
-        QCOMPARE(text(*app, "resultsMessage"), app->evaluate("Catalog.state.error").toString());
-        QCOMPARE(text(*app, "resultsMessage"), QStringLiteral("Error en Internet Archive: 503"));
+        QVERIFY(!shown(*app, "resultsMessage"));
+        QVERIFY(shown(*app, "resultsError"));
+        QCOMPARE(text(*app, "resultsErrorText"), app->evaluate("Catalog.state.error").toString());
+        QCOMPARE(text(*app, "resultsErrorText"), QStringLiteral("Error en Internet Archive: 503"));
+        m_catalogue->listingStatus = 200;
+        m_catalogue->pageSizes = {50};
+        m_server->clearRequests();
+        app->click(app->findNamed(QStringLiteral("Reintentar")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "resultList") && settled(*app), 30000);
+        QVERIFY(!shown(*app, "resultsError"));
+        QCOMPARE(m_catalogue->listingRequests(), 1);
+        QVERIFY(archiveExpression(m_catalogue->listings().first()).contains(QStringLiteral("Lazarillo")));
+        QCOMPARE(text(*app, "searchField"), QStringLiteral("Lazarillo"));
+    }
+
+    // The field shows the query that filters the list whenever it is built anew: after a resize
+    // across the layout threshold, and after a tab switch on the wide layout, which rebuilds the
+    // screen. The query does not filter behind an empty field, so switching "Solo español" off
+    // still searches for what the field shows.
+    void theFieldShowsTheQueryInForce_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("resizeTo");
+        QTest::newRow("phone to wide") << QSize(400, 800) << QSize(1280, 800);
+        QTest::newRow("wide to phone") << QSize(1280, 800) << QSize(400, 800);
+        QTest::newRow("wide, tab switch") << QSize(1280, 800) << QSize();
+    }
+
+    void theFieldShowsTheQueryInForce()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, resizeTo);
+        auto app = start(size);
+        submit(*app, QStringLiteral("Quijote"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_catalogue->listingRequests() == 1 && settled(*app), 30000);
+        if (resizeTo.isValid()) {
+            app->resize(resizeTo);
+        } else {
+            app->click(app->find("navigationItem0", true));
+            QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "homePage") && !app->find("explorePage"), 30000);
+            app->click(app->find("navigationItem1", true));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "explorePage") && shown(*app, "searchField"), 30000);
+        QCOMPARE(text(*app, "searchField"), QStringLiteral("Quijote"));
+        QVERIFY(shown(*app, "clearSearchButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*app), 30000);
+
+        // (A layout switch rebuilds home, which loads the first page again, with the same query.)
+        const auto lastListing = [&] {
+            const QList<TestRequest> listings = m_catalogue->listings();
+            return listings.isEmpty() ? QByteArray() : listings.last().path;
+        };
+        app->click(app->find("spanishOnlyChip", true));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*app) && lastListing().startsWith("/api/feed/"), 30000);
+        QCOMPARE(lastListing(), QByteArray("/api/feed/audiobooks/title/%5EQuijote"));
+        QCOMPARE(text(*app, "searchField"), QStringLiteral("Quijote"));
+
+        // Cleared, the query is gone everywhere: the next load searches for nothing.
+        app->click(app->findNamed("Borrar la búsqueda"));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*app) && lastListing().endsWith("%5Eall"), 30000);
+        QCOMPARE(app->evaluate("Catalog.searchText").toString(), QString());
+        QCOMPARE(text(*app, "searchField"), QString());
     }
 
     void scrollingNearTheEndLoadsTheNextPageOnce()

@@ -149,6 +149,58 @@ private slots:
         QVERIFY2(app->errors().isEmpty(), qPrintable(app->errorText()));
     }
 
+    // A first page that fails with nothing cached is told as the failure, with "Reintentar", not as
+    // "no books found"; retrying asks again, for the recent books too when they failed as well.
+    void failureWithNothingToShowOffersRetry_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("server error") << false;
+        QTest::newRow("no connection") << true;
+    }
+
+    void failureWithNothingToShowOffersRetry()
+    {
+        QFETCH(bool, offline);
+        QUrl address = m_server->baseUrl();
+        if (offline) {
+            // A port that was just given up: nothing listens there any more.
+            address = TestHttpServer().baseUrl();
+        }
+        m_catalogue->listingStatus = 503;
+        m_catalogue->recentStatus = 503;
+        QmlTestApp app(address);
+        QVERIFY2(app.load(), qPrintable(app.errorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(app, "popularError"), 30000);
+        QVERIFY(!shown(app, "popularEmpty"));
+        QVERIFY(!shown(app, "popularLoading"));
+        const QString message = app.find("popularFailureText")->property("text").toString();
+        QCOMPARE(message, app.evaluate("Catalog.state.error").toString());
+        QVERIFY(!message.isEmpty());
+        QQuickItem* retry = app.find("popularFailureRetry", true);
+        QVERIFY(retry);
+        QCOMPARE(QmlTestApp::accessibleName(retry), QStringLiteral("Reintentar"));
+
+        if (offline) {
+            const int made = app.requestsMade();
+            app.click(retry);
+            // Both the first page and the recent books are asked for again, and fail again.
+            QmlTestApp::deliverQueued();
+            QCOMPARE(app.requestsMade(), made + 2);
+            QTRY_VERIFY_WITH_TIMEOUT(catalogueSettled(app) && shown(app, "popularError"), 30000);
+            return;
+        }
+        m_catalogue->listingStatus = 200;
+        m_catalogue->recentStatus = 200;
+        const int listings = m_catalogue->listingRequests();
+        const int recents = m_catalogue->recentRequests();
+        app.click(retry);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(app, "popularRow") && shown(app, "recentSection"), 30000);
+        QVERIFY(!shown(app, "popularError"));
+        QCOMPARE(m_catalogue->listingRequests(), listings + 1);
+        QCOMPARE(m_catalogue->recentRequests(), recents + 1);
+        QTRY_COMPARE(firstTitleIn(app, "popularRow"), QStringLiteral("Libro 1"));
+    }
+
     void favouritesSectionFollowsTheFavourites()
     {
         auto app = start();

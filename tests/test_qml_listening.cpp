@@ -102,7 +102,17 @@ private slots:
 
         app.app().listening().markFinished(Book(playback.currentBook()));
         QTRY_VERIFY(!shown(app, "inProgressSection"));
-        QVERIFY(QmlTestApp::findIn(app.find("continueCard"), "bookFinishedMark", true));
+        QQuickItem* continueCard = app.find("continueCard");
+        QQuickItem* mark = QmlTestApp::findIn(continueCard, "bookFinishedMark", true);
+        QVERIFY(mark);
+        // The card makes room for the mark: it does not run over the line above it.
+        app.waitForFrame();
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        for (const char* name : {"cardTitle", "cardAuthor", "cardDuration"})
+            for (QQuickItem* line : QmlTestApp::findAllIn(continueCard, name, true))
+                QVERIFY2(!sceneRect(line).intersects(sceneRect(mark)), name);
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 

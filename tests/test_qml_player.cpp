@@ -521,6 +521,91 @@ private slots:
             QVERIFY2(error.description().contains("cover.jpg"), qPrintable(error.toString()));
     }
 
+    // A chapter that takes a while to arrive: the play button spins in place of its icon meanwhile,
+    // and a second press does not turn the play asked for into a pause (the engine still says
+    // "playing" while the next chapter of a playing book loads). Once the chapter sounds, the button
+    // is a pause button again.
+    void playButtonShowsAStreamLoading_data()
+    {
+        QTest::addColumn<bool>("fullPlayer");
+        QTest::newRow("mini player, a stream's first play") << false;
+        QTest::newRow("full player, the next chapter while one plays") << true;
+    }
+
+    void playButtonShowsAStreamLoading()
+    {
+        QFETCH(bool, fullPlayer);
+        TestHttpServer server;
+        TestResponse slow;
+        slow.body = wavTone(20);
+        slow.headers = {{"Content-Type", "audio/wav"}};
+        slow.delayMs = 3000;
+        server.route("/lento.wav", slow);
+        QmlTestApp app(server.baseUrl());
+        QVERIFY2(app.load(), qPrintable(app.errorText()));
+        ChapterList chapters = toneChapters(app.rootDir(), {30});
+        chapters.append(chapter(QStringLiteral("Capítulo 2"), 20));
+        chapters.last().audioUrl = server.baseUrl().toString() + "/lento.wav";
+        Player& player = app.app().player();
+        app.app().audioPlayerService().restoreBook(book(), chapters, fullPlayer ? 0 : 1,
+                                                   AudioEngine::Position(0), std::nullopt);
+
+        const char* buttonName = fullPlayer ? "playPauseButton" : "miniPlayPauseButton";
+        const char* spinnerName = fullPlayer ? "playPauseBusy" : "busyIndicator";
+        QQuickItem* button = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((button = app.find("miniPlayPauseButton", true)), 30000);
+        if (fullPlayer) {
+            app.click(app.find("miniPlayerTitle", true));
+            QTRY_VERIFY_WITH_TIMEOUT((button = app.find(buttonName, true)), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!app.find("navigation")->property("busy").toBool(), 30000);
+            app.click(button);
+            QTRY_VERIFY_WITH_TIMEOUT(player.playing() && !player.buffering(), 30000);
+            app.click(app.find("nextButton", true));
+        } else {
+            app.waitForFrame();
+            app.click(button);
+        }
+        QQuickItem* spinner = QmlTestApp::findIn(button, spinnerName);
+        QVERIFY(player.buffering());
+        QVERIFY(QmlTestApp::isShown(spinner));
+        QCOMPARE(QmlTestApp::accessibleName(button), QStringLiteral("Cargando el capítulo"));
+
+        app.click(button);
+        QVERIFY(player.buffering());
+        QTRY_VERIFY_WITH_TIMEOUT(!player.buffering(), 30000);
+        QVERIFY(player.playing());
+        QCOMPARE(player.currentIndex(), 1);
+        QVERIFY(!QmlTestApp::isShown(spinner));
+        QCOMPARE(QmlTestApp::accessibleName(button), QStringLiteral("Pausa"));
+
+        // Sounding, a press pauses as ever.
+        app.click(button);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 30000);
+    }
+
+    // In a short wide window the whole transport is on the first screen of the player, without
+    // scrolling: the cover gives way.
+    void shortWindowShowsTheWholeTransport()
+    {
+        TestHttpServer server;
+        QmlTestApp app(server.baseUrl());
+        QVERIFY2(app.load(QSize(1000, 560)), qPrintable(app.errorText()));
+        play(app, book(), toneChapters(app.rootDir(), {30}));
+        QMetaObject::invokeMethod(app.navigation(), "openPlayer");
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app.find("playerPage")) &&
+                                     !app.find("navigation")->property("busy").toBool(),
+                                 30000);
+        app.waitForFrame();
+        const QRectF window(QPointF(0, 0), app.window()->size());
+        for (const char* name : {"playerTitle", "playPauseButton", "previousButton", "nextButton"}) {
+            QQuickItem* item = app.find(name, true);
+            QVERIFY2(item, name);
+            const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(window.contains(shown), name);
+        }
+        QCOMPARE(app.find("playerScroller")->property("contentY").toReal(), 0.0);
+    }
+
     void shellKeysLeaveTextFieldsAlone()
     {
         TestHttpServer server;

@@ -1,6 +1,7 @@
 #include "qml_test_app.h"
 #include "records/audiobook.h"
 #include "services/audio_service.h"
+#include "services/preferences.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
@@ -10,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -76,6 +78,45 @@ private slots:
         // Every start opens on home, whatever the layout.
         QCOMPARE(shell(app)->property("currentIndex").toInt(), 0);
         QVERIFY(QmlTestApp::isShown(app.find("homePage")));
+    }
+
+    // The program makes the window at the size it was left at: one left wide (or left small and
+    // narrow) lays out its screens once, for that size, and their start-up work runs once: one
+    // recent-books request, one first page.
+    void startsInTheLayoutOfTheStoredSize_data()
+    {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("left wide") << QSize(780, 600) << "tablet";
+        QTest::newRow("left narrow") << QSize(400, 580) << "phone";
+    }
+
+    void startsInTheLayoutOfTheStoredSize()
+    {
+        QFETCH(QSize, stored);
+        QFETCH(QString, layout);
+        TestHttpServer server;
+        FakeCatalogue catalogue(server);
+        QmlTestApp app(server.baseUrl());
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect left(available.topLeft(), stored);
+        QVERIFY(available.contains(left.center()));
+        app.app().preferences().setString(
+            QStringLiteral("window_geometry"),
+            QStringLiteral("%1,%2,%3,%4").arg(left.x()).arg(left.y()).arg(left.width()).arg(left.height()));
+        QVERIFY2(app.loadPlaced(), qPrintable(app.errorText()));
+        QTRY_VERIFY_WITH_TIMEOUT(catalogue.recentRequests() >= 1 && catalogue.listingRequests() >= 1 &&
+                                     !app.evaluate("Catalog.state.isLoading").toBool(),
+                                 30000);
+        // The narrow layout builds its other screens once the first frame is out; let them run.
+        app.waitForFrame();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            app.findAll(QStringLiteral("settingsPage")).size() == (layout == u"phone" ? 1 : 0), 30000);
+        QmlTestApp::deliverQueued();
+        QCOMPARE(app.window()->size(), stored);
+        QCOMPARE(layoutOf(app), layout);
+        QCOMPARE(catalogue.recentRequests(), 1);
+        QCOMPARE(catalogue.listingRequests(), 1);
     }
 
     void fractionalSizesUseTheSameThreshold()
@@ -147,8 +188,8 @@ private slots:
         choose(app, 1);
         QQuickItem* again = app.find("explorePage", true);
         QCOMPARE(explore && again == explore, kept);
-        QCOMPARE(app.find("searchField", true)->property("text").toString(),
-                 kept ? QStringLiteral("Galdós") : QString());
+        // A rebuilt screen's field shows the text it had, as a kept one does.
+        QCOMPARE(app.find("searchField", true)->property("text").toString(), QStringLiteral("Galdós"));
     }
 
     void choosingTheSelectedDestinationChangesNothing()

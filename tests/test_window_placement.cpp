@@ -52,10 +52,14 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("preferences.ini"));
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect moved(available.x() + 40, available.y() + 30, 700, 500);
+        QScreen* screen = QGuiApplication::primaryScreen();
         {
             Preferences preferences(path);
             QWindow window;
-            std::optional<WindowPlacement> placement(std::in_place, window, preferences);
+            std::optional<WindowPlacement> placement(std::in_place, preferences, screen);
+            QCOMPARE(placement->initialProperties().value(QStringLiteral("width")).toInt(),
+                     WindowPlacement::firstRun(available).width());
+            placement->place(window);
             QCOMPARE(window.geometry(), WindowPlacement::firstRun(available));
             window.setGeometry(moved);
             placement.reset();
@@ -64,7 +68,8 @@ private slots:
             // Maximised, it comes back maximised, and returns to the size it had before.
             Preferences preferences(path);
             QWindow window;
-            std::optional<WindowPlacement> placement(std::in_place, window, preferences);
+            std::optional<WindowPlacement> placement(std::in_place, preferences, screen);
+            placement->place(window);
             QCOMPARE(window.geometry(), moved);
             QCOMPARE(window.windowStates(), Qt::WindowStates(Qt::WindowNoState));
             window.setWindowStates(Qt::WindowMaximized);
@@ -73,7 +78,13 @@ private slots:
         }
         Preferences preferences(path);
         QWindow window;
-        WindowPlacement placement(window, preferences);
+        WindowPlacement placement(preferences, screen);
+        // Maximised, the window opens at the size it will have, so its layout is chosen from that.
+        const QVariantMap opening = placement.initialProperties();
+        QCOMPARE(QSize(opening.value(QStringLiteral("width")).toInt(),
+                       opening.value(QStringLiteral("height")).toInt()),
+                 available.size());
+        placement.place(window);
         QVERIFY(window.windowStates().testFlag(Qt::WindowMaximized));
         window.setWindowStates(Qt::WindowNoState);
         QCOMPARE(window.geometry(), moved);

@@ -34,6 +34,14 @@ QVariantList CatalogNotifier::categories()
     return list;
 }
 
+void CatalogNotifier::setSearchText(const QString& text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+}
+
 void CatalogNotifier::setState(CatalogState state)
 {
     m_state = std::move(state);
@@ -130,6 +138,7 @@ QCoro::Task<> CatalogNotifier::loadInitial()
     const quint64 generation = startGeneration();
     setState(m_state.copyWith({.books = QList<AudiobookPtr>(),
                                .isLoading = true,
+                               .searchQuery = m_searchText,
                                .currentPage = 1,
                                .hasMore = true,
                                .clearError = true}));
@@ -156,6 +165,7 @@ QCoro::Task<> CatalogNotifier::search(QString text)
 {
     QPointer<CatalogNotifier> self(this);
     const quint64 generation = startGeneration();
+    setSearchText(text);
     setState(m_state.copyWith({.books = QList<AudiobookPtr>(),
                                .isLoading = true,
                                .searchQuery = text,
@@ -239,6 +249,14 @@ void CatalogNotifier::reload()
 void CatalogNotifier::find(const QString& text)
 {
     search(text);
+}
+
+void CatalogNotifier::retry()
+{
+    if (m_state.searchQuery().isEmpty())
+        loadInitial();
+    else
+        search(m_state.searchQuery());
 }
 
 void CatalogNotifier::fetchMore()

@@ -32,6 +32,9 @@ class CatalogNotifier : public QObject {
     Q_PROPERTY(CatalogState state READ state NOTIFY stateChanged)
     Q_PROPERTY(BookListModel* books READ books CONSTANT)
     Q_PROPERTY(QVariantList categories READ categories CONSTANT)
+    // The search field's text, kept here so that every field built anew (a layout or tab switch)
+    // shows it. Typing changes only this; the next first-page load searches for it.
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
 
 public:
     static constexpr int pageSize = 50;
@@ -43,6 +46,8 @@ public:
     static CatalogNotifier* create(QQmlEngine* engine, QJSEngine*);
 
     const CatalogState& state() const { return m_state; }
+    const QString& searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
     LibrivoxApi& librivoxApi() const { return m_librivox; }
     ArchiveApi& archiveApi() const { return m_archive; }
     DatabaseService& databaseService() const { return m_database; }
@@ -51,7 +56,8 @@ public:
     // The categories as {id, label}, in the order of the explore screen's strip.
     static QVariantList categories();
 
-    // Reloads the first page for the current mode, category and search text.
+    // Reloads the first page for the current mode, category and search text (the field's, which
+    // becomes the state's query).
     QCoro::Task<> loadInitial();
     // Loads the first page for a new search text (kept as typed); a failure shows, with no fallback.
     QCoro::Task<> search(QString text);
@@ -65,6 +71,9 @@ public:
     Q_INVOKABLE void reload();
     Q_INVOKABLE void find(const QString& text);
     Q_INVOKABLE void fetchMore();
+    // Asks again for a first page that failed: the search for the query in force, else the first page
+    // with its fallback to the cache.
+    Q_INVOKABLE void retry();
 
     // These start a reload and return without waiting for it.
     Q_INVOKABLE void selectCategory(QString id);
@@ -75,6 +84,7 @@ public:
 
 signals:
     void stateChanged();
+    void searchTextChanged();
 
 private:
     QCoro::Task<QList<AudiobookPtr>> fetchPage(int offset, int page);
@@ -94,6 +104,7 @@ private:
     DatabaseService& m_database;
     Notices& m_notices;
     CatalogState m_state;
+    QString m_searchText;
     BookListModel m_books;
     quint64 m_generation = 0;
 };

@@ -9,8 +9,10 @@
 #include "services/audio_service.h"
 #include "services/preferences.h"
 
+#include <QPointer>
 #include <QWindow>
 #include <array>
+#include <exception>
 
 namespace {
 
@@ -252,8 +254,8 @@ QCoro::Task<> Player::playBook(AudiobookPtr book, ChapterList chapters, std::opt
         }
     }
     m_playback.setVolume(playback::storedEffectiveVolume(m_preferences));
-    co_await m_playback.playAfter(
-        m_playback.loadBook(book, std::move(chapters), chapterIndex, startPosition));
+    co_await whileBuffering(
+        m_playback.playAfter(m_playback.loadBook(book, std::move(chapters), chapterIndex, startPosition)));
 }
 
 void Player::run(QCoro::Task<> operation, std::function<void()> retry)
@@ -261,18 +263,47 @@ void Player::run(QCoro::Task<> operation, std::function<void()> retry)
     reportFailures(std::move(operation), m_notices, std::move(retry));
 }
 
+QCoro::Task<> Player::whileBuffering(QCoro::Task<> operation)
+{
+    QPointer<Player> self(this);
+    const quint64 request = ++m_playRequests;
+    setBuffering(true);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(operation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && request == m_playRequests)
+        setBuffering(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Player::setBuffering(bool buffering)
+{
+    if (buffering == m_buffering)
+        return;
+    m_buffering = buffering;
+    emit bufferingChanged();
+}
+
 void Player::play()
 {
-    run(m_playback.play(), [this] { play(); });
+    run(whileBuffering(m_playback.play()), [this] { play(); });
 }
 
 void Player::pause()
 {
+    ++m_playRequests;
+    setBuffering(false);
     m_playback.pause();
 }
 
 void Player::togglePlayPause()
 {
+    if (m_buffering)
+        return;
     if (playing())
         pause();
     else
@@ -281,17 +312,17 @@ void Player::togglePlayPause()
 
 void Player::playChapter(int index)
 {
-    run(m_playback.playChapter(index), [this, index] { playChapter(index); });
+    run(whileBuffering(m_playback.playChapter(index)), [this, index] { playChapter(index); });
 }
 
 void Player::playPrevious()
 {
-    run(m_playback.playPrevious(), [this] { play(); });
+    run(whileBuffering(m_playback.playPrevious()), [this] { play(); });
 }
 
 void Player::playNext()
 {
-    run(m_playback.playNext(), [this] { play(); });
+    run(whileBuffering(m_playback.playNext()), [this] { play(); });
 }
 
 void Player::seek(qint64 positionMs)

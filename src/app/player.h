@@ -87,6 +87,8 @@ class Player : public QObject {
     // The last timer chosen, kept for the next runs: minutes, or -1 for the chapter's end; 0 before
     // any choice.
     Q_PROPERTY(int sleepTimerChoice READ sleepTimerChoice NOTIFY sleepTimerChoiceChanged)
+    // A play asked for is under way: the chapter loads or the stream fills, nothing is heard yet.
+    Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged)
 
 public:
     // The sleep timer reads `clock` and refreshes every `tick`.
@@ -107,6 +109,7 @@ public:
     int listenedChapters() const;
     QString currentChapterTitle() const;
     bool playing() const;
+    bool buffering() const { return m_buffering; }
     qint64 position() const;
     qint64 duration() const;
     double speed() const;
@@ -134,6 +137,9 @@ public:
 
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();
+    // Pauses while playing, plays otherwise; while buffering it does nothing, since the play asked
+    // for is already on its way (a second press on a stream that has not sounded yet is most often
+    // the same request again, not a wish to stop).
     Q_INVOKABLE void togglePlayPause();
     Q_INVOKABLE void playChapter(int index);
     Q_INVOKABLE void playPrevious();
@@ -176,11 +182,16 @@ signals:
     void expandedChanged();
     void sleepTimerChanged();
     void sleepTimerChoiceChanged();
+    void bufferingChanged();
 
 private:
     // Takes the service's position update; announces what it changes of what shows.
     void followPosition();
     void announcePosition();
+    // Awaits `operation`, a play, with `buffering` set until it has started playing or failed, or a
+    // pause or a later play took over.
+    QCoro::Task<> whileBuffering(QCoro::Task<> operation);
+    void setBuffering(bool buffering);
     // Runs a transport operation; its failure becomes a notice that offers `retry`.
     void run(QCoro::Task<> operation, std::function<void()> retry);
     void rememberSleepTimerChoice(int choice);
@@ -201,4 +212,7 @@ private:
     qint64 m_seekBarPosition = 0;
     SleepTimer m_sleepTimer;
     int m_sleepTimerChoice = 0;
+    bool m_buffering = false;
+    // Counts plays and pauses, so that only the latest play clears `buffering`.
+    quint64 m_playRequests = 0;
 };

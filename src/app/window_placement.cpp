@@ -38,26 +38,40 @@ QRect fromText(const QString& text)
 
 } // namespace
 
-WindowPlacement::WindowPlacement(QWindow& window, Preferences& preferences)
-    : m_window(window)
-    , m_preferences(preferences)
+WindowPlacement::WindowPlacement(Preferences& preferences, QScreen* screen)
+    : m_preferences(preferences)
+    , m_available(screen ? screen->availableGeometry() : QRect())
 {
-    const QRect available = m_window.screen() ? m_window.screen()->availableGeometry() : QRect();
     const QRect stored = fromText(m_preferences.getString(geometryKey).value_or(QString()));
-    const QRect placed = stored.isValid() ? restored(stored, available) : QRect();
-    m_window.setGeometry(placed.isValid() ? placed : firstRun(available));
-    m_normal = m_window.geometry();
-    if (m_preferences.getBool(maximizedKey).value_or(false))
-        m_window.setWindowStates(Qt::WindowMaximized);
-
-    for (auto signal :
-         {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
-        connect(&m_window, signal, this, &WindowPlacement::noteNormalGeometry);
+    const QRect placed = stored.isValid() ? restored(stored, m_available) : QRect();
+    m_normal = placed.isValid() ? placed : firstRun(m_available);
+    m_maximized = m_preferences.getBool(maximizedKey).value_or(false);
 }
 
 WindowPlacement::~WindowPlacement()
 {
-    store();
+    if (m_window)
+        store();
+}
+
+QVariantMap WindowPlacement::initialProperties() const
+{
+    const QRect opening = m_maximized && m_available.isValid() ? m_available : m_normal;
+    return {{QStringLiteral("x"), opening.x()},
+            {QStringLiteral("y"), opening.y()},
+            {QStringLiteral("width"), opening.width()},
+            {QStringLiteral("height"), opening.height()}};
+}
+
+void WindowPlacement::place(QWindow& window)
+{
+    m_window = &window;
+    window.setGeometry(m_normal);
+    if (m_maximized)
+        window.setWindowStates(Qt::WindowMaximized);
+    for (auto signal :
+         {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+        connect(&window, signal, this, &WindowPlacement::noteNormalGeometry);
 }
 
 QRect WindowPlacement::firstRun(const QRect& available)
@@ -83,15 +97,15 @@ QRect WindowPlacement::restored(const QRect& stored, const QRect& available)
 
 void WindowPlacement::noteNormalGeometry()
 {
-    if (m_window.windowStates() == Qt::WindowNoState)
-        m_normal = m_window.geometry();
+    if (m_window && m_window->windowStates() == Qt::WindowNoState)
+        m_normal = m_window->geometry();
 }
 
 void WindowPlacement::store()
 {
     try {
         m_preferences.setString(geometryKey, toText(m_normal));
-        m_preferences.setBool(maximizedKey, m_window.windowStates().testFlag(Qt::WindowMaximized));
+        m_preferences.setBool(maximizedKey, m_window->windowStates().testFlag(Qt::WindowMaximized));
     } catch (const Failure& failure) {
         qCWarning(lcDesktop).noquote() << "could not keep the window's place:" << failure.detail();
     }

@@ -1,6 +1,7 @@
 #include "qml_test_app.h"
 
 #include "app/cover_network_factory.h"
+#include "app/window_placement.h"
 #include "test_http_server.h"
 
 #include <QAccessible>
@@ -92,6 +93,7 @@ QmlTestApp::QmlTestApp(const QUrl& serverUrl, const std::function<void(Config&)>
 QmlTestApp::~QmlTestApp()
 {
     // The window and every QML object go before the app whose objects they show.
+    m_placement.reset();
     m_engine.reset();
     m_requests.reset();
     m_app.reset();
@@ -105,6 +107,21 @@ bool QmlTestApp::load(QSize size)
         {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
     m_engine->load(QUrl(QStringLiteral("qrc:/Quillora/qml/QuilloraApp.qml")));
     return show(m_engine->rootObjects().isEmpty() ? nullptr : m_engine->rootObjects().constFirst(), size);
+}
+
+bool QmlTestApp::loadPlaced()
+{
+    makeEngine();
+    m_placement = std::make_unique<WindowPlacement>(m_app->preferences(), QGuiApplication::primaryScreen());
+    m_engine->setInitialProperties(m_placement->initialProperties());
+    m_engine->load(QUrl(QStringLiteral("qrc:/Quillora/qml/QuilloraApp.qml")));
+    m_window = m_engine->rootObjects().isEmpty()
+                   ? nullptr
+                   : qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+    if (!m_window)
+        return false;
+    m_placement->place(*m_window);
+    return QTest::qWaitForWindowExposed(m_window);
 }
 
 bool QmlTestApp::loadQml(const QByteArray& source, QSize size)

@@ -22,6 +22,7 @@ struct TestResponse;
 class QQuickWindow;
 class CoverNetworkFactory;
 class RequestWatch;
+class WindowPlacement;
 
 // The whole UI for a screen test: an app whose catalogue addresses are `serverUrl`
 // (folders in a temporary directory), the Material style, the cover image factory, and
@@ -38,6 +39,9 @@ public:
     // Loads the app into a window of `size`, shows it and waits for its first frame.
     // False when loading failed; errors() tells why.
     bool load(QSize size = QSize(400, 800));
+    // Loads the app the way the program starts it: the window made at the place that WindowPlacement
+    // reads from the app's preferences for the primary screen, then placed and followed.
+    bool loadPlaced();
     // Loads QML text whose root is a Window (for testing one widget on its own) the same way.
     bool loadQml(const QByteArray& source, QSize size = QSize(400, 800));
 
@@ -119,6 +123,7 @@ private:
     std::unique_ptr<RequestWatch> m_requests;
     std::unique_ptr<CoverNetworkFactory> m_coverFactory;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<WindowPlacement> m_placement;
     QQuickWindow* m_window = nullptr;
     QList<QQmlError> m_errors;
 };

@@ -16,6 +16,26 @@ TestResponse TestResponse::json(const QByteArray& body, int status)
     return response;
 }
 
+TestResponse TestResponse::file(const TestRequest& request, const QByteArray& body, const QByteArray& type)
+{
+    TestResponse response;
+    response.body = body;
+    response.headers = {{"Content-Type", type}, {"Accept-Ranges", "bytes"}};
+    const QByteArray range = request.header("range");
+    if (!range.startsWith("bytes=") || !range.endsWith('-'))
+        return response;
+    bool ok = false;
+    const qint64 from = range.mid(6).chopped(1).toLongLong(&ok);
+    if (!ok || from < 0 || from >= body.size())
+        return response;
+    response.status = 206;
+    response.headers.append({"Content-Range", "bytes " + QByteArray::number(from) + "-" +
+                                                  QByteArray::number(body.size() - 1) + "/" +
+                                                  QByteArray::number(body.size())});
+    response.body = body.mid(from);
+    return response;
+}
+
 TestResponse TestResponse::redirect(const QByteArray& location, int status)
 {
     TestResponse response;

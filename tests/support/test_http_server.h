@@ -44,6 +44,9 @@ struct TestResponse {
     bool endless = false;
 
     static TestResponse json(const QByteArray& body, int status = 200);
+    // `body` as a file server sends it: from the asked offset of a "bytes=N-" range, with 206 and its
+    // Content-Range, so that a player can seek in it; whole otherwise.
+    static TestResponse file(const TestRequest& request, const QByteArray& body, const QByteArray& type);
     static TestResponse redirect(const QByteArray& location, int status = 302);
 };
 

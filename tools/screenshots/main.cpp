@@ -39,7 +39,9 @@ bool imagesLoading(QQuickItem* item)
 bool render(const Scene& scene, const ScreenSize& size, const QUrl& serverUrl, const QDir& out)
 {
     QTemporaryDir root;
-    Config config = Config::underRoot(root.path(), serverUrl, serverUrl);
+    // Port 9 (discard) has no listener on the machines this runs on: every request is refused at once.
+    const QUrl catalogue = scene.offline ? QUrl(QStringLiteral("http://127.0.0.1:9")) : serverUrl;
+    Config config = Config::underRoot(root.path(), catalogue, catalogue);
     config.audioOutput = QStringLiteral("null");
     // A user profile of its own, for the device scan to search.
     config.environment.insert(QStringLiteral("USERPROFILE"), root.filePath(QStringLiteral("profile")));

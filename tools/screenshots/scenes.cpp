@@ -169,13 +169,16 @@ bool SceneContext::waitFor(const std::function<bool()>& condition, int timeoutMs
 
 std::vector<ScreenSize> allSizes()
 {
-    return {{QStringLiteral("phone"), QSize(400, 800)}, {QStringLiteral("tablet"), QSize(1280, 800)}};
+    return {{QStringLiteral("phone"), QSize(400, 800)},
+            {QStringLiteral("short"), QSize(1000, 560)},
+            {QStringLiteral("tablet"), QSize(1280, 800)}};
 }
 
 std::vector<Scene> allScenes()
 {
     return {
         {QStringLiteral("home"), [](SceneContext& scene) { scene.selectDestination(0); }},
+        {QStringLiteral("home-offline"), [](SceneContext& scene) { scene.selectDestination(0); }, true},
         {QStringLiteral("home-listening"),
          [](SceneContext& scene) {
              scene.loadListeningBook();
@@ -373,6 +376,15 @@ std::vector<Scene> allScenes()
              playBook(scene, catalogueBook(scene, QStringLiteral("Lazarillo")));
              scene.app.player().pause();
              scene.app.listening().markFinished(Book(catalogueBook(scene, QStringLiteral("Marianela"))));
+             scene.selectDestination(0);
+         }},
+        {QStringLiteral("home-finished"),
+         [](SceneContext& scene) {
+             // The book in the player is finished: its card under "Continuar escuchando" shows the mark.
+             const AudiobookPtr book = catalogueBook(scene, QStringLiteral("Lazarillo"));
+             playBook(scene, book);
+             scene.app.player().pause();
+             scene.app.listening().markFinished(Book(book));
              scene.selectDestination(0);
          }},
         {QStringLiteral("detail-progress"),

@@ -37,6 +37,8 @@ struct SceneContext {
 struct Scene {
     QString name;
     std::function<void(SceneContext&)> prepare;
+    // The catalogue addresses lead nowhere, as without a network.
+    bool offline = false;
 };
 
 struct ScreenSize {

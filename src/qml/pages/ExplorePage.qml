@@ -5,8 +5,9 @@ import QtQuick.Layouts
 import Quillora
 
 // The second destination: search the catalogue, switch the Spanish-only filter, choose a category
-// and page through the results. Everything shown comes from the shared catalogue state; the search
-// text and the scroll position belong to this screen.
+// and page through the results. Everything shown comes from the shared catalogue, the search field's
+// text too, so that a field built anew shows the query that filters the list; the scroll position
+// belongs to this screen.
 Page {
     id: page
     objectName: "explorePage"
@@ -30,7 +31,6 @@ Page {
     }
 
     function clearSearch() {
-        searchField.clear()
         Catalog.find("")
         searchField.forceActiveFocus()
     }
@@ -109,6 +109,8 @@ Page {
                 id: searchField
                 objectName: "searchField"
                 Layout.fillWidth: true
+                text: Catalog.searchText
+                onTextEdited: Catalog.searchText = text
                 placeholderText: "Buscar audiolibros..."
                 placeholderTextColor: AppTheme.mutedText
                 color: AppTheme.mainText
@@ -226,12 +228,22 @@ Page {
                 objectName: "resultsMessage"
                 anchors.centerIn: parent
                 width: parent.width - 2 * AppTheme.margin
-                visible: !Catalog.state.isLoading && !page.hasBooks
+                visible: !Catalog.state.isLoading && !page.hasBooks && !Catalog.state.hasError
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: Catalog.state.hasError ? Catalog.state.error : "No se encontraron audiolibros"
+                text: "No se encontraron audiolibros"
                 color: AppTheme.mainText
                 font.pixelSize: AppTheme.bodyTextSize
+            }
+
+            RetryMessage {
+                objectName: "resultsError"
+                anchors.centerIn: parent
+                width: parent.width - 2 * AppTheme.margin
+                visible: !Catalog.state.isLoading && !page.hasBooks && Catalog.state.hasError
+                horizontalAlignment: Text.AlignHCenter
+                text: Catalog.state.error
+                onRetry: Catalog.retry()
             }
 
             ListView {

@@ -124,7 +124,7 @@ Page {
                 objectName: "popularEmpty"
                 width: parent.width
                 implicitHeight: emptyText.implicitHeight + 2 * AppTheme.sectionGap
-                visible: !Catalog.state.isLoading && Catalog.books.count === 0
+                visible: !Catalog.state.isLoading && Catalog.books.count === 0 && !Catalog.state.hasError
 
                 Text {
                     id: emptyText
@@ -136,6 +136,28 @@ Page {
                     text: "No se encontraron audiolibros"
                     color: AppTheme.mainText
                     font.pixelSize: AppTheme.bodyTextSize
+                }
+            }
+
+            // A failed load with nothing to show, cache included: the failure, not an empty result.
+            Item {
+                objectName: "popularError"
+                width: parent.width
+                implicitHeight: popularFailure.implicitHeight + 2 * AppTheme.sectionGap
+                visible: !Catalog.state.isLoading && Catalog.books.count === 0 && Catalog.state.hasError
+
+                RetryMessage {
+                    id: popularFailure
+                    objectName: "popularFailure"
+                    anchors.centerIn: parent
+                    width: parent.width - 2 * AppTheme.sectionGap
+                    horizontalAlignment: Text.AlignHCenter
+                    text: Catalog.state.error
+                    // As a pull does: the recent books may have failed too.
+                    onRetry: {
+                        Catalog.retry()
+                        recentBooks.reload()
+                    }
                 }
             }
 

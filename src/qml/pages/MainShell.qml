@@ -43,16 +43,6 @@ Item {
     readonly property list<url> screens: [Qt.resolvedUrl("HomePage.qml"), Qt.resolvedUrl("ExplorePage.qml"),
         Qt.resolvedUrl("DownloadsPage.qml"), Qt.resolvedUrl("SettingsPage.qml")]
 
-    // Set once the window has taken its starting size, so a window that starts wide never builds the
-    // narrow layout first (and its screens' start-up work with it).
-    property bool sized: false
-
-    Timer {
-        interval: 0
-        running: true
-        onTriggered: shell.sized = true
-    }
-
     // Set once the window has shown its first frame.
     property bool firstFrameShown: false
 
@@ -68,7 +58,18 @@ Item {
         currentIndex = index
     }
 
-    readonly property bool layoutShown: sized && width > 0 && height > 0
+    // Set once the window is complete, so that the layout is chosen from the size the window opens at
+    // (the program places it before it makes it), not from the sizes it passes through while being
+    // made: the first layout built is the one it keeps.
+    property bool completed: false
+
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: shell.completed = true
+    }
+
+    readonly property bool layoutShown: completed && width > 0 && height > 0
 
     // The wide layout by address, so that a phone never reads its types.
     Loader {

@@ -46,7 +46,8 @@ Page {
             icon.source: AppTheme.icon("timer")
             icon.color: AppTheme.mainText
             Accessible.name: "Temporizador de apagado"
-            ToolTip.visible: hovered
+            // Not over the menu the button has opened.
+            ToolTip.visible: hovered && !sleepMenu.visible
             ToolTip.delay: AppTheme.toolTipDelay
             ToolTip.text: "Temporizador de apagado"
             onClicked: sleepMenu.open()
@@ -107,19 +108,28 @@ Page {
             width: scroller.width - 2 * AppTheme.largeGap
             topPadding: AppTheme.margin
 
+            // The cover gives way in a short window, so that the titles and the whole transport fit
+            // in the first screen without scrolling; below a thumbnail's size the page scrolls instead.
+            readonly property real roomForCover: scroller.height - 2 * AppTheme.largeGap - topPadding
+                                                 - titleText.implicitHeight
+                                                 - (authorText.visible ? authorText.implicitHeight : 0)
+                                                 - controls.implicitHeight
+            readonly property real coverSize: Math.max(96, Math.min(240, roomForCover))
+
             CoverImage {
                 objectName: "playerCover"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 240
-                height: 240
+                width: body.coverSize
+                height: body.coverSize
                 radius: AppTheme.cardRadius
-                iconSize: 80
+                iconSize: Math.min(80, Math.round(body.coverSize / 3))
                 book: page.book
                 placeholderWhileLoading: false
                 placeholderOnFailure: false
             }
 
             Text {
+                id: titleText
                 objectName: "playerTitle"
                 topPadding: AppTheme.largeGap
                 width: parent.width
@@ -134,6 +144,7 @@ Page {
             }
 
             Text {
+                id: authorText
                 objectName: "playerAuthor"
                 topPadding: AppTheme.gap
                 width: parent.width
@@ -146,6 +157,7 @@ Page {
             }
 
             FullPlayerControls {
+                id: controls
                 objectName: "playerControls"
                 topPadding: AppTheme.sectionGap
                 width: parent.width

@@ -10,6 +10,8 @@ import Quillora
 AbstractButton {
     id: root
 
+    objectName: "bookCard"
+
     property book book
     property bool compact: false
     signal tapped

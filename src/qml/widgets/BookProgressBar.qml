@@ -8,7 +8,9 @@ Item {
 
     property string bookId
 
-    implicitHeight: shown ? AppTheme.mediumGap : 0
+    // The finished mark is taller than the bar: the card makes room for it rather than letting it
+    // run over the line above.
+    implicitHeight: !shown ? 0 : progress.finished ? finishedMark.implicitHeight + 2 * 3 : AppTheme.mediumGap
     readonly property bool shown: progress.started || progress.finished
     visible: shown
 

@@ -7,7 +7,7 @@ import Quillora
 // page's first frame holds only what is on screen. `name` prefixes the object names of the section
 // ("…Section"), its header ("…Header") and its row ("…Row").
 Column {
-    id: section
+    id: bookSection
 
     required property string name
     required property string title
@@ -23,24 +23,24 @@ Column {
     visible: shown
 
     Repeater {
-        model: section.shown ? 1 : 0
+        model: bookSection.shown ? 1 : 0
 
         Column {
-            width: section.width
+            width: bookSection.width
 
             SectionHeader {
-                objectName: section.name + "Header"
+                objectName: bookSection.name + "Header"
                 width: parent.width
-                title: section.title
-                hasAction: section.hasAction
-                onActionTriggered: section.actionTriggered()
+                title: bookSection.title
+                hasAction: bookSection.hasAction
+                onActionTriggered: bookSection.actionTriggered()
             }
 
             BookRow {
-                objectName: section.name + "Row"
+                objectName: bookSection.name + "Row"
                 width: parent.width
-                model: section.books
-                onBookTapped: tappedBook => section.bookTapped(tappedBook)
+                model: bookSection.books
+                onBookTapped: tappedBook => bookSection.bookTapped(tappedBook)
             }
         }
     }

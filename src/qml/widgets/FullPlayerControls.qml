@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Quillora
 
 // The full player's transport: the seek bar, the position in the whole book and the time left, back
@@ -45,15 +46,29 @@ Column {
             bottomInset: 0
             leftInset: 0
             rightInset: 0
-            Accessible.name: Player.playing ? "Pausa" : "Reproducir"
+            Accessible.name: Player.buffering ? "Cargando el capítulo" : Player.playing ? "Pausa" : "Reproducir"
             onClicked: Player.togglePlayPause()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
 
             contentItem: Item {
+                // While a play is under way the circle spins instead of offering a toggle.
+                BusyIndicator {
+                    objectName: "playPauseBusy"
+                    anchors.centerIn: parent
+                    width: 56
+                    height: 56
+                    padding: 0
+                    visible: Player.buffering
+                    running: visible
+                    Material.accent: AppTheme.textOnAccent
+                    Accessible.ignored: true
+                }
+
                 AppIcon {
                     objectName: "playPauseIcon"
                     anchors.centerIn: parent
+                    visible: !Player.buffering
                     icon: Player.playing ? "pause" : "play"
                     size: 48
                     color: AppTheme.textOnAccent

@@ -56,7 +56,8 @@ Item {
         icon.source: AppTheme.icon("more_vert")
         icon.color: AppTheme.mainText
         Accessible.name: "Más opciones de escucha"
-        ToolTip.visible: hovered
+        // Not over the menu the button has opened.
+        ToolTip.visible: hovered && !menu.visible
         ToolTip.delay: AppTheme.toolTipDelay
         ToolTip.text: "Más opciones de escucha"
         onClicked: menu.open()
@@ -64,6 +65,8 @@ Item {
         Menu {
             id: menu
             y: more.height
+            // As wide as its longest entry, so that no entry is cut short.
+            width: Math.max(implicitWidth, finishedEntry.implicitWidth, notStartedEntry.implicitWidth)
 
             // Drawn flat: the style's elevated one needs effects not every renderer has.
             background: Rectangle {
@@ -73,6 +76,7 @@ Item {
             }
 
             MenuItem {
+                id: finishedEntry
                 objectName: "markFinished"
                 text: "Marcar como terminado"
                 enabled: !progress.finished
@@ -80,6 +84,7 @@ Item {
             }
 
             MenuItem {
+                id: notStartedEntry
                 objectName: "markNotStarted"
                 text: "Marcar como no empezado"
                 enabled: progress.started || progress.finished

@@ -104,7 +104,8 @@ Rectangle {
             objectName: "miniPlayPauseButton"
             Layout.alignment: Qt.AlignVCenter
             iconName: Player.playing ? "pause" : "play"
-            Accessible.name: Player.playing ? "Pausa" : "Reproducir"
+            busy: Player.buffering
+            Accessible.name: Player.buffering ? "Cargando el capítulo" : Player.playing ? "Pausa" : "Reproducir"
             onClicked: Player.togglePlayPause()
         }
     }

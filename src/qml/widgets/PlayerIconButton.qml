@@ -12,6 +12,8 @@ ToolButton {
     property int iconSize: 24
     // A short text written small in the middle of the icon, such as the seconds a skip button jumps.
     property string badge
+    // Shows a spinner in place of the icon, for an action that is under way.
+    property bool busy: false
 
     implicitWidth: iconSize + 24
     implicitHeight: iconSize + 24
@@ -25,8 +27,20 @@ ToolButton {
     Keys.onEnterPressed: clicked()
 
     contentItem: Item {
+        BusyIndicator {
+            objectName: "busyIndicator"
+            anchors.centerIn: parent
+            width: root.iconSize + 8
+            height: root.iconSize + 8
+            padding: 0
+            visible: root.busy
+            running: visible
+            Accessible.ignored: true
+        }
+
         AppIcon {
             anchors.centerIn: parent
+            visible: !root.busy
             icon: root.iconName
             size: root.iconSize
             color: AppTheme.mainText

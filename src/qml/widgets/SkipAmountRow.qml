@@ -11,6 +11,9 @@ ListTile {
 
     signal chosen(int seconds)
 
+    // Beside the choice, a narrow window leaves the title little room: it wraps rather than being cut.
+    titleLines: 2
+
     leading: AppIcon {
         icon: root.iconName
         color: AppTheme.accent

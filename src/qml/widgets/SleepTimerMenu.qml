@@ -11,6 +11,9 @@ Menu {
     readonly property list<int> lengths: [5, 10, 15, 30, 45, 60]
     readonly property int chapterEnd: -1
 
+    // As wide as its longest entry (a length of one's own, with its minutes), so none is cut short.
+    width: Math.max(implicitWidth, customEntry.implicitWidth)
+
     function isLength(minutes: int): bool {
         for (let i = 0; i < lengths.length; ++i) {
             if (lengths[i] === minutes)
@@ -56,6 +59,7 @@ Menu {
     }
 
     MenuItem {
+        id: customEntry
         objectName: "sleepOptionCustom"
         readonly property bool chosen: Player.sleepTimerChoice > 0 && !root.isLength(Player.sleepTimerChoice)
         text: chosen ? "Otra duración (" + Player.sleepTimerChoice + " min)…" : "Otra duración…"

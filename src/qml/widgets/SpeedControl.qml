@@ -9,8 +9,10 @@ Row {
 
     spacing: 0
 
+    // Neither tooltip shows over the dialog the buttons open.
     SpeedButton {
         anchors.verticalCenter: parent.verticalCenter
+        ToolTip.visible: hovered && !dialog.visible
         onPressAndHold: dialog.open()
     }
 
@@ -20,7 +22,7 @@ Row {
         iconName: "speed"
         iconSize: 20
         Accessible.name: "Elegir la velocidad"
-        ToolTip.visible: hovered
+        ToolTip.visible: hovered && !dialog.visible
         ToolTip.delay: AppTheme.toolTipDelay
         ToolTip.text: "Elegir la velocidad"
         onClicked: dialog.open()
