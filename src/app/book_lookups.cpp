@@ -124,7 +124,7 @@ namespace {
 
 // The marks each of `paths` (files on this computer) carries or has a cue sheet for, by path.
 struct FoundMarks {
-    QHash<QString, ChapterMarks> embedded;
+    QHash<QString, embedded_marks::Found> embedded;
     QHash<QString, ChapterMarks> sheets;
 };
 
@@ -132,8 +132,8 @@ FoundMarks marksOfFiles(const QStringList& paths)
 {
     FoundMarks found;
     for (const QString& path : paths) {
-        ChapterMarks marks = embedded_marks::read(path);
-        if (!marks.isEmpty())
+        embedded_marks::Found marks = embedded_marks::read(path);
+        if (!marks.marks.isEmpty())
             found.embedded.insert(path, std::move(marks));
     }
     found.sheets = cue::marksBeside(paths);
@@ -144,7 +144,7 @@ FoundMarks marksOfFiles(const QStringList& paths)
 
 QCoro::Task<ShownChapters> BookLookups::lookUpShown(AudiobookPtr book)
 {
-    const ChapterList files = co_await waitForChapters(book);
+    ChapterList files = co_await waitForChapters(book);
     // The marks in force as the player has them: a sheet beside the file, else what the file itself
     // says, else what was kept when the book last played.
     MarkSources marks;
@@ -174,8 +174,15 @@ QCoro::Task<ShownChapters> BookLookups::lookUpShown(AudiobookPtr book)
         const FoundMarks found = co_await inBackground<FoundMarks>(std::move(reading));
         for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
             if (found.embedded.contains(it.key()))
-                marks.setRead(it.value(), found.embedded.value(it.key()));
+                marks.setRead(it.value(), found.embedded.value(it.key()).marks);
             marks.setSheet(it.value(), found.sheets.value(it.key()));
+        }
+        // A file's length the record lacks gives its last chapter one.
+        for (Chapter& file : files) {
+            const auto it = found.embedded.constFind(
+                playback::sourceAddress(InnerChapters::sourceOf(file)).toLocalFile());
+            if (!file.durationSecs && it != found.embedded.cend() && it->length)
+                file.durationSecs = std::chrono::round<std::chrono::seconds>(*it->length).count();
         }
     }
     co_return ShownChapters{files, InnerChapters::of(files, marks.inForce())};

@@ -110,11 +110,29 @@ ChapterMarks neroChapters(const QByteArray& movie)
     return marks;
 }
 
-ChapterMarks id3Chapters(TagLib::ID3v2::Tag* tag)
+// The movie's length from its header ("moov/mvhd"): a time scale and a duration in its units.
+std::optional<std::chrono::microseconds> movieLength(const QByteArray& movie)
+{
+    const std::optional<Box> header = findBox(movie, 0, movie.size(), "mvhd");
+    if (!header || header->bodySize < 20)
+        return std::nullopt;
+    const char* body = movie.constData() + header->bodyStart;
+    const bool wide = body[0] == 1;
+    if (wide && header->bodySize < 32)
+        return std::nullopt;
+    const quint32 scale = qFromBigEndian<quint32>(body + (wide ? 20 : 12));
+    const quint64 duration = wide ? qFromBigEndian<quint64>(body + 24) : qFromBigEndian<quint32>(body + 16);
+    if (scale == 0 || duration == quint64(-1) || duration / scale > 1000000)
+        return std::nullopt;
+    return std::chrono::microseconds(qint64(duration * 1000000 / scale));
+}
+
+embedded_marks::Found id3Chapters(TagLib::ID3v2::Tag* tag)
 {
     if (!tag)
         return {};
-    ChapterMarks marks;
+    embedded_marks::Found found;
+    ChapterMarks& marks = found.marks;
     for (TagLib::ID3v2::Frame* frame : tag->frameList("CHAP")) {
         const auto* chapter = dynamic_cast<TagLib::ID3v2::ChapterFrame*>(frame);
         if (!chapter)
@@ -124,22 +142,27 @@ ChapterMarks id3Chapters(TagLib::ID3v2::Tag* tag)
         if (!titles.isEmpty())
             title = QString::fromUtf8(titles.front()->toString().toCString(true)).trimmed();
         marks.append({title, std::chrono::milliseconds(chapter->startTime())});
+        const auto end = std::chrono::milliseconds(chapter->endTime());
+        if (!found.length || end > *found.length)
+            found.length = end;
     }
-    return marks;
+    return found;
 }
 
 } // namespace
 
 namespace embedded_marks {
 
-ChapterMarks read(const QString& path)
+Found read(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray head = file.read(12);
-    if (head.size() >= 8 && head.sliced(4, 4) == "ftyp")
-        return neroChapters(movieBox(file));
+    if (head.size() >= 8 && head.sliced(4, 4) == "ftyp") {
+        const QByteArray movie = movieBox(file);
+        return {neroChapters(movie), movieLength(movie)};
+    }
     file.close();
 
     // Chapter frames sit in an ID3v2 tag at an MP3's start, or in a WAV file's "id3 " chunk.
@@ -147,12 +170,12 @@ ChapterMarks read(const QString& path)
     device_tags::routeTagLibMessages();
     if (head.startsWith("RIFF")) {
         TagLib::RIFF::WAV::File wav(name.constData(), false);
-        return wav.isValid() && wav.hasID3v2Tag() ? id3Chapters(wav.ID3v2Tag()) : ChapterMarks();
+        return wav.isValid() && wav.hasID3v2Tag() ? id3Chapters(wav.ID3v2Tag()) : Found();
     }
     if (!head.startsWith("ID3"))
         return {};
     TagLib::MPEG::File mpeg(name.constData(), false);
-    return mpeg.isValid() && mpeg.hasID3v2Tag() ? id3Chapters(mpeg.ID3v2Tag()) : ChapterMarks();
+    return mpeg.isValid() && mpeg.hasID3v2Tag() ? id3Chapters(mpeg.ID3v2Tag()) : Found();
 }
 
 } // namespace embedded_marks

@@ -148,6 +148,7 @@ Page {
         markedIndex: page.highlightedIndex
         listenedCount: chapterLookup.listenedCount
         onChapterTap: index => page.playChapter(index, true)
+        bottomMargin: AppTheme.sectionGap
 
         above: Column {
             id: column
@@ -443,11 +444,6 @@ Page {
                 text: visible ? chapterLookup.failureMessage : ""
                 onRetry: chapterLookup.retry()
             }
-        }
-
-        footer: Item {
-            width: 1
-            height: AppTheme.sectionGap
         }
     }
 
