@@ -97,14 +97,13 @@ SwipeDelegate {
 
             AppIcon {
                 anchors.centerIn: parent
-                visible: !deviceCover.visible
+                visible: !(row.isDevice && row.book.hasCover)
                 icon: row.isDevice ? "folder" : (row.downloading ? "downloading" : "headphones")
                 color: row.isDevice ? AppTheme.accentText : AppTheme.textOnAccent
             }
 
             // A device book shows the cover its files or its folder carry.
             CoverImage {
-                id: deviceCover
                 objectName: "rowCover"
                 anchors.fill: parent
                 visible: row.isDevice && row.book.hasCover
