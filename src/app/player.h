@@ -4,6 +4,7 @@
 #include "app/chapter_list_model.h"
 #include "app/sleep_timer.h"
 #include "records/audiobook.h"
+#include "records/book_position.h"
 #include "records/chapter.h"
 #include "services/clock.h"
 
@@ -175,6 +176,7 @@ private:
     Notices& m_notices;
     Listening& m_listening;
     ChapterListModel m_chapters;
+    BookLengths m_lengths;
     bool m_expanded = false;
     SleepTimer m_sleepTimer;
     int m_sleepTimerChoice = 0;
