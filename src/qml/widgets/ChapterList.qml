@@ -34,6 +34,17 @@ ListView {
     topMargin: above ? above.height : 0
     onAboveChanged: placeAbove()
     Component.onCompleted: placeAbove()
+    // While it grows (a cover loads, a section appears) a list at its top stays there.
+    onTopMarginChanged: {
+        if (contentY <= -placed.margin + 0.5)
+            contentY = -topMargin
+        placed.margin = topMargin
+    }
+
+    QtObject {
+        id: placed
+        property real margin: 0
+    }
 
     function placeAbove() {
         if (!above)
