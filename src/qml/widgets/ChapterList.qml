@@ -91,6 +91,8 @@ ListView {
                                                                                     ? Format.clock(entry.durationSecs * 1000)
                                                                                     : "") + (entry.hasLocalPath ? ". Descargado" : "")
             onClicked: root.chapterTap(entry.index)
+            // A row reached with Tab comes into sight, which makes the rows after it.
+            onActiveFocusChanged: if (activeFocus) root.positionViewAtIndex(entry.index, ListView.Contain)
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
 
