@@ -3,6 +3,7 @@
 #include "services/download_service.h"
 #include "services/local_library_service.h"
 #include "services/sync_wait.h"
+#include "test_fixtures.h"
 #include "test_http_server.h"
 
 #include <QDir>
@@ -230,11 +231,8 @@ private slots:
     {
         Fixture f;
         const QString folder = f.dir.filePath("profile/Music/Mi_libro");
-        QDir().mkpath(folder);
-        for (const char* name : {"b.mp3", "a.mp3"}) {
-            QFile file(folder + "/" + name);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        for (const char* name : {"b.mp3", "a.mp3"})
+            touch(folder + "/" + name);
         const auto books = syncWait(f.app->localLibraryService().scanDevice());
         QCOMPARE(books.size(), 1);
         const ChapterList chapters = syncWait(f.app->lookups().waitForChapters(books[0]));

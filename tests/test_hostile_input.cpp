@@ -39,8 +39,9 @@ using Json = nlohmann::json;
 
 namespace {
 
-// Creates a file from raw name bytes, so that names which are not UTF-8 can be made.
-bool makeFile(const QByteArray& path, const QByteArray& content = "x")
+// Creates a file from raw name bytes, so that names which are not UTF-8 can be made. By default it
+// begins as an MPEG audio frame does, enough for the scan to take it for audio.
+bool makeFile(const QByteArray& path, const QByteArray& content = QByteArray("\xFF\xFB\x90\xC0", 4))
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
@@ -127,7 +128,7 @@ private slots:
 // Quotes, newlines, backslashes, URL syntax, names that are not UTF-8 and empty files: every chapter
 // the scan keeps names a file that exists, as a path and as a file URI, and the stored result reads
 // back as it was found. Files and folders whose names are not valid UTF-8 are left out: no text path
-// would lead to them.
+// would lead to them; so are empty files.
 void HostileInputTest::awkwardNamesAreScannedAndLeadToTheirFiles()
 {
     QTemporaryDir dir;
@@ -142,7 +143,8 @@ void HostileInputTest::awkwardNamesAreScannedAndLeadToTheirFiles()
     for (const QByteArray& folder : folders) {
         QVERIFY(::mkdir((music + '/' + folder).constData(), 0755) == 0);
         for (const QByteArray& name : names)
-            QVERIFY(makeFile(music + '/' + folder + '/' + name, name == "empty.wav" ? QByteArray() : "x"));
+            QVERIFY(name == "empty.wav" ? makeFile(music + '/' + folder + '/' + name, QByteArray())
+                                        : makeFile(music + '/' + folder + '/' + name));
     }
 
     DatabaseService database(dir.filePath("databases"));
@@ -162,9 +164,10 @@ void HostileInputTest::awkwardNamesAreScannedAndLeadToTheirFiles()
             QCOMPARE(QUrl(chapter.audioUrl).toLocalFile(), *chapter.localPath);
         }
     }
-    // Every name that is UTF-8, in every folder whose own name is UTF-8; the others cannot be named.
+    // Every name that is UTF-8, in every folder whose own name is UTF-8 (the others cannot be named),
+    // but the empty file, which holds no audio.
     QCOMPARE(books.size(), 3);
-    QCOMPARE(chapterCount, 3 * 7);
+    QCOMPARE(chapterCount, 3 * 6);
 
     const QList<AudiobookPtr> stored = syncWait(scanner.getScannedBooks());
     QCOMPARE(stored.size(), books.size());
@@ -251,7 +254,7 @@ void HostileInputTest::unreadableFolderIsPassedOver()
     LocalLibraryService scanner(records, dir.filePath("documents"), QProcessEnvironment(),
                                 {dir.filePath("Music")}, dir.filePath("covers"));
     if (!blocked) {
-        // Unreadable files are only listed, never opened, so they count as chapters like any other.
+        // As the superuser the file can be opened too, so its first bytes show it is audio.
         const QList<AudiobookPtr> books = syncWait(scanner.scanDevice());
         ::chmod(QFile::encodeName(locked).constData(), 0755);
         QCOMPARE(books.size(), 2);

@@ -209,6 +209,8 @@ private slots:
         QTest::newRow("past the end stays whole")
             << timedChapters(2, 10) << qint64(1) << qint64(60'000) << 1.0;
         QTest::newRow("no chapters") << ChapterList() << qint64(0) << qint64(0) << 0.0;
+        QTest::newRow("an index past the last chapter")
+            << timedChapters(2, 10) << qint64(5) << qint64(0) << 1.0;
     }
     void bookFractions()
     {
@@ -216,7 +218,12 @@ private slots:
         QFETCH(qint64, index);
         QFETCH(qint64, positionMs);
         QFETCH(double, fraction);
-        QCOMPARE(BookPosition::of(chapters, index, positionMs).fraction(chapters, index), fraction);
+        const BookPosition walked = BookPosition::of(chapters, index, positionMs);
+        QCOMPARE(walked.fraction(chapters, index), fraction);
+        // The player's sums made once give the same place.
+        const BookPosition summed = BookLengths(chapters).at(index, positionMs);
+        QCOMPARE(summed.elapsedMs, walked.elapsedMs);
+        QCOMPARE(summed.totalMs, walked.totalMs);
     }
 
     // Skipping silence, once stored, is on from the start.

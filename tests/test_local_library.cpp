@@ -438,6 +438,91 @@ private slots:
             QCOMPARE(book->totalTimeFormatted, std::optional<QString>("1 archivos"));
     }
 
+    // Only files that are audio make chapters: hidden files and folders, empty files and files that
+    // carry only an audio name are passed over, whatever their extension says.
+    void junkIsNotAChapter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("kept");
+        QByteArray ftyp = QByteArray(4, '\0') + "ftypM4B ";
+        QByteArray adts("\xFF\xF1\x50\x80\x02\x1F\xFC", 7);
+        QTest::newRow("mp3 frames") << "a.mp3" << silentMp3() << true;
+        QTest::newRow("mp3 with an ID3 tag") << "a.mp3" << QByteArray("ID3\x03\0\0\0\0\0\0", 10) << true;
+        QTest::newRow("mp3 after padding") << "a.mp3" << QByteArray(300, '\0') + silentMp3() << true;
+        QTest::newRow("m4b") << "a.m4b" << ftyp << true;
+        QTest::newRow("aac frames named m4a") << "a.m4a" << adts << true;
+        QTest::newRow("ogg") << "a.ogg" << QByteArray("OggS\0\2") << true;
+        QTest::newRow("flac") << "a.flac" << emptyFlac() << true;
+        QTest::newRow("wav") << "a.wav" << QByteArray("RIFF\x24\0\0\0WAVE") << true;
+        QTest::newRow("hidden file") << ".oculto.mp3" << silentMp3() << false;
+        QTest::newRow("in a hidden folder") << ".carpeta/a.mp3" << silentMp3() << false;
+        QTest::newRow("empty") << "a.mp3" << QByteArray() << false;
+        QTest::newRow("text named mp3") << "a.mp3" << QByteArray("Lista de capítulos\n1. Uno\n") << false;
+        QTest::newRow("html named m4b") << "a.m4b" << QByteArray("<!DOCTYPE html><html></html>") << false;
+        QTest::newRow("a byte 0xFF that starts no frame")
+            << "a.mp3" << QByteArray("\xFF\xFF\xFF\xFF", 4) << false;
+    }
+
+    void junkIsNotAChapter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, kept);
+        Fixture f;
+        const QString folder = f.profile("Music/Libro");
+        writeFile(folder + "/01 real.mp3", silentMp3());
+        writeFile(folder + "/" + name, contents);
+        const auto books = syncWait(f.withProfile().scanDevice());
+        QCOMPARE(books.size(), 1);
+        const ChapterList chapters = syncWait(f.withProfile().getChaptersForBook(books[0]->id));
+        QStringList paths;
+        for (const Chapter& chapter : chapters)
+            paths.append(chapter.localPath.value_or(QString()));
+        QStringList expected{folder + "/01 real.mp3"};
+        if (kept)
+            expected.append(folder + "/" + name);
+        QCOMPARE(paths, expected);
+        QCOMPARE(books[0]->totalTimeFormatted, QStringLiteral("%1 archivos").arg(expected.size()));
+    }
+
+    // A book is named by its folder; deeper down, by its path below the root, since the folder's
+    // name alone says too little; a folder directly in the root that holds several books is their
+    // author.
+    void nestedBooksAreNamedByTheirPath()
+    {
+        Fixture f;
+        const QString music = f.profile("Music");
+        touch(music + "/Serie/Tomo 1/Parte A/1.mp3");
+        touch(music + "/Serie/Tomo 1/Parte B/1.mp3");
+        touch(music + "/Serie/Tomo_2/Parte-A/1.mp3");
+        touch(music + "/Autor/Libro 1/1.mp3");
+        touch(music + "/Autor/Libro 2/1.mp3");
+        touch(music + "/Solo/Libro/1.mp3");
+        touch(music + "/Suelto/1.mp3");
+        const auto books = syncWait(f.withProfile().scanDevice());
+        QHash<QString, std::optional<QString>> authorByTitle;
+        for (const AudiobookPtr& book : books)
+            authorByTitle.insert(book->title, book->author);
+        const QHash<QString, std::optional<QString>> expected{
+            {QString::fromUtf8("Serie — Tomo 1 — Parte A"), std::nullopt},
+            {QString::fromUtf8("Serie — Tomo 1 — Parte B"), std::nullopt},
+            {QString::fromUtf8("Serie — Tomo 2 — Parte A"), std::nullopt},
+            {"Libro 1", "Autor"},
+            {"Libro 2", "Autor"},
+            {"Libro", std::nullopt},
+            {"Suelto", std::nullopt}};
+        QCOMPARE(authorByTitle, expected);
+        // Tags name the book over its path once they are read.
+        Fixture g;
+        writeFile(g.profile("Music/Serie/Tomo 1/Parte A/1.mp3"), silentMp3());
+        writeTags(g.profile("Music/Serie/Tomo 1/Parte A/1.mp3"), {"La parte A", "Ana", {}, {}, {}});
+        LocalLibraryService scanner = g.withProfile();
+        const auto [scanned, tagged] = Fixture::scanWithTags(scanner);
+        QCOMPARE(titlesOf(scanned), QStringList({QString::fromUtf8("Serie — Tomo 1 — Parte A")}));
+        QCOMPARE(titlesOf(tagged), QStringList({"La parte A"}));
+    }
+
     // A launch with paths: folders give their audio files (their own first, then their subfolders'),
     // files come in natural order; what is not audio is passed back.
     void pathsMakeOneBook()
@@ -679,10 +764,10 @@ private slots:
         writeFile(music + "/Autor_Uno/Libro B/FOLDER.png", picture(4));
         writeFile(music + "/Autor_Uno/Libro B/portada.jpg", picture(5));
         touch(music + "/Solo/Libro C/1.mp3");
-        // An ID3v2 header that claims far more than the file holds, an MP4 that is no box at all,
+        // An ID3v2 header that claims far more than the file holds, an MP4 cut inside its first box,
         // a FLAC cut inside its first block.
         writeFile(music + "/Roto/a.mp3", QByteArray("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10) + silentMp3());
-        writeFile(music + "/Roto/b.m4a", "no es un mp4");
+        writeFile(music + "/Roto/b.m4a", emptyM4a().left(20));
         writeFile(music + "/Roto/c.flac", emptyFlac().left(20));
 
         LocalLibraryService scanner = f.withProfile();

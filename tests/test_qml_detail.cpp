@@ -1,6 +1,7 @@
 #include "app/book.h"
 #include "app/book_actions.h"
 #include "app/book_lookups.h"
+#include "app/config.h"
 #include "app/download_notifier.h"
 #include "app/favorites_notifier.h"
 #include "generated_audio.h"
@@ -9,6 +10,7 @@
 #include "records/playback_progress.h"
 #include "services/audio_service.h"
 #include "services/librivox_api.h"
+#include "services/local_library_service.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
@@ -19,6 +21,7 @@
 #include <QQmlProperty>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 #include <QtQml/qqmlextensionplugin.h>
@@ -488,6 +491,56 @@ private slots:
         // The panel's tap never left the page.
         QCOMPARE(depth(app), 2);
         QVERIFY(QmlTestApp::isShown(detail(app)));
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+    }
+
+    // A scanned .m4b with chapter marks lists those chapters, with their lengths, as the player does:
+    // the count reads in chapters, a tap plays the chapter tapped, and while the second of three plays
+    // the first reads as listened and the book is not finished.
+    void singleFileBookListsItsInnerChapters()
+    {
+        TestHttpServer server;
+        QTemporaryDir profile;
+        QmlTestApp app(server.baseUrl(), [&](Config& config) {
+            config.environment.insert(QStringLiteral("USERPROFILE"), profile.path());
+        });
+        const QString folder = profile.filePath("Music/Un libro");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(!m4bWithChapters(folder, "libro.m4b", 90, {"Uno", "Dos", "Tres"}).isEmpty());
+        QVERIFY2(app.load(tablet), qPrintable(app.errorText()));
+        const QList<AudiobookPtr> books =
+            syncWait(app.app().localLibraryService().scanDevice(), std::chrono::seconds(60));
+        QCOMPARE(books.size(), 1);
+
+        openBook(app, books.first());
+        QVERIFY(QmlTestApp::waitFor([&] { return rowsIn(app.find("panelChapters")).size() == 3; }, 30000));
+        for (QQuickItem* list : {app.find("detailChapters"), app.find("panelChapters")}) {
+            const QList<QQuickItem*> rows = rowsIn(list);
+            QCOMPARE(rows.size(), 3);
+            const QStringList titles{"Uno", "Dos", "Tres"};
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(textOf(QmlTestApp::findIn(rows[i], "chapterTitle")), titles[i]);
+                QCOMPARE(textOf(QmlTestApp::findIn(rows[i], "chapterDuration")), QStringLiteral("00:30"));
+            }
+            QCOMPARE(markedRow(list), -1);
+        }
+        QVERIFY2(textOf(app.find("detailMetadata")).contains(QStringLiteral("3 capítulos")),
+                 qPrintable(textOf(app.find("detailMetadata"))));
+
+        AudioPlayerService& service = app.app().audioPlayerService();
+        app.click(rowsIn(app.find("panelChapters")).at(1));
+        QVERIFY(QmlTestApp::waitFor([&] { return service.playing() && service.currentIndex() == 1; }, 30000));
+        QCOMPARE(service.currentFile(), 0);
+        QVERIFY2(service.positionMs() < 5000, qPrintable(QString::number(service.positionMs())));
+        for (QQuickItem* list : {app.find("detailChapters"), app.find("panelChapters")})
+            QTRY_COMPARE_WITH_TIMEOUT(markedRow(list), 1, 30000);
+        // Once the place is saved, the first chapter is behind it; the book is far from finished.
+        service.pause();
+        QTRY_VERIFY_WITH_TIMEOUT(rowsIn(app.find("panelChapters")).at(0)->property("listened").toBool(),
+                                 30000);
+        const QList<QQuickItem*> rows = rowsIn(app.find("panelChapters"));
+        QVERIFY(!rows.at(1)->property("listened").toBool() && !rows.at(2)->property("listened").toBool());
+        QVERIFY(textOf(app.find("listeningLabel")).startsWith(QStringLiteral("Escuchado el ")));
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 

@@ -11,12 +11,15 @@
 #include "test_fixtures.h"
 #include "test_http_server.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 #include <QtQml/qqmlextensionplugin.h>
 #include <memory>
 
@@ -125,6 +128,31 @@ struct Screen {
         return lines.join('\n');
     }
 };
+
+// An MP3 file (one silent frame) with an ID3v2.3 tag naming its album and artist and carrying a
+// front cover.
+QByteArray taggedMp3(const QByteArray& album, const QByteArray& artist)
+{
+    const auto frame = [](const char* id, const QByteArray& body) {
+        char size[4];
+        qToBigEndian(quint32(body.size()), size);
+        return QByteArray(id) + QByteArray(size, 4) + QByteArray(2, '\0') + body;
+    };
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray frames = frame("TALB", '\3' + album) + frame("TPE1", '\3' + artist) +
+                              frame("APIC", QByteArray("\0image/png\0\3\0", 13) + png);
+    QByteArray tag("ID3\3\0\0", 6);
+    for (int shift : {21, 14, 7, 0})
+        tag.append(char((frames.size() >> shift) & 0x7F));
+    QByteArray mp3(417, '\0');
+    mp3.replace(0, 4, QByteArray("\xFF\xFB\x90\xC0", 4));
+    return tag + frames + mp3;
+}
 
 // What the scan controls show, taken at every state change while a scan runs.
 struct ScanControls {
@@ -242,6 +270,34 @@ private slots:
         }
         // Nothing was downloaded, so there is no space to show.
         QVERIFY(!screen.find("storagePanel"));
+        QCOMPARE(screen.screenWarnings(), QString());
+    }
+
+    // A device book's row shows what its files say: the cover and the author from the tags, and its
+    // length; a book without tags shows its folder and its length.
+    void deviceRowsShowTheirTags()
+    {
+        Screen screen;
+        QFile tagged(screen.profile("Music/Carpeta/1.mp3"));
+        QVERIFY(QDir().mkpath(screen.profile("Music/Carpeta")) && tagged.open(QIODevice::WriteOnly));
+        tagged.write(taggedMp3("Marianela", "Benito Pérez Galdós"));
+        tagged.close();
+        touch(screen.profile("Music/Sin etiquetas/1.mp3"));
+        touch(screen.profile("Music/Sin etiquetas/2.mp3"));
+        QVERIFY2(screen.open(), qPrintable(screen.app->errorText()));
+        scanFrom(screen, "scanButton");
+        QTRY_VERIFY_WITH_TIMEOUT(screen.rowTitles() == QStringList({"Marianela", "Sin etiquetas"}), 30000);
+
+        const QList<QQuickItem*> rows = screen.rows();
+        QQuickItem* cover = QmlTestApp::findIn(rows[0], "rowCover", true);
+        QVERIFY(cover);
+        QVERIFY(cover->property("source").toString().startsWith("file://"));
+        QCOMPARE(textOf(QmlTestApp::findIn(rows[0], "rowDetails", true)),
+                 QString::fromUtf8("Benito Pérez Galdós · 1 archivos"));
+        QVERIFY(!QmlTestApp::findIn(rows[1], "rowCover", true));
+        QCOMPARE(textOf(QmlTestApp::findIn(rows[1], "rowDetails", true)), QStringLiteral("2 archivos"));
+        for (QQuickItem* row : rows)
+            QCOMPARE(textOf(QmlTestApp::findIn(row, "rowSubtitle")), QStringLiteral("Archivo local"));
         QCOMPARE(screen.screenWarnings(), QString());
     }
 

@@ -33,8 +33,9 @@ Window {
         ChapterList {
             objectName: "list"
             width: 400
+            height: 300
             chapters: Player.chapters
-            currentIndex: Player.currentIndex
+            markedIndex: Player.currentIndex
             listenedCount: status.listenedChapters
         }
         FullPlayerControls { width: 400 }

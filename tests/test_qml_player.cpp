@@ -67,7 +67,7 @@ Window {
         width: 400
         SeekBar { objectName: "seek"; width: 400 }
         FullPlayerControls { objectName: "controls"; width: 400 }
-        ChapterList { objectName: "list"; width: 400 }
+        ChapterList { objectName: "list"; width: 400; height: 400 }
     }
 }
 )";
@@ -204,7 +204,7 @@ private slots:
                                    3605, std::nullopt, QStringLiteral("/tmp/c3.mp3"))});
         QQuickItem* list = app.find("list");
         list->setProperty("chapters", QVariant::fromValue(&model));
-        list->setProperty("currentIndex", -1);
+        list->setProperty("markedIndex", -1);
         // The rows place their texts when the window next draws.
         app.waitForFrame();
 
@@ -226,12 +226,12 @@ private slots:
 
         // No row is marked for -1 or an index outside the list; the marked row follows the owner.
         QCOMPARE(QmlTestApp::markedRow(rows), -1);
-        list->setProperty("currentIndex", 5);
+        list->setProperty("markedIndex", 5);
         QCOMPARE(QmlTestApp::markedRow(rows), -1);
-        list->setProperty("currentIndex", 1);
+        list->setProperty("markedIndex", 1);
         QCOMPARE(QmlTestApp::markedRow(rows), 1);
 
-        // Dividers only between rows, and the list is as tall as its rows.
+        // Dividers only between rows, and the rows laid out one under the other.
         int dividers = 0;
         for (QQuickItem* divider : app.findAll("chapterDivider"))
             dividers += QmlTestApp::isShown(divider) ? 1 : 0;
@@ -239,8 +239,7 @@ private slots:
         double rowsHeight = dividers;
         for (QQuickItem* row : rows)
             rowsHeight += row->height();
-        // The list takes its height from its rows once they are laid out.
-        QTRY_COMPARE(list->height(), rowsHeight);
+        QTRY_COMPARE(list->property("contentHeight").toDouble(), rowsHeight);
 
         // A tap reports the row's index and changes nothing by itself.
         QSignalSpy taps(list, SIGNAL(chapterTap(int)));
@@ -603,7 +602,7 @@ private slots:
             const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             QVERIFY2(window.contains(shown), name);
         }
-        QCOMPARE(app.find("playerScroller")->property("contentY").toReal(), 0.0);
+        QVERIFY(app.find("playerChapters")->property("atYBeginning").toBool());
     }
 
     void shellKeysLeaveTextFieldsAlone()

@@ -37,13 +37,13 @@ QCoro::Task<BookActions::Outcome> BookActions::playBook(AudiobookPtr book)
     co_return Outcome::Played;
 }
 
-QCoro::Task<BookActions::Outcome> BookActions::playBookChapter(AudiobookPtr book, ChapterList shown,
-                                                               int index)
+QCoro::Task<BookActions::Outcome> BookActions::playBookChapter(AudiobookPtr book, ChapterList files, int file,
+                                                               std::chrono::milliseconds start)
 {
     if (!book)
         co_return Outcome::Failed;
-    ChapterList playable = co_await m_downloadService.applyLocalPaths(book->id, std::move(shown));
-    co_await m_player.playBook(book, std::move(playable), index);
+    ChapterList playable = co_await m_downloadService.applyLocalPaths(book->id, std::move(files));
+    co_await m_player.playBook(book, std::move(playable), file, start);
     co_return Outcome::Played;
 }
 
@@ -79,13 +79,17 @@ void BookActions::play(const Book& book)
 
 void BookActions::playChapter(const Book& book, ChapterListModel* shown, int index)
 {
-    playChapterOf(book, shown ? shown->chapters() : ChapterList(), index);
+    if (!shown)
+        return;
+    const auto [file, start] = shown->placeOf(index);
+    playChapterOf(book, shown->files(), file, std::chrono::duration_cast<std::chrono::milliseconds>(start));
 }
 
-void BookActions::playChapterOf(const Book& book, const ChapterList& chapters, int index)
+void BookActions::playChapterOf(const Book& book, const ChapterList& files, int file,
+                                std::chrono::milliseconds start)
 {
-    announcing(book.id(), Action::PlayChapter, playBookChapter(book.record(), chapters, index),
-               [this, book, chapters, index] { playChapterOf(book, chapters, index); });
+    announcing(book.id(), Action::PlayChapter, playBookChapter(book.record(), files, file, start),
+               [this, book, files, file, start] { playChapterOf(book, files, file, start); });
 }
 
 void BookActions::download(const Book& book)

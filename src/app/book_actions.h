@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 #include <functional>
 
 class BookLookups;
@@ -48,8 +49,10 @@ public:
     // Waits for the book's chapters, points the downloaded ones at their files and plays the book
     // from its saved position (or from its start).
     QCoro::Task<Outcome> playBook(AudiobookPtr book);
-    // Plays the chapter at `index` of `shown` (the list the screen shows) from its beginning.
-    QCoro::Task<Outcome> playBookChapter(AudiobookPtr book, ChapterList shown, int index);
+    // Plays the file at `file` of `files` (the files of the list the screen shows) from `start`, the
+    // beginning of the chapter chosen.
+    QCoro::Task<Outcome> playBookChapter(AudiobookPtr book, ChapterList files, int file,
+                                         std::chrono::milliseconds start = {});
     // Waits for the book's chapters and begins downloading them, without waiting for the download.
     QCoro::Task<Outcome> downloadBook(AudiobookPtr book);
 
@@ -64,7 +67,7 @@ signals:
     void finished(const QString& bookId, BookActions::Action action, BookActions::Outcome outcome);
 
 private:
-    void playChapterOf(const Book& book, const ChapterList& chapters, int index);
+    void playChapterOf(const Book& book, const ChapterList& files, int file, std::chrono::milliseconds start);
     // Waits for `task`, reports a failure with `retry`, and announces the outcome.
     QCoro::Task<> announcing(QString bookId, Action action, QCoro::Task<Outcome> task,
                              std::function<void()> retry);

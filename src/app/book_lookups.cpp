@@ -1,25 +1,37 @@
 #include "app/book_lookups.h"
 
 #include "app/app_root.h"
+#include "app/listening.h"
+#include "records/failure.h"
 #include "services/archive_api.h"
+#include "services/audio_service.h"
+#include "services/background.h"
+#include "services/cue_sheet.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
+#include "services/embedded_marks.h"
 #include "services/librivox_api.h"
 #include "services/local_library_service.h"
+#include "services/logging.h"
+#include "services/mark_sources.h"
+#include "services/record_store.h"
 
 #include <QQmlEngine>
+#include <QUrl>
 #include <exception>
+#include <limits>
 
 // Every compute below is a plain lambda calling a member coroutine with its arguments by value: a
 // coroutine lambda's captures would be gone before it ends.
 
 BookLookups::BookLookups(LibrivoxApi& librivox, ArchiveApi& archive, LocalLibraryService& library,
-                         DownloadService& downloads, DatabaseService& database)
+                         DownloadService& downloads, DatabaseService& database, RecordStore& records)
     : m_librivox(librivox)
     , m_archive(archive)
     , m_library(library)
     , m_downloads(downloads)
     , m_database(database)
+    , m_records(records)
     // An item answered with a status other than 200 is not kept: it may answer later.
     , m_archiveItems([](const std::optional<ArchiveItem>& item) { return item.has_value(); })
 {}
@@ -33,6 +45,11 @@ QCoro::Task<ChapterList> BookLookups::waitForChapters(AudiobookPtr book)
 {
     const std::shared_ptr<LookupOutcome<ChapterList>> outcome = chapters(book);
     co_return co_await outcome->wait();
+}
+
+std::shared_ptr<LookupOutcome<ShownChapters>> BookLookups::shownChapters(const AudiobookPtr& book)
+{
+    return m_shown.read(book->id, [this, book] { return lookUpShown(book); });
 }
 
 std::shared_ptr<LookupOutcome<AudiobookPtr>> BookLookups::enriched(const AudiobookPtr& book)
@@ -55,6 +72,8 @@ void BookLookups::refreshDeviceChapters(const QList<AudiobookPtr>& books)
     for (const AudiobookPtr& book : books) {
         if (m_chapters.holds(book->id))
             m_chapters.recompute(book->id, [this, book] { return lookUpChapters(book); });
+        if (m_shown.holds(book->id))
+            m_shown.recompute(book->id, [this, book] { return lookUpShown(book); });
     }
 }
 
@@ -101,6 +120,74 @@ QCoro::Task<ChapterList> BookLookups::lookUpChapters(AudiobookPtr book)
     std::rethrow_exception(failure);
 }
 
+namespace {
+
+// The marks each of `paths` (files on this computer) carries or has a cue sheet for, by path.
+struct FoundMarks {
+    QHash<QString, embedded_marks::Found> embedded;
+    QHash<QString, ChapterMarks> sheets;
+};
+
+FoundMarks marksOfFiles(const QStringList& paths)
+{
+    FoundMarks found;
+    for (const QString& path : paths) {
+        embedded_marks::Found marks = embedded_marks::read(path);
+        if (!marks.marks.isEmpty())
+            found.embedded.insert(path, std::move(marks));
+    }
+    found.sheets = cue::marksBeside(paths);
+    return found;
+}
+
+} // namespace
+
+QCoro::Task<ShownChapters> BookLookups::lookUpShown(AudiobookPtr book)
+{
+    ChapterList files = co_await waitForChapters(book);
+    // The marks in force as the player has them: a sheet beside the file, else what the file itself
+    // says, else what was kept when the book last played.
+    MarkSources marks;
+    try {
+        if (const std::optional<QString> kept = co_await m_records.marks(book->id)) {
+            const MarksByFile stored = marksFromJsonText(*kept);
+            for (const Chapter& file : files) {
+                if (stored.contains(file.id))
+                    marks.setStored(InnerChapters::sourceOf(file), stored.value(file.id));
+            }
+        }
+    } catch (const Failure& failure) {
+        // Marks that do not read back leave the files whole; the player finds them again.
+        qCWarning(lcPlayback).noquote()
+            << "could not read the chapter marks of" << book->id << failure.detail();
+    }
+    QHash<QString, QString> sources; // by path
+    for (const Chapter& file : files) {
+        const QString source = InnerChapters::sourceOf(file);
+        const QUrl address = playback::sourceAddress(source);
+        if (address.isLocalFile())
+            sources.insert(address.toLocalFile(), source);
+    }
+    if (!sources.isEmpty()) {
+        // Named before it is awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+        std::function<FoundMarks()> reading = [paths = sources.keys()] { return marksOfFiles(paths); };
+        const FoundMarks found = co_await inBackground<FoundMarks>(std::move(reading));
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+            if (found.embedded.contains(it.key()))
+                marks.setRead(it.value(), found.embedded.value(it.key()).marks);
+            marks.setSheet(it.value(), found.sheets.value(it.key()));
+        }
+        // A file's length the record lacks gives its last chapter one.
+        for (Chapter& file : files) {
+            const auto it = found.embedded.constFind(
+                playback::sourceAddress(InnerChapters::sourceOf(file)).toLocalFile());
+            if (!file.durationSecs && it != found.embedded.cend() && it->length)
+                file.durationSecs = std::chrono::round<std::chrono::seconds>(*it->length).count();
+        }
+    }
+    co_return ShownChapters{files, InnerChapters::of(files, marks.inForce())};
+}
+
 QCoro::Task<AudiobookPtr> BookLookups::lookUpEnriched(AudiobookPtr book)
 {
     if (!book->archiveIdentifier || book->coverUrl)
@@ -136,6 +223,63 @@ BookChapters::BookChapters(QObject* parent)
     : LookupElement(parent)
 {}
 
+void BookChapters::componentComplete()
+{
+    AppRoot& root = AppRoot::of(qmlEngine(this));
+    m_playback = &root.audioPlayerService();
+    m_listening = &root.listening();
+    // Followed when the chapter changes, never on every position.
+    for (auto signal : {&AudioPlayerService::currentBookChanged, &AudioPlayerService::currentIndexChanged,
+                        &AudioPlayerService::chaptersChanged})
+        connect(m_playback, signal, this, &BookChapters::updatePlaying);
+    connect(m_listening, &Listening::statusChanged, this, [this](const QString& bookId) {
+        if (bookId == m_book.id())
+            updateListened();
+    });
+    LookupElement::componentComplete();
+}
+
+QString BookChapters::countText() const
+{
+    // A device book's stored length counts its files; its chapters are what the user sees.
+    const int count = m_chapters.rowCount();
+    if (!m_book.valid() || !m_book.record()->isLocal() || loading() || failed() || count == 0)
+        return QString();
+    return count == 1 ? QStringLiteral("1 capítulo") : QStringLiteral("%1 capítulos").arg(count);
+}
+
+void BookChapters::updatePlaying()
+{
+    int index = -1;
+    if (m_playback && m_book.valid() && m_playback->currentBook() &&
+        m_playback->currentBook()->id == m_book.id()) {
+        const auto [file, start] =
+            m_playback->filePlace(m_playback->currentIndex(), InnerChapters::Position(0));
+        index = m_chapters.rowAt(file, start);
+    }
+    if (index != m_playingIndex) {
+        m_playingIndex = index;
+        emit playingIndexChanged();
+    }
+}
+
+void BookChapters::updateListened()
+{
+    int count = 0;
+    if (m_listening && m_book.valid()) {
+        if (m_listening->finished(m_book.id())) {
+            count = std::numeric_limits<int>::max();
+        } else if (const std::optional<PlaybackProgress> progress = m_listening->progress(m_book.id())) {
+            count = std::max(0, m_chapters.rowAt(int(progress->chapterIndex),
+                                                 std::chrono::milliseconds(progress->positionMs)));
+        }
+    }
+    if (count != m_listenedCount) {
+        m_listenedCount = count;
+        emit listenedCountChanged();
+    }
+}
+
 void BookChapters::setBook(const Book& book)
 {
     if (book == m_book)
@@ -147,14 +291,19 @@ void BookChapters::setBook(const Book& book)
 
 std::shared_ptr<LookupOutcomeBase> BookChapters::readOutcome(BookLookups& lookups)
 {
-    return m_book.valid() ? lookups.chapters(m_book.record()) : nullptr;
+    return m_book.valid() ? lookups.shownChapters(m_book.record()) : nullptr;
 }
 
 void BookChapters::takeValue()
 {
-    const auto* settled = static_cast<LookupOutcome<ChapterList>*>(outcome().get());
-    const bool ready = settled && settled->status() == LookupOutcomeBase::Status::Ready;
-    m_chapters.setChapters(ready ? *settled->value() : ChapterList());
+    const auto* settled = static_cast<LookupOutcome<ShownChapters>*>(outcome().get());
+    if (settled && settled->status() == LookupOutcomeBase::Status::Ready) {
+        m_chapters.setChapters(settled->value()->files, settled->value()->inner);
+    } else {
+        m_chapters.setChapters(ChapterList());
+    }
+    updatePlaying();
+    updateListened();
 }
 
 void EnrichedBook::setBook(const Book& book)

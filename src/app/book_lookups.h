@@ -5,6 +5,7 @@
 #include "app/lookup.h"
 #include "records/audiobook.h"
 #include "records/chapter.h"
+#include "services/inner_chapters.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,8 +18,17 @@ struct ArchiveItem;
 class ArchiveApi;
 class DatabaseService;
 class DownloadService;
+class AudioPlayerService;
 class LibrivoxApi;
+class Listening;
 class LocalLibraryService;
+class RecordStore;
+
+// A book's files and the chapters its page lists from them.
+struct ShownChapters {
+    ChapterList files;
+    InnerChapters inner;
+};
 
 // What the detail screen looks up per book, by book id: its chapters, the record completed from the
 // Internet Archive, and whether it is a favourite. Each Internet Archive item is read once for all of
@@ -26,13 +36,18 @@ class LocalLibraryService;
 class BookLookups {
 public:
     BookLookups(LibrivoxApi& librivox, ArchiveApi& archive, LocalLibraryService& library,
-                DownloadService& downloads, DatabaseService& database);
+                DownloadService& downloads, DatabaseService& database, RecordStore& records);
 
     // A device book's chapters come from the stored scan; another book known only on this device has
     // none; an Internet Archive item's audio files come first, LibriVox's sections otherwise. When the
     // catalogues fail, a downloaded book's chapter list kept at download time stands in.
     std::shared_ptr<LookupOutcome<ChapterList>> chapters(const AudiobookPtr& book);
     QCoro::Task<ChapterList> waitForChapters(AudiobookPtr book);
+    // The chapters as the book's page lists them, the same as the player: a file that carries chapter
+    // marks (an .m4b's, an MP3's chapter frames, a cue sheet's beside it) is one chapter per mark.
+    // The marks are read from the book's files on this computer, off the UI thread, or else are those
+    // kept since the book was last played.
+    std::shared_ptr<LookupOutcome<ShownChapters>> shownChapters(const AudiobookPtr& book);
     // The book with a cover and total time from its Internet Archive item; the very same record when it
     // has no identifier or already has a cover.
     std::shared_ptr<LookupOutcome<AudiobookPtr>> enriched(const AudiobookPtr& book);
@@ -45,6 +60,7 @@ public:
 private:
     QCoro::Task<std::optional<ArchiveItem>> archiveItem(QString identifier);
     QCoro::Task<ChapterList> lookUpChapters(AudiobookPtr book);
+    QCoro::Task<ShownChapters> lookUpShown(AudiobookPtr book);
     QCoro::Task<AudiobookPtr> lookUpEnriched(AudiobookPtr book);
     Lookup<QString, bool>::Compute favoriteOf(const QString& bookId);
 
@@ -53,8 +69,10 @@ private:
     LocalLibraryService& m_library;
     DownloadService& m_downloads;
     DatabaseService& m_database;
+    RecordStore& m_records;
     Lookup<QString, std::optional<ArchiveItem>> m_archiveItems;
     Lookup<QString, ChapterList> m_chapters;
+    Lookup<QString, ShownChapters> m_shown;
     Lookup<QString, AudiobookPtr> m_enriched;
     Lookup<QString, bool> m_favorites;
 };
@@ -101,12 +119,19 @@ private:
     QMetaObject::Connection m_superseded;
 };
 
-// QML: BookChapters { book: someBook } — the book's chapters as a list model.
+// QML: BookChapters { book: someBook } — the book's chapters as its page lists them, as a list
+// model, with the one playing and how many were listened to.
 class BookChapters : public LookupElement {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(Book book READ book WRITE setBook NOTIFY bookChanged)
     Q_PROPERTY(ChapterListModel* chapters READ chapters CONSTANT)
+    // The row of the chapter playing when the player holds this book; -1 otherwise.
+    Q_PROPERTY(int playingIndex READ playingIndex NOTIFY playingIndexChanged)
+    // How many chapters from the start are behind the saved position (all when finished).
+    Q_PROPERTY(int listenedCount READ listenedCount NOTIFY listenedCountChanged)
+    // A device book's length, "3 capítulos", once its chapters are known; empty for other books.
+    Q_PROPERTY(QString countText READ countText NOTIFY outcomeChanged)
 
 public:
     explicit BookChapters(QObject* parent = nullptr);
@@ -114,17 +139,31 @@ public:
     Book book() const { return m_book; }
     void setBook(const Book& book);
     ChapterListModel* chapters() { return &m_chapters; }
+    int playingIndex() const { return m_playingIndex; }
+    int listenedCount() const { return m_listenedCount; }
+    QString countText() const;
+
+    void componentComplete() override;
 
 signals:
     void bookChanged();
+    void playingIndexChanged();
+    void listenedCountChanged();
 
 protected:
     std::shared_ptr<LookupOutcomeBase> readOutcome(BookLookups& lookups) override;
     void takeValue() override;
 
 private:
+    void updatePlaying();
+    void updateListened();
+
     Book m_book;
     ChapterListModel m_chapters;
+    AudioPlayerService* m_playback = nullptr;
+    Listening* m_listening = nullptr;
+    int m_playingIndex = -1;
+    int m_listenedCount = 0;
 };
 
 // QML: EnrichedBook { book: someBook } — the completed record, an invalid book until it is known.

@@ -2,7 +2,30 @@
 
 void ChapterListModel::setChapters(const ChapterList& chapters)
 {
+    m_files.reset();
+    m_places.spans.clear();
     resetRows(m_chapters, chapters);
+}
+
+void ChapterListModel::setChapters(const ChapterList& files, const InnerChapters& inner)
+{
+    m_files = files;
+    m_places.spans = inner.spans;
+    resetRows(m_chapters, inner.chapters);
+}
+
+std::pair<int, InnerChapters::Position> ChapterListModel::placeOf(int index) const
+{
+    if (!m_files || index < 0 || index >= m_places.spans.size())
+        return {index, InnerChapters::Position(0)};
+    return {int(m_places.spans.at(index).file), m_places.spans.at(index).start};
+}
+
+int ChapterListModel::rowAt(int file, InnerChapters::Position position) const
+{
+    if (!m_files)
+        return file >= 0 && file < m_chapters.size() ? file : -1;
+    return int(m_places.indexAt(file, position));
 }
 
 int ChapterListModel::rowCount(const QModelIndex& parent) const

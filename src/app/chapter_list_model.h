@@ -1,10 +1,13 @@
 #pragma once
 
 #include "records/chapter.h"
+#include "services/inner_chapters.h"
 
 #include "app/counted_list_model.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <utility>
 
 // A book's chapters for QML views. Each row exposes one chapter; durations and section numbers that
 // the catalogue did not give read as -1.
@@ -27,7 +30,16 @@ public:
 
     // Replaces every row.
     void setChapters(const ChapterList& chapters);
+    // Replaces every row with the chapters of `files` as they are listened to, each row knowing where
+    // it lies in its file.
+    void setChapters(const ChapterList& files, const InnerChapters& inner);
     const ChapterList& chapters() const { return m_chapters; }
+    // The files the rows were made of: the rows themselves unless they came with their places.
+    const ChapterList& files() const { return m_files ? *m_files : m_chapters; }
+    // Where the row at `index` starts: the index of its file in files() and the position in it.
+    std::pair<int, InnerChapters::Position> placeOf(int index) const;
+    // The row of the chapter that holds `position` of the file at `file`; -1 when there is none.
+    int rowAt(int file, InnerChapters::Position position) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -35,4 +47,7 @@ public:
 
 private:
     ChapterList m_chapters;
+    std::optional<ChapterList> m_files;
+    // Where each row lies in its file (its spans; no chapters).
+    InnerChapters m_places;
 };

@@ -160,6 +160,12 @@ int Listening::listenedChapters(const QString& bookId) const
     return it->progress ? int(it->progress->chapterIndex) : 0;
 }
 
+std::optional<PlaybackProgress> Listening::progress(const QString& bookId) const
+{
+    const auto it = m_entries.constFind(bookId);
+    return it != m_entries.cend() ? it->progress : std::nullopt;
+}
+
 void Listening::markFinished(const Book& book)
 {
     if (!book.valid())

@@ -48,6 +48,8 @@ public:
     double fraction(const QString& bookId) const;
     // How many chapters from the start are behind the saved position (all when finished).
     int listenedChapters(const QString& bookId) const;
+    // The saved position of the book: its file and the place in it; none before it was played.
+    std::optional<PlaybackProgress> progress(const QString& bookId) const;
 
     Q_INVOKABLE void markFinished(const Book& book);
     // Clears the book's position and finished mark; a book in the player goes back to its start.

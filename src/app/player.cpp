@@ -45,12 +45,14 @@ Player::Player(AudioPlayerService& playback, Preferences& preferences, Notices& 
 {
     connect(&m_playback, &AudioPlayerService::currentBookChanged, this, [this] {
         m_chapters.setChapters(m_playback.chapters());
+        m_lengths = BookLengths(m_playback.chapters());
         emit currentBookChanged();
         emit bookProgressChanged();
         announcePosition();
     });
     connect(&m_playback, &AudioPlayerService::chaptersChanged, this, [this] {
         m_chapters.setChapters(m_playback.chapters());
+        m_lengths = BookLengths(m_playback.chapters());
         emit bookProgressChanged();
         announcePosition();
     });
@@ -201,17 +203,17 @@ QString Player::speedText() const
 
 qint64 Player::bookPosition() const
 {
-    return BookPosition::of(m_playback.chapters(), m_playback.currentIndex(), position()).elapsedMs;
+    return m_lengths.at(m_playback.currentIndex(), position()).elapsedMs;
 }
 
 qint64 Player::bookDuration() const
 {
-    return BookPosition::of(m_playback.chapters(), m_playback.currentIndex(), 0).totalMs.value_or(-1);
+    return m_lengths.at(m_playback.currentIndex(), 0).totalMs.value_or(-1);
 }
 
 std::optional<qint64> Player::leftInBookMs() const
 {
-    const BookPosition at = BookPosition::of(m_playback.chapters(), m_playback.currentIndex(), position());
+    const BookPosition at = m_lengths.at(m_playback.currentIndex(), position());
     if (!at.totalMs || speed() <= 0)
         return std::nullopt;
     return qint64(double(std::max<qint64>(*at.totalMs - at.elapsedMs, 0)) / speed());

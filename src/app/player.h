@@ -4,6 +4,7 @@
 #include "app/chapter_list_model.h"
 #include "app/sleep_timer.h"
 #include "records/audiobook.h"
+#include "records/book_position.h"
 #include "records/chapter.h"
 #include "services/clock.h"
 
@@ -203,6 +204,7 @@ private:
     Notices& m_notices;
     Listening& m_listening;
     ChapterListModel m_chapters;
+    BookLengths m_lengths;
     bool m_expanded = false;
     bool m_windowShown = true;
     int m_seekBarWidth = 0;

@@ -29,3 +29,23 @@ double BookPosition::fraction(const ChapterList& chapters, qint64 chapterIndex) 
         return 0.0;
     return std::clamp(double(chapterIndex) / double(chapters.size()), 0.0, 1.0);
 }
+
+BookLengths::BookLengths(const ChapterList& chapters)
+    : m_known(!chapters.isEmpty())
+{
+    m_before.reserve(chapters.size() + 1);
+    for (const Chapter& chapter : chapters) {
+        m_known = m_known && chapter.durationSecs.has_value();
+        m_before.append(m_before.last() + chapter.durationSecs.value_or(0) * 1000);
+    }
+}
+
+BookPosition BookLengths::at(qint64 chapterIndex, qint64 positionMs) const
+{
+    BookPosition position;
+    position.elapsedMs = m_before.at(std::clamp<qint64>(chapterIndex, 0, m_before.size() - 1)) +
+                         std::max<qint64>(positionMs, 0);
+    if (m_known)
+        position.totalMs = m_before.last();
+    return position;
+}

@@ -657,7 +657,8 @@ QCoro::Task<QList<AudiobookPtr>> DatabaseService::getFavorites()
 {
     const QFuture<QList<AudiobookPtr>> books = m_worker->post<QList<AudiobookPtr>>([](QSqlDatabase& db) {
         QSqlQuery select = prepared(
-            db, QStringLiteral("SELECT data, book_id, added_at FROM favorites ORDER BY added_at DESC"));
+            db, QStringLiteral(
+                    "SELECT data, book_id, added_at FROM favorites ORDER BY added_at DESC, rowid DESC"));
         run(select);
         return readBooks(select);
     });

@@ -34,7 +34,9 @@ public:
     }
 };
 
-void listenToTagLib()
+} // namespace
+
+void device_tags::routeTagLibMessages()
 {
     static ScanLogListener listener;
     static const bool installed = [] {
@@ -43,6 +45,8 @@ void listenToTagLib()
     }();
     Q_UNUSED(installed);
 }
+
+namespace {
 
 QString text(const TagLib::String& value)
 {
@@ -172,7 +176,7 @@ namespace device_tags {
 
 StoredDeviceFile readFile(const QString& path, qint64 size, qint64 modified, const QString& coversDir)
 {
-    listenToTagLib();
+    routeTagLibMessages();
     StoredDeviceFile file{path, size, modified, {}, {}, {}, {}, {}};
     const QByteArray name = QFile::encodeName(path);
     const TagLib::FileRef ref(name.constData(), false);

@@ -14,6 +14,9 @@
 // pictures and the cover images beside them. Everything here reads the disk: it runs off the UI thread.
 namespace device_tags {
 
+// Sends TagLib's own complaints about damaged files to the scan's log, never to the console.
+void routeTagLibMessages();
+
 // Reads the file's album, album artist, artist and title, and keeps its embedded picture (the front
 // cover when it has several) as a file in `coversDir` named by its contents, so the chapters of a book
 // share one. A file TagLib cannot read gives a row without values: it is not read again until it

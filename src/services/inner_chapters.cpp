@@ -82,19 +82,28 @@ qint64 InnerChapters::indexAt(qint64 file, Position position) const
     // A seek to a mark lands up to a sample before it, and saved positions are whole milliseconds: so
     // close before a mark is at it.
     constexpr Position slack = std::chrono::milliseconds(5);
-    qint64 found = -1;
-    for (qint64 i = 0; i < spans.size(); ++i) {
-        if (spans[i].file != file)
-            continue;
-        if (found >= 0 && spans[i].start > position + slack)
-            break;
-        found = i;
-    }
-    return found;
+    // The spans come in file order, each file's by their starts: only the file's own are looked at,
+    // so a position update in a book of thousands of chapters stays cheap.
+    const auto [first, last] = spansOf(file);
+    if (first == last)
+        return -1;
+    const auto after = std::upper_bound(first, last, position + slack,
+                                        [](Position at, const Span& span) { return at < span.start; });
+    return (after == first ? first : after - 1) - spans.cbegin();
 }
 
 qint64 InnerChapters::countOf(qint64 file) const
 {
-    return std::count_if(spans.cbegin(), spans.cend(),
-                         [file](const Span& span) { return span.file == file; });
+    const auto [first, last] = spansOf(file);
+    return last - first;
+}
+
+std::pair<QList<InnerChapters::Span>::const_iterator, QList<InnerChapters::Span>::const_iterator>
+InnerChapters::spansOf(qint64 file) const
+{
+    const auto first = std::lower_bound(spans.cbegin(), spans.cend(), file,
+                                        [](const Span& span, qint64 f) { return span.file < f; });
+    const auto last =
+        std::upper_bound(first, spans.cend(), file, [](qint64 f, const Span& span) { return f < span.file; });
+    return {first, last};
 }

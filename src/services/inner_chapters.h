@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <optional>
+#include <utility>
 
 // A book's chapters as they are listened to: each of the book's files whole, or, for a file that
 // carries chapter marks of its own, one chapter per mark. Each chapter keeps where it lies in its file.
@@ -34,4 +35,8 @@ struct InnerChapters {
     qint64 indexAt(qint64 file, Position position) const;
     // How many chapters `file` has.
     qint64 countOf(qint64 file) const;
+
+private:
+    // The spans of `file`.
+    std::pair<QList<Span>::const_iterator, QList<Span>::const_iterator> spansOf(qint64 file) const;
 };

@@ -1,6 +1,7 @@
 #include "services/local_library_service.h"
 
 #include "records/failure.h"
+#include "services/audio_content.h"
 #include "services/background.h"
 #include "services/device_tags.h"
 #include "services/download_service.h"
@@ -30,7 +31,9 @@
 
 #if defined(Q_OS_UNIX) && !defined(QUILLORA_PORTABLE_FOLDER_WALK)
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #else
 #include <filesystem>
 #include <system_error>
@@ -259,10 +262,10 @@ struct FolderWalk {
         }
         errno = 0;
         while (const dirent* entry = ::readdir(folder)) {
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            // Hidden files and folders (".oculto.mp3", ".carpeta/"), and "." and "..".
+            if (entry->d_name[0] == '.')
                 continue;
-            entries.push_back({name, entry->d_type});
+            entries.push_back({entry->d_name, entry->d_type});
             errno = 0;
         }
         const int error = errno;
@@ -292,16 +295,36 @@ struct FolderWalk {
 
     // Adds a file of the folder at `path` to the folder's group, if it is an audio file; the group
     // starts with the first one.
-    void add(const std::string& path, const std::string& name, unsigned char type, qsizetype& group,
+    void add(std::string& path, const std::string& name, unsigned char type, qsizetype& group,
              QString& folderText)
     {
         if (type != DT_REG || !hasAudioExtension(name) || !isUtf8(name))
+            return;
+        path.append(1, '/').append(name);
+        const bool audio = startsAsAudio(path);
+        path.resize(path.size() - name.size() - 1);
+        if (!audio)
             return;
         if (folderText.isNull())
             folderText = QString::fromUtf8(path.data(), qsizetype(path.size()));
         const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
         grouping.groups[grouping.groupFor(group, folderText)].second.append(
             {text, folderText + QLatin1Char('/') + text});
+    }
+
+    // Whether the file at `path` begins as audio does: an empty file, or a text named ".mp3", does not.
+    static bool startsAsAudio(const std::string& path)
+    {
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (file < 0)
+            return false;
+        char head[audio_content::headLength];
+        ssize_t read;
+        do {
+            read = ::read(file, head, sizeof head);
+        } while (read < 0 && errno == EINTR);
+        ::close(file);
+        return read > 0 && audio_content::looksLikeAudio(QByteArrayView(head, qsizetype(read)));
     }
 
     static Failure failure(const std::string& path, int error)
@@ -340,11 +363,14 @@ void walkPortably(Grouping& grouping, const std::filesystem::path& folder,
         const fs::directory_entry& entry = *entries;
         std::error_code statusError;
         const fs::file_type type = entry.symlink_status(statusError).type();
-        if (!statusError && type == fs::file_type::directory) {
+        // Hidden files and folders are passed over.
+        const bool shown = !entry.path().filename().native().starts_with(fs::path::value_type('.'));
+        if (shown && !statusError && type == fs::file_type::directory) {
             walkPortably(grouping, entry.path(), leftOut, false);
-        } else if (!statusError && type == fs::file_type::regular) {
+        } else if (shown && !statusError && type == fs::file_type::regular) {
             const QString name = QString::fromStdU16String(entry.path().filename().u16string());
-            if (LocalLibraryService::isAudioFileName(name))
+            if (LocalLibraryService::isAudioFileName(name) &&
+                audio_content::fileLooksLikeAudio(folderText + QLatin1Char('/') + name))
                 grouping.groups[grouping.groupFor(group, folderText)].second.append(
                     {name, folderText + QLatin1Char('/') + name});
         }
@@ -544,18 +570,36 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
     if (!anyRead && unreadable)
         throw *unreadable;
 
-    // A folder below the roots that holds several books is taken as their author until tags say more.
+    // Until tags say more, a book is named by its folder, and a folder directly in a root that holds
+    // several books is taken as their author. A book deeper down is named by its path below the root
+    // ("Serie — Tomo 1 — Parte A"): its folder's name alone says too little.
     const auto parentOf = [](const QString& folder) {
         return folder.left(folder.lastIndexOf(QLatin1Char('/')));
     };
     QHash<QString, int> booksIn;
     for (const FolderGroup& group : std::as_const(merged))
         ++booksIn[parentOf(group.first)];
-    const auto authorOf = [&](const QString& folder) -> std::optional<QString> {
-        const QString parent = parentOf(folder);
-        if (booksIn.value(parent) < 2 || roots.contains(parent))
-            return std::nullopt;
-        return titleFromFolder(parent);
+    const auto below = [&](const QString& folder) {
+        QString nearest;
+        for (const QString& root : roots) {
+            if (root.size() > nearest.size() && folder.startsWith(root + QLatin1Char('/')))
+                nearest = root;
+        }
+        return nearest.isEmpty() ? QStringList() : folder.mid(nearest.size() + 1).split(QLatin1Char('/'));
+    };
+    const auto nameOf = [&](const QString& folder) -> std::pair<QString, std::optional<QString>> {
+        const QStringList parts = below(folder);
+        if (parts.size() <= 1)
+            return {titleFromFolder(folder), std::nullopt};
+        if (parts.size() == 2) {
+            if (booksIn.value(parentOf(folder)) < 2)
+                return {titleFromFolder(folder), std::nullopt};
+            return {titleFromFolder(folder), titleFromFolder(parts.first())};
+        }
+        QStringList names;
+        for (const QString& part : parts)
+            names.append(titleFromFolder(part));
+        return {names.join(QStringLiteral(" — ")), std::nullopt};
     };
 
     try {
@@ -583,7 +627,8 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
     result.reserve(merged.size());
     scanned.reserve(merged.size());
     for (auto& [folder, files] : merged) {
-        FolderListing listing{folder, std::move(files), authorOf(folder)};
+        auto [title, author] = nameOf(folder);
+        FolderListing listing{folder, std::move(files), std::move(author), std::move(title)};
         const qsizetype row = storedRows.value(folder, -1);
         if (row >= 0 && listing.hasSource(*m_stored->at(row).source)) {
             const StoredScannedBook& stored = m_stored->at(row);
@@ -592,7 +637,7 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::scanDevice()
             continue;
         }
         Audiobook made =
-            deviceRecord(folderBookId(folder), titleFromFolder(folder), listing.files.size(), listing.author);
+            deviceRecord(folderBookId(folder), listing.title, listing.files.size(), listing.author);
         if (!before) {
             before.emplace();
             for (const StoredScannedBook& stored : m_stored ? *m_stored : QList<StoredScannedBook>())
@@ -640,14 +685,14 @@ bool LocalLibraryService::FolderListing::hasSource(QStringView source) const
 
 LocalLibraryService::DeviceBook LocalLibraryService::FolderListing::untagged() const
 {
-    return deviceBook(folderBookId(folder), titleFromFolder(folder), files, author);
+    return deviceBook(folderBookId(folder), title.isEmpty() ? titleFromFolder(folder) : title, files, author);
 }
 
 LocalLibraryService::FolderListing LocalLibraryService::FolderListing::fromSource(const QString& folder,
                                                                                   const QString& source)
 {
     const qsizetype names = source.indexOf(QLatin1Char('/'));
-    FolderListing listing{folder, {}, std::nullopt};
+    FolderListing listing{folder, {}, std::nullopt, {}};
     if (source.startsWith(QLatin1Char('+')))
         listing.author = source.mid(1, names - 1);
     if (names < 0)

@@ -59,11 +59,13 @@ public:
         QStringList rejected;
     };
     // A folder's book as a scan finds it, before any tag is read: the folder, its audio files in
-    // order, and the author its parent folder names when that holds several books.
+    // order, the author its parent folder names when that holds several books, and its name from its
+    // path (empty: the folder's own name).
     struct FolderListing {
         QString folder;
         QStringList files;
         std::optional<QString> author;
+        QString title;
 
         // What the scan found, as the book's stored row keeps it: the author (marked, so that none and
         // an empty one differ), then each file's name after a "/", which neither holds.

@@ -48,7 +48,8 @@ inline void touch(const QString& path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("12345");
+    // The header of an MPEG audio frame: enough for the device scan to take an ".mp3" for audio.
+    file.write("\xFF\xFB\x90\xC0\x00", 5);
 }
 
 // `size` bytes that no simple pattern repeats, the same for the same seed.

@@ -266,8 +266,8 @@ std::vector<Scene> allScenes()
          [](SceneContext& scene) {
              openBook(scene, catalogueBook(scene, QStringLiteral("Lazarillo")));
              scene.waitFor([&] { return scene.find(QStringLiteral("detailChapters")) != nullptr; });
-             if (QQuickItem* scroller = scene.find(QStringLiteral("detailScroller")))
-                 scroller->setProperty("contentY", 420);
+             if (QQuickItem* scroller = scene.find(QStringLiteral("detailChapters")))
+                 scroller->setProperty("contentY", -scroller->property("topMargin").toDouble() + 420);
          }},
         {QStringLiteral("detail-playing"),
          [](SceneContext& scene) {
@@ -341,8 +341,8 @@ std::vector<Scene> allScenes()
          [](SceneContext& scene) {
              markBook(scene, QStringLiteral("Lazarillo"));
              openPlayer(scene);
-             if (QQuickItem* scroller = scene.find(QStringLiteral("playerScroller")))
-                 scroller->setProperty("contentY", 520);
+             if (QQuickItem* scroller = scene.find(QStringLiteral("playerChapters")))
+                 scroller->setProperty("contentY", -scroller->property("topMargin").toDouble() + 520);
          }},
         {QStringLiteral("player-bookmark-add"),
          [](SceneContext& scene) {
@@ -394,8 +394,8 @@ std::vector<Scene> allScenes()
              scene.app.player().pause();
              openBook(scene, book);
              scene.waitFor([&] { return scene.find(QStringLiteral("detailChapters")) != nullptr; });
-             if (QQuickItem* scroller = scene.find(QStringLiteral("detailScroller")))
-                 scroller->setProperty("contentY", 300);
+             if (QQuickItem* scroller = scene.find(QStringLiteral("detailChapters")))
+                 scroller->setProperty("contentY", -scroller->property("topMargin").toDouble() + 300);
          }},
         {QStringLiteral("settings-listening"),
          [](SceneContext& scene) {

@@ -29,8 +29,7 @@ Page {
     readonly property bool chaptersReady: !chapterLookup.loading && !chapterLookup.failed
 
     // The chapter of the book being played, when it is this book; -1 otherwise.
-    readonly property int highlightedIndex: Player.hasBook && Player.currentBook.id === shownBook.id
-                                            ? Player.currentFileIndex : -1
+    readonly property int highlightedIndex: chapterLookup.playingIndex
 
     // Asked of the downloads state, so that they follow every change of it.
     readonly property bool downloading: Downloads.state.isDownloading(shownBook.id)
@@ -122,7 +121,7 @@ Page {
         width: scroller.width
         showBack: true
         backgroundColor: Qt.rgba(AppTheme.pageBackground.r, AppTheme.pageBackground.g, AppTheme.pageBackground.b,
-                                 Math.max(0, Math.min(1, scroller.contentY / Math.max(1, page.headerHeight - AppTheme.toolbarHeight))))
+                                 Math.max(0, Math.min(1, (scroller.contentY + scroller.topMargin) / Math.max(1, page.headerHeight - AppTheme.toolbarHeight))))
 
         ToolButton {
             objectName: "favoriteButton"
@@ -139,19 +138,20 @@ Page {
         }
     }
 
-    Flickable {
+    // The main column: the header, the book's details and its chapters, in one list that makes only
+    // the rows in sight.
+    ChapterList {
         id: scroller
-        objectName: "detailScroller"
+        objectName: "detailChapters"
         width: page.tabletLayout ? Math.round(page.width * 2 / 3) : page.width
         height: page.height
-        contentWidth: width
-        contentHeight: column.implicitHeight
-        // Can always be dragged, even when everything fits.
-        flickableDirection: Flickable.VerticalFlick
-        boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
+        chapters: page.chaptersReady ? chapterLookup.chapters : null
+        markedIndex: page.highlightedIndex
+        listenedCount: chapterLookup.listenedCount
+        onChapterTap: index => page.playChapter(index, true)
+        bottomMargin: AppTheme.sectionGap
 
-        Column {
+        above: Column {
             id: column
             width: scroller.width
 
@@ -240,7 +240,10 @@ Page {
                         const found = []
                         if (page.shownBook.hasLanguage)
                             found.push(page.shownBook.languageName)
-                        if (page.shownBook.hasDuration)
+                        // A device book's length is its count of chapters, known once they are.
+                        if (chapterLookup.countText.length > 0)
+                            found.push(chapterLookup.countText)
+                        else if (page.shownBook.hasDuration)
                             found.push(page.shownBook.durationText)
                         return found.join(" · ")
                     }
@@ -442,21 +445,6 @@ Page {
                 text: visible ? chapterLookup.failureMessage : ""
                 onRetry: chapterLookup.retry()
             }
-
-            ChapterList {
-                objectName: "detailChapters"
-                width: parent.width
-                visible: page.chaptersReady
-                chapters: page.chaptersReady ? chapterLookup.chapters : null
-                currentIndex: page.highlightedIndex
-                listenedCount: listeningStatus.listenedChapters
-                onChapterTap: index => page.playChapter(index, true)
-            }
-
-            Item {
-                width: 1
-                height: AppTheme.sectionGap
-            }
         }
     }
 
@@ -509,29 +497,20 @@ Page {
             Accessible.name: text
         }
 
-        Flickable {
+        ChapterList {
             id: panelList
-            objectName: "panelScroller"
+            objectName: "panelChapters"
             anchors.top: panelHeading.bottom
             anchors.topMargin: AppTheme.margin
             anchors.bottom: parent.bottom
             width: parent.width
             visible: page.chaptersReady
-            contentWidth: width
-            contentHeight: panelChapters.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-
-            ChapterList {
-                id: panelChapters
-                objectName: "panelChapters"
-                width: panelList.width
-                chapters: page.tabletLayout && page.chaptersReady ? chapterLookup.chapters : null
-                currentIndex: page.highlightedIndex
-                listenedCount: listeningStatus.listenedChapters
-                onChapterTap: index => page.playChapter(index, false)
-            }
+            chapters: page.tabletLayout && page.chaptersReady ? chapterLookup.chapters : null
+            markedIndex: page.highlightedIndex
+            listenedCount: chapterLookup.listenedCount
+            onChapterTap: index => page.playChapter(index, false)
         }
     }
 

@@ -90,23 +90,24 @@ Page {
         z: 2
     }
 
-    Flickable {
+    // The player and the book's chapters below it, in one list that makes only the rows in sight.
+    ChapterList {
         id: scroller
-        objectName: "playerScroller"
+        objectName: "playerChapters"
         anchors.fill: parent
         visible: page.hasBook
-        contentWidth: width
-        contentHeight: body.implicitHeight + 2 * AppTheme.largeGap
-        flickableDirection: Flickable.VerticalFlick
-        boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
+        leftMargin: AppTheme.largeGap
+        rightMargin: AppTheme.largeGap
+        bottomMargin: AppTheme.largeGap
+        chapters: Player.chapters
+        markedIndex: Player.currentIndex
+        listenedCount: Player.listenedChapters
+        onChapterTap: index => Player.playChapter(index)
 
-        Column {
+        above: Column {
             id: body
-            x: AppTheme.largeGap
-            y: AppTheme.largeGap
-            width: scroller.width - 2 * AppTheme.largeGap
-            topPadding: AppTheme.margin
+            width: scroller.width - scroller.leftMargin - scroller.rightMargin
+            topPadding: AppTheme.largeGap + AppTheme.margin
 
             // The cover gives way in a short window, so that the titles and the whole transport fit
             // in the first screen without scrolling; below a thumbnail's size the page scrolls instead.
@@ -181,15 +182,6 @@ Page {
                 font.weight: Font.Medium
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
-            }
-
-            ChapterList {
-                objectName: "playerChapters"
-                width: parent.width
-                chapters: Player.chapters
-                currentIndex: Player.currentIndex
-                listenedCount: Player.listenedChapters
-                onChapterTap: index => Player.playChapter(index)
             }
         }
     }

@@ -103,9 +103,21 @@ SwipeDelegate {
 
             AppIcon {
                 anchors.centerIn: parent
+                visible: !(row.isDevice && row.book.hasCover)
                 icon: row.isDevice ? "folder" : row.downloading ? "downloading" : row.interrupted ? "error_outline"
                                                                                                    : "headphones"
                 color: row.isDevice ? AppTheme.accentText : AppTheme.textOnAccent
+            }
+
+            // A device book shows the cover its files or its folder carry.
+            CoverImage {
+                objectName: "rowCover"
+                anchors.fill: parent
+                visible: row.isDevice && row.book.hasCover
+                radius: parent.radius
+                backdrop: "transparent"
+                iconSize: 20
+                book: row.book
             }
         }
 
@@ -119,6 +131,25 @@ SwipeDelegate {
                 text: row.book.title
                 color: AppTheme.mainText
                 font.pixelSize: AppTheme.itemTitleSize
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+
+            // What a device book's tags give: its author and its length.
+            Text {
+                objectName: "rowDetails"
+                Layout.fillWidth: true
+                visible: row.isDevice && text.length > 0
+                text: {
+                    const found = []
+                    if (row.book.hasAuthor)
+                        found.push(row.book.author)
+                    if (row.book.hasDuration)
+                        found.push(row.book.durationText)
+                    return found.join(" · ")
+                }
+                color: AppTheme.mutedText
+                font.pixelSize: AppTheme.bodyTextSize
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
