@@ -5,14 +5,21 @@
 //   engine   the libmpv engine alone;
 //   mpv      the mpv player itself: mpv --no-video --ao=null <file>.
 // The figures cover loading the file and playing it to its end (for mpv: its whole run, start-up
-// included), not creating the engine. Build with -DQUILLORA_BUILD_BENCH=ON, then run
-// build/bench/bench_playback [seconds] [runs]. Linux only (getrusage).
+// included), not creating the engine.
+// Then the app itself, its window shown on an X server of this program's own (Xvfb), given the file
+// on its command line (which plays it at once): its CPU over a stretch of the playing, next to mpv's
+// over the same stretch of its own, and, once the end has paused it, how often each of its threads
+// wakes in 10 s.
+// Build with -DQUILLORA_BUILD_BENCH=ON, then run build/bench/bench_playback [seconds] [runs]. Linux
+// only (getrusage, /proc).
+#include "private_bus.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
 #include "services/mpv_audio_engine.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
+#include "x_display.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,6 +28,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -157,6 +165,105 @@ Figures playWithMpv(const QString& file)
     return figures;
 }
 
+// The app's process against mpv's over the same stretch of playing: from 1 s after each began (for the
+// app, after it loaded libmpv) for `span` seconds; then the app paused at the end of the book.
+struct WindowFigures {
+    double span = 0;
+    double appCpu = -1;
+    double mpvCpu = -1;
+    double pausedSeconds = 10;
+    double pausedCpu = 0;
+    QMap<QString, long> pausedWakeUps;
+};
+
+bool hasLibmpv(qint64 pid)
+{
+    const QStringList libraries = proc::sharedLibraries(pid);
+    return std::any_of(libraries.begin(), libraries.end(),
+                       [](const QString& path) { return path.contains(QLatin1String("libmpv")); });
+}
+
+void stop(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+WindowFigures playInWindow(const XDisplay& display, const QString& busAddress, const QString& file,
+                           int seconds)
+{
+    WindowFigures figures;
+    figures.span = seconds - 4;
+    QTemporaryDir data;
+    QProcessEnvironment environment = display.environment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), data.path());
+    environment.insert(QStringLiteral("QUILLORA_DATA_DIR"), data.path());
+    environment.insert(QStringLiteral("QUILLORA_AUDIO_OUTPUT"), QStringLiteral("null"));
+    // Nothing reachable: the catalogue screens fail at once and stay quiet.
+    environment.insert(QStringLiteral("QUILLORA_LIBRIVOX_URL"), QStringLiteral("http://127.0.0.1:9"));
+    environment.insert(QStringLiteral("QUILLORA_ARCHIVE_URL"), QStringLiteral("http://127.0.0.1:9"));
+    if (!busAddress.isEmpty())
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+
+    MapWatch watch(display.name());
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setStandardOutputFile(QProcess::nullDevice());
+    app.setStandardErrorFile(QProcess::nullDevice());
+    app.start(QStringLiteral(QUILLORA_APP_PATH), {file});
+    const qint64 pid = app.processId();
+    if (!app.waitForStarted(60000) || !watch.waitForMap(60000) ||
+        !QTest::qWaitFor([&] { return hasLibmpv(pid); }, 60000)) {
+        stop(app);
+        return figures;
+    }
+    QTest::qWait(1000);
+    const double before = proc::cpuSeconds(pid);
+    QTest::qWait(int(figures.span * 1000));
+    figures.appCpu = proc::cpuSeconds(pid) - before;
+    // Past the end (with room for the load), where the book pauses.
+    QTest::qWait(6000);
+    const QMap<QString, long> wokeBefore = proc::wakeUps(pid);
+    const double pausedBefore = proc::cpuSeconds(pid);
+    QTest::qWait(int(figures.pausedSeconds * 1000));
+    figures.pausedCpu = proc::cpuSeconds(pid) - pausedBefore;
+    const QMap<QString, long> wokeAfter = proc::wakeUps(pid);
+    for (auto it = wokeAfter.begin(); it != wokeAfter.end(); ++it)
+        figures.pausedWakeUps[it.key()] = it.value() - wokeBefore.value(it.key());
+    stop(app);
+
+    QProcess mpv;
+    mpv.setStandardOutputFile(QProcess::nullDevice());
+    mpv.setStandardErrorFile(QProcess::nullDevice());
+    mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-video"), QStringLiteral("--ao=null"), file});
+    if (!mpv.waitForStarted(60000))
+        return figures;
+    QTest::qWait(1000);
+    const double mpvBefore = proc::cpuSeconds(mpv.processId());
+    QTest::qWait(int(figures.span * 1000));
+    figures.mpvCpu = proc::cpuSeconds(mpv.processId()) - mpvBefore;
+    mpv.waitForFinished(-1);
+    return figures;
+}
+
+void print(const WindowFigures& figures)
+{
+    std::printf("window   cpu %6.3f s over %.0f s of playing, mpv %6.3f s over the same (%.2fx)\n",
+                figures.appCpu, figures.span, figures.mpvCpu, figures.appCpu / figures.mpvCpu);
+    long total = 0;
+    QStringList threads;
+    for (auto it = figures.pausedWakeUps.begin(); it != figures.pausedWakeUps.end(); ++it) {
+        total += it.value();
+        if (it.value() > 0)
+            threads << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    }
+    std::printf("         paused at the end, %.0f s: cpu %.3f s, %ld wake-ups (%s)\n", figures.pausedSeconds,
+                figures.pausedCpu, total, qPrintable(threads.join(QStringLiteral(", "))));
+}
+
 void print(const char* name, const Figures& figures, int seconds)
 {
     std::printf("%-8s cpu %6.3f s  (%5.2f %% of one core)  wall %6.2f s", name, figures.cpu,
@@ -208,12 +315,40 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "ffmpeg could not make the MP3\n");
         return 1;
     }
-    std::printf("%d s of 64 kbit/s MP3, %d run(s) each\n", seconds, runs);
-    for (int run = 0; run < runs; ++run) {
-        print("service", playWithService(file, dir.filePath(QStringLiteral("preferences.ini")), seconds),
-              seconds);
-        print("engine", playWithEngine(file, seconds), seconds);
-        print("mpv", playWithMpv(file), seconds);
+    XDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
     }
+    PrivateBus bus;
+    std::printf("%d s of 64 kbit/s MP3, %d run(s) each\n", seconds, runs);
+    QList<double> serviceRatios, windowRatios;
+    long pausedUpdates = 0;
+    for (int run = 0; run < runs; ++run) {
+        const Figures service =
+            playWithService(file, dir.filePath(QStringLiteral("preferences.ini")), seconds);
+        print("service", service, seconds);
+        print("engine", playWithEngine(file, seconds), seconds);
+        const Figures mpv = playWithMpv(file);
+        print("mpv", mpv, seconds);
+        const WindowFigures window = playInWindow(display, bus.address(), file, seconds);
+        if (window.appCpu < 0 || window.mpvCpu <= 0) {
+            std::fprintf(stderr, "the app's window or mpv did not play\n");
+            return 1;
+        }
+        print(window);
+        serviceRatios << service.cpu / mpv.cpu;
+        windowRatios << window.appCpu / window.mpvCpu;
+        pausedUpdates += service.pausedPositionUpdates;
+    }
+    std::sort(serviceRatios.begin(), serviceRatios.end());
+    std::sort(windowRatios.begin(), windowRatios.end());
+    const double service = serviceRatios.at(serviceRatios.size() / 2);
+    const double window = windowRatios.at(windowRatios.size() / 2);
+    std::printf(
+        "medians: service %.2fx mpv (goal <= 1.2x: %s); app with its window %.2fx mpv (goal <= 0.75x: "
+        "%s); position updates while paused %ld (goal 0: %s)\n",
+        service, service <= 1.2 ? "met" : "MISSED", window, window <= 0.75 ? "met" : "MISSED", pausedUpdates,
+        pausedUpdates == 0 ? "met" : "MISSED");
     return 0;
 }
