@@ -6,10 +6,10 @@
 //   mpv      the mpv player itself: mpv --no-video --ao=null <file>.
 // The figures cover loading the file and playing it to its end (for mpv: its whole run, start-up
 // included), not creating the engine.
-// Then the app itself, its window shown on an X server of this program's own (Xvfb), given the file
-// on its command line (which plays it at once): its CPU over a stretch of the playing, next to mpv's
-// over the same stretch of its own, and, once the end has paused it, how often each of its threads
-// wakes in 10 s.
+// Then the app itself, its window shown on an X server of this program's own (Xvfb), given a
+// 20-minute chapter on its command line (which plays it at once): its CPU over a stretch of the
+// playing, next to mpv's over the same stretch of its own, and, once paused through its media
+// controls on a session bus of this program's own, how often each of its threads wakes in 10 s.
 // Build with -DQUILLORA_BUILD_BENCH=ON, then run build/bench/bench_playback [seconds] [runs]. Linux
 // only (getrusage, /proc).
 #include "private_bus.h"
@@ -121,6 +121,9 @@ Figures playWithService(const QString& file, const QString& preferencesPath, int
     figures.bytesWritten = bytesWrittenSoFar() - writtenBefore;
     // Paused (the end of the book pauses), nothing may announce a position.
     watch.stop();
+    // The end itself is announced just after the pause: the count starts a second later.
+    QTest::qWaitFor([&] { return !service.playing(); }, 10000);
+    QTest::qWait(1000);
     const long updatesAtEnd = figures.positionUpdates;
     bool never = false;
     runUntil(never, 5000);
@@ -166,13 +169,15 @@ Figures playWithMpv(const QString& file)
 }
 
 // The app's process against mpv's over the same stretch of playing: from 1 s after each began (for the
-// app, after it loaded libmpv) for `span` seconds; then the app paused at the end of the book.
+// app, after it loaded libmpv) for `span` seconds; then the app paused (through its media controls,
+// as a desktop pauses it).
 struct WindowFigures {
-    double span = 0;
-    double appCpu = -1;
-    double mpvCpu = -1;
+    double span = 26;
+    double appCpuMs = -1;
+    QMap<QString, double> appThreadsMs;
+    double mpvCpuMs = -1;
     double pausedSeconds = 10;
-    double pausedCpu = 0;
+    double pausedCpuMs = 0;
     QMap<QString, long> pausedWakeUps;
 };
 
@@ -192,11 +197,9 @@ void stop(QProcess& process)
     }
 }
 
-WindowFigures playInWindow(const XDisplay& display, const QString& busAddress, const QString& file,
-                           int seconds)
+WindowFigures playInWindow(const XDisplay& display, PrivateBus& bus, const QString& file)
 {
     WindowFigures figures;
-    figures.span = seconds - 4;
     QTemporaryDir data;
     QProcessEnvironment environment = display.environment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), data.path());
@@ -205,8 +208,7 @@ WindowFigures playInWindow(const XDisplay& display, const QString& busAddress, c
     // Nothing reachable: the catalogue screens fail at once and stay quiet.
     environment.insert(QStringLiteral("QUILLORA_LIBRIVOX_URL"), QStringLiteral("http://127.0.0.1:9"));
     environment.insert(QStringLiteral("QUILLORA_ARCHIVE_URL"), QStringLiteral("http://127.0.0.1:9"));
-    if (!busAddress.isEmpty())
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
 
     MapWatch watch(display.name());
     QProcess app;
@@ -221,15 +223,30 @@ WindowFigures playInWindow(const XDisplay& display, const QString& busAddress, c
         return figures;
     }
     QTest::qWait(1000);
-    const double before = proc::cpuSeconds(pid);
+    const QMap<QString, double> before = proc::runTimesMs(pid);
     QTest::qWait(int(figures.span * 1000));
-    figures.appCpu = proc::cpuSeconds(pid) - before;
-    // Past the end (with room for the load), where the book pauses.
-    QTest::qWait(6000);
+    const QMap<QString, double> after = proc::runTimesMs(pid);
+    figures.appCpuMs = 0;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        figures.appThreadsMs[it.key()] = it.value() - before.value(it.key());
+        figures.appCpuMs += it.value() - before.value(it.key());
+    }
+
+    QDBusConnection client = bus.connect(QStringLiteral("bench"));
+    const QDBusMessage paused = callAndWait(
+        client, QStringLiteral("org.mpris.MediaPlayer2.quillora"), QStringLiteral("/org/mpris/MediaPlayer2"),
+        QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Pause"));
+    if (paused.type() == QDBusMessage::ErrorMessage) {
+        std::fprintf(stderr, "the app did not pause: %s\n", qPrintable(paused.errorMessage()));
+        stop(app);
+        figures.appCpuMs = -1;
+        return figures;
+    }
+    QTest::qWait(1000);
     const QMap<QString, long> wokeBefore = proc::wakeUps(pid);
-    const double pausedBefore = proc::cpuSeconds(pid);
+    const double pausedBefore = proc::runTimeMs(pid);
     QTest::qWait(int(figures.pausedSeconds * 1000));
-    figures.pausedCpu = proc::cpuSeconds(pid) - pausedBefore;
+    figures.pausedCpuMs = proc::runTimeMs(pid) - pausedBefore;
     const QMap<QString, long> wokeAfter = proc::wakeUps(pid);
     for (auto it = wokeAfter.begin(); it != wokeAfter.end(); ++it)
         figures.pausedWakeUps[it.key()] = it.value() - wokeBefore.value(it.key());
@@ -242,17 +259,22 @@ WindowFigures playInWindow(const XDisplay& display, const QString& busAddress, c
     if (!mpv.waitForStarted(60000))
         return figures;
     QTest::qWait(1000);
-    const double mpvBefore = proc::cpuSeconds(mpv.processId());
+    const double mpvBefore = proc::runTimeMs(mpv.processId());
     QTest::qWait(int(figures.span * 1000));
-    figures.mpvCpu = proc::cpuSeconds(mpv.processId()) - mpvBefore;
-    mpv.waitForFinished(-1);
+    figures.mpvCpuMs = proc::runTimeMs(mpv.processId()) - mpvBefore;
+    stop(mpv);
     return figures;
 }
 
 void print(const WindowFigures& figures)
 {
-    std::printf("window   cpu %6.3f s over %.0f s of playing, mpv %6.3f s over the same (%.2fx)\n",
-                figures.appCpu, figures.span, figures.mpvCpu, figures.appCpu / figures.mpvCpu);
+    std::printf("window   cpu %6.1f ms over %.0f s of playing, mpv %6.1f ms over the same (%.2fx)\n",
+                figures.appCpuMs, figures.span, figures.mpvCpuMs, figures.appCpuMs / figures.mpvCpuMs);
+    QStringList busiest;
+    for (auto it = figures.appThreadsMs.begin(); it != figures.appThreadsMs.end(); ++it)
+        if (it.value() >= 0.05 * figures.appCpuMs)
+            busiest << QStringLiteral("%1 %2").arg(it.key()).arg(it.value(), 0, 'f', 1);
+    std::printf("         by thread, those over 5 %%: %s\n", qPrintable(busiest.join(QStringLiteral(", "))));
     long total = 0;
     QStringList threads;
     for (auto it = figures.pausedWakeUps.begin(); it != figures.pausedWakeUps.end(); ++it) {
@@ -260,8 +282,8 @@ void print(const WindowFigures& figures)
         if (it.value() > 0)
             threads << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
     }
-    std::printf("         paused at the end, %.0f s: cpu %.3f s, %ld wake-ups (%s)\n", figures.pausedSeconds,
-                figures.pausedCpu, total, qPrintable(threads.join(QStringLiteral(", "))));
+    std::printf("         paused, %.0f s: cpu %.1f ms, %ld wake-ups (%s)\n", figures.pausedSeconds,
+                figures.pausedCpuMs, total, qPrintable(threads.join(QStringLiteral(", "))));
 }
 
 void print(const char* name, const Figures& figures, int seconds)
@@ -277,16 +299,9 @@ void print(const char* name, const Figures& figures, int seconds)
     std::printf("\n");
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// A 64 kbit/s MP3 of `seconds` of a tone under pink noise, made with ffmpeg.
+bool makeMp3(const QString& file, int seconds)
 {
-    QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(5, QString::fromLocal8Bit(argv[1]).toInt()) : 30;
-    const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 1;
-
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("capitulo.mp3"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {"-loglevel",
@@ -311,7 +326,25 @@ int main(int argc, char* argv[])
                   "-b:a",
                   "64k",
                   file});
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+           ffmpeg.exitCode() == 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int seconds = argc > 1 ? std::max(5, QString::fromLocal8Bit(argv[1]).toInt()) : 30;
+    const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 1;
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("capitulo.mp3"));
+    // The window is measured on a chapter of a usual length (20 minutes), on which the seek bar
+    // moves a pixel every second or so, not at every position update as on a 30-second one.
+    const QString chapter = dir.filePath(QStringLiteral("capitulo-largo.mp3"));
+    if (!makeMp3(file, seconds) || !makeMp3(chapter, 20 * 60)) {
         std::fprintf(stderr, "ffmpeg could not make the MP3\n");
         return 1;
     }
@@ -321,6 +354,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     PrivateBus bus;
+    if (bus.address().isEmpty()) {
+        std::fprintf(stderr, "dbus-daemon did not start\n");
+        return 1;
+    }
     std::printf("%d s of 64 kbit/s MP3, %d run(s) each\n", seconds, runs);
     QList<double> serviceRatios, windowRatios;
     long pausedUpdates = 0;
@@ -331,14 +368,14 @@ int main(int argc, char* argv[])
         print("engine", playWithEngine(file, seconds), seconds);
         const Figures mpv = playWithMpv(file);
         print("mpv", mpv, seconds);
-        const WindowFigures window = playInWindow(display, bus.address(), file, seconds);
-        if (window.appCpu < 0 || window.mpvCpu <= 0) {
+        const WindowFigures window = playInWindow(display, bus, chapter);
+        if (window.appCpuMs < 0 || window.mpvCpuMs <= 0) {
             std::fprintf(stderr, "the app's window or mpv did not play\n");
             return 1;
         }
         print(window);
         serviceRatios << service.cpu / mpv.cpu;
-        windowRatios << window.appCpu / window.mpvCpu;
+        windowRatios << window.appCpuMs / window.mpvCpuMs;
         pausedUpdates += service.pausedPositionUpdates;
     }
     std::sort(serviceRatios.begin(), serviceRatios.end());

@@ -1,10 +1,12 @@
 // Start-up, scrolling and memory of the UI, next to a minimal Qt Quick Controls window.
 //
 //   bench_startup                run everything and print a summary
-//   bench_startup x11 [runs]     the app's executable and the minimal window's (minimal_window),
-//                                started in turn on an X server of this program's own (Xvfb): exec
-//                                to the first window mapped, the shared libraries mapped by then,
-//                                and resident memory after 5 s idle (11 runs each unless told)
+//   bench_startup x11 [runs]     the app's executable and the minimal window (minimal_window, at the
+//                                size of the app's window), in turn on an X server of this program's
+//                                own (Xvfb): exec to the first window mapped, the CPU time and the
+//                                shared libraries it took until then, and resident memory after
+//                                5 s idle (11 runs each unless told); given the path of another build
+//                                of the app, that one is started instead
 //   bench_startup minimal|app    one start-up in this process (used by the summary, one process each)
 //   bench_startup scroll         scroll the explore list of 1,000 books with covers
 //
@@ -260,12 +262,13 @@ QMap<QString, double> runChild(const QString& mode)
 struct WindowStart {
     double mappedMs = -1;
     double runMs = -1; // CPU time until then, all threads
+    QSize size;        // after the 5 s
 
     long rssKb = -1;
     QStringList libraries;
 };
 
-WindowStart startOnDisplay(const XDisplay& display, const QString& program,
+WindowStart startOnDisplay(const XDisplay& display, const QString& program, const QStringList& arguments,
                            const QProcessEnvironment& environment)
 {
     WindowStart result;
@@ -278,13 +281,14 @@ WindowStart startOnDisplay(const XDisplay& display, const QString& program,
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    process.start(program, QStringList());
+    process.start(program, arguments);
     if (process.waitForStarted(60000) && watch.waitForMap(60000)) {
         result.mappedMs = clock.nsecsElapsed() / 1e6;
         result.runMs = proc::runTimeMs(process.processId());
         result.libraries = proc::sharedLibraries(process.processId());
         QTest::qWait(5000);
         result.rssKb = proc::statusField(process.processId(), "VmRSS");
+        result.size = watch.windowSize();
     }
     process.terminate();
     if (!process.waitForFinished(10000)) {
@@ -299,7 +303,7 @@ QString verdict(double ratio, double goal)
     return QStringLiteral("goal <= %1x: %2").arg(goal, 0, 'f', 2).arg(ratio <= goal ? "met" : "MISSED");
 }
 
-int runOnX11(int runs)
+int runOnX11(int runs, const QString& appPath)
 {
     XDisplay display;
     if (!display.start()) {
@@ -321,13 +325,17 @@ int runOnX11(int runs)
 
     QList<double> minimalMapped, appMapped, pairRatios, minimalRun, appRun, minimalRss, appRss;
     QStringList minimalLibraries, appLibraries;
+    QSize appSize;
     for (int i = 0; i < runs; ++i) {
-        const WindowStart minimal = startOnDisplay(display, QStringLiteral(MINIMAL_WINDOW_PATH), environment);
         // A fresh data folder each time, as at a first start.
         QTemporaryDir data;
         QProcessEnvironment appEnvironment = environment;
         appEnvironment.insert(QStringLiteral("QUILLORA_DATA_DIR"), data.path());
-        const WindowStart app = startOnDisplay(display, QStringLiteral(QUILLORA_APP_PATH), appEnvironment);
+        const WindowStart app = startOnDisplay(display, appPath, {}, appEnvironment);
+        // The same size as the app's window has settled at (it may be placed anew once shown).
+        const WindowStart minimal = startOnDisplay(
+            display, QStringLiteral(MINIMAL_WINDOW_PATH),
+            {QString::number(app.size.width()), QString::number(app.size.height())}, environment);
         if (minimal.mappedMs < 0 || app.mappedMs < 0) {
             std::fprintf(stderr, "a window was not mapped within 60 s\n");
             return 1;
@@ -340,11 +348,14 @@ int runOnX11(int runs)
         minimalRss << double(minimal.rssKb);
         appRss << double(app.rssKb);
         minimalLibraries = minimal.libraries;
+        appSize = app.size;
         appLibraries = app.libraries;
     }
     const double mappedRatio = median(appMapped) / median(minimalMapped);
     const double rssRatio = median(appRss) / median(minimalRss);
-    std::printf("on Xvfb, exec to the first window mapped, median of %d alternating runs each:\n", runs);
+    std::printf("on Xvfb (windows of %d x %d), exec to the first window mapped, median of %d alternating "
+                "runs each:\n",
+                appSize.width(), appSize.height(), runs);
     std::printf("  minimal window  %7.1f ms (CPU %6.1f ms)   RSS after 5 s idle %6.0f kB   %3lld shared "
                 "libraries\n",
                 median(minimalMapped), median(minimalRun), median(minimalRss),
@@ -368,7 +379,7 @@ int runOnX11(int runs)
 
 int runSummary()
 {
-    if (runOnX11(11) != 0)
+    if (runOnX11(11, QStringLiteral(QUILLORA_APP_PATH)) != 0)
         return 1;
     const int runs = 5;
     QList<double> minimalFrame, appFrame, catalogueFrame, minimalRss, appRss;
@@ -416,6 +427,7 @@ int main(int argc, char* argv[])
     if (mode == QLatin1String("scroll"))
         return runScroll();
     if (mode == QLatin1String("x11"))
-        return runOnX11(argc > 2 ? std::max(1, QString::fromLatin1(argv[2]).toInt()) : 11);
+        return runOnX11(argc > 2 ? std::max(1, QString::fromLatin1(argv[2]).toInt()) : 11,
+                        argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(QUILLORA_APP_PATH));
     return runSummary();
 }

@@ -88,8 +88,11 @@ bool MapWatch::mappedSoFar()
 {
     bool mapped = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        mapped = mapped || ((event->response_type & ~0x80) == XCB_MAP_NOTIFY &&
-                            !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect);
+        const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+        if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY && !map->override_redirect && !mapped) {
+            mapped = true;
+            m_window = map->window;
+        }
         free(event);
     }
     return mapped;
@@ -112,6 +115,15 @@ bool MapWatch::waitForMap(int limitMs)
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     loop.exec();
     return mapped;
+}
+
+QSize MapWatch::windowSize() const
+{
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_window), nullptr);
+    const QSize size = geometry ? QSize(geometry->width, geometry->height) : QSize();
+    free(geometry);
+    return size;
 }
 
 namespace proc {
@@ -163,14 +175,25 @@ double cpuSeconds(qint64 pid)
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
+QMap<QString, double> runTimesMs(qint64 pid)
+{
+    QMap<QString, double> times;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString name =
+            QString::fromLocal8Bit(read(tasks.filePath(task) + QStringLiteral("/comm")).trimmed());
+        times[name] +=
+            read(tasks.filePath(task) + QStringLiteral("/schedstat")).split(' ').first().toLongLong() / 1e6;
+    }
+    return times;
+}
+
 double runTimeMs(qint64 pid)
 {
-    qint64 nanoseconds = 0;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        nanoseconds +=
-            read(tasks.filePath(task) + QStringLiteral("/schedstat")).split(' ').first().toLongLong();
-    return double(nanoseconds) / 1e6;
+    double total = 0;
+    for (double time : runTimesMs(pid))
+        total += time;
+    return total;
 }
 
 QStringList sharedLibraries(qint64 pid)

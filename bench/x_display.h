@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 
 struct xcb_connection_t;
@@ -42,12 +43,15 @@ public:
     // Waits for a window that is not a popup to be mapped on the root window, running the event loop;
     // false after `limitMs`.
     bool waitForMap(int limitMs);
+    // The size the window last seen mapped has now.
+    QSize windowSize() const;
 
 private:
     // Reads the events that have arrived; whether one of them mapped such a window.
     bool mappedSoFar();
 
     xcb_connection_t* m_connection = nullptr;
+    quint32 m_window = 0;
 };
 
 // Fields of /proc/PID/status and /proc/PID/stat, for processes the benchmarks start.
@@ -62,6 +66,8 @@ double cpuSeconds(qint64 pid);
 // The time its live threads have run so far (/proc/PID/task/*/schedstat), in milliseconds: finer than
 // cpuSeconds, and, unlike wall time, not stretched by waiting for a busy machine's cores.
 double runTimeMs(qint64 pid);
+// The same by thread name (threads of one name summed).
+QMap<QString, double> runTimesMs(qint64 pid);
 // The shared libraries mapped into the process, by path.
 QStringList sharedLibraries(qint64 pid);
 } // namespace proc
