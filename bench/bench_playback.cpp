@@ -188,15 +188,6 @@ bool hasLibmpv(qint64 pid)
                        [](const QString& path) { return path.contains(QLatin1String("libmpv")); });
 }
 
-void stop(QProcess& process)
-{
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
-
 WindowFigures playInWindow(const XDisplay& display, PrivateBus& bus, const QString& file)
 {
     WindowFigures figures;
@@ -219,7 +210,7 @@ WindowFigures playInWindow(const XDisplay& display, PrivateBus& bus, const QStri
     const qint64 pid = app.processId();
     if (!app.waitForStarted(60000) || !watch.waitForMap(60000) ||
         !QTest::qWaitFor([&] { return hasLibmpv(pid); }, 60000)) {
-        stop(app);
+        proc::stop(app);
         return figures;
     }
     QTest::qWait(1000);
@@ -238,7 +229,7 @@ WindowFigures playInWindow(const XDisplay& display, PrivateBus& bus, const QStri
         QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Pause"));
     if (paused.type() == QDBusMessage::ErrorMessage) {
         std::fprintf(stderr, "the app did not pause: %s\n", qPrintable(paused.errorMessage()));
-        stop(app);
+        proc::stop(app);
         figures.appCpuMs = -1;
         return figures;
     }
@@ -250,7 +241,7 @@ WindowFigures playInWindow(const XDisplay& display, PrivateBus& bus, const QStri
     const QMap<QString, long> wokeAfter = proc::wakeUps(pid);
     for (auto it = wokeAfter.begin(); it != wokeAfter.end(); ++it)
         figures.pausedWakeUps[it.key()] = it.value() - wokeBefore.value(it.key());
-    stop(app);
+    proc::stop(app);
 
     QProcess mpv;
     mpv.setStandardOutputFile(QProcess::nullDevice());
@@ -262,7 +253,7 @@ WindowFigures playInWindow(const XDisplay& display, PrivateBus& bus, const QStri
     const double mpvBefore = proc::runTimeMs(mpv.processId());
     QTest::qWait(int(figures.span * 1000));
     figures.mpvCpuMs = proc::runTimeMs(mpv.processId()) - mpvBefore;
-    stop(mpv);
+    proc::stop(mpv);
     return figures;
 }
 

@@ -290,11 +290,7 @@ WindowStart startOnDisplay(const XDisplay& display, const QString& program, cons
         result.rssKb = proc::statusField(process.processId(), "VmRSS");
         result.size = watch.windowSize();
     }
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-    }
+    proc::stop(process);
     return result;
 }
 
@@ -363,10 +359,10 @@ int runOnX11(int runs, const QString& appPath)
     std::printf("  Quillora        %7.1f ms (CPU %6.1f ms)   RSS after 5 s idle %6.0f kB   %3lld shared "
                 "libraries\n",
                 median(appMapped), median(appRun), median(appRss), qlonglong(appLibraries.size()));
-    std::printf("  time %.2fx the minimal window (pair by pair %.2fx), %s\n", mappedRatio, median(pairRatios),
+    std::printf("  time %.3fx the minimal window (pair by pair %.3fx), %s\n", mappedRatio, median(pairRatios),
                 qPrintable(verdict(mappedRatio, 1.15)));
-    std::printf("  CPU until mapped %.2fx the minimal window's\n", median(appRun) / median(minimalRun));
-    std::printf("  RSS  %.2fx the minimal window, %s\n", rssRatio, qPrintable(verdict(rssRatio, 1.2)));
+    std::printf("  CPU until mapped %.3fx the minimal window's\n", median(appRun) / median(minimalRun));
+    std::printf("  RSS  %.3fx the minimal window, %s\n", rssRatio, qPrintable(verdict(rssRatio, 1.2)));
     const QSet<QString> minimalSet(minimalLibraries.begin(), minimalLibraries.end());
     QStringList extra;
     for (const QString& library : std::as_const(appLibraries))

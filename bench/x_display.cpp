@@ -14,13 +14,8 @@
 
 XDisplay::~XDisplay()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(10000)) {
-        m_server.kill();
-        m_server.waitForFinished();
-    }
+    if (m_server.state() != QProcess::NotRunning)
+        proc::stop(m_server);
 }
 
 bool XDisplay::start()
@@ -210,6 +205,15 @@ QStringList sharedLibraries(qint64 pid)
     QStringList sorted(paths.begin(), paths.end());
     sorted.sort();
     return sorted;
+}
+
+void stop(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 } // namespace proc

@@ -70,4 +70,6 @@ double runTimeMs(qint64 pid);
 QMap<QString, double> runTimesMs(qint64 pid);
 // The shared libraries mapped into the process, by path.
 QStringList sharedLibraries(qint64 pid);
+// Ends a process the benchmark started: asked first, killed if it does not end within 10 s.
+void stop(QProcess& process);
 } // namespace proc
