@@ -5,14 +5,21 @@
 //   engine   the libmpv engine alone;
 //   mpv      the mpv player itself: mpv --no-video --ao=null <file>.
 // The figures cover loading the file and playing it to its end (for mpv: its whole run, start-up
-// included), not creating the engine. Build with -DQUILLORA_BUILD_BENCH=ON, then run
-// build/bench/bench_playback [seconds] [runs]. Linux only (getrusage).
+// included), not creating the engine.
+// Then the app itself, its window shown on an X server of this program's own (Xvfb), given a
+// 20-minute chapter on its command line (which plays it at once): its CPU over a stretch of the
+// playing, next to mpv's over the same stretch of its own, and, once paused through its media
+// controls on a session bus of this program's own, how often each of its threads wakes in 10 s.
+// Build with -DQUILLORA_BUILD_BENCH=ON, then run build/bench/bench_playback [seconds] [runs]. Linux
+// only (getrusage, /proc).
+#include "private_bus.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
 #include "services/mpv_audio_engine.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
+#include "x_display.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,6 +28,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -113,6 +121,9 @@ Figures playWithService(const QString& file, const QString& preferencesPath, int
     figures.bytesWritten = bytesWrittenSoFar() - writtenBefore;
     // Paused (the end of the book pauses), nothing may announce a position.
     watch.stop();
+    // The end itself is announced just after the pause: the count starts a second later.
+    QTest::qWaitFor([&] { return !service.playing(); }, 10000);
+    QTest::qWait(1000);
     const long updatesAtEnd = figures.positionUpdates;
     bool never = false;
     runUntil(never, 5000);
@@ -157,6 +168,115 @@ Figures playWithMpv(const QString& file)
     return figures;
 }
 
+// The app's process against mpv's over the same stretch of playing: from 1 s after each began (for the
+// app, after it loaded libmpv) for `span` seconds; then the app paused (through its media controls,
+// as a desktop pauses it).
+struct WindowFigures {
+    double span = 26;
+    double appCpuMs = -1;
+    QMap<QString, double> appThreadsMs;
+    double mpvCpuMs = -1;
+    double pausedSeconds = 10;
+    double pausedCpuMs = 0;
+    QMap<QString, long> pausedWakeUps;
+};
+
+bool hasLibmpv(qint64 pid)
+{
+    const QStringList libraries = proc::sharedLibraries(pid);
+    return std::any_of(libraries.begin(), libraries.end(),
+                       [](const QString& path) { return path.contains(QLatin1String("libmpv")); });
+}
+
+WindowFigures playInWindow(const XDisplay& display, PrivateBus& bus, const QString& file)
+{
+    WindowFigures figures;
+    QTemporaryDir data;
+    QProcessEnvironment environment = display.environment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), data.path());
+    environment.insert(QStringLiteral("QUILLORA_DATA_DIR"), data.path());
+    environment.insert(QStringLiteral("QUILLORA_AUDIO_OUTPUT"), QStringLiteral("null"));
+    // Nothing reachable: the catalogue screens fail at once and stay quiet.
+    environment.insert(QStringLiteral("QUILLORA_LIBRIVOX_URL"), QStringLiteral("http://127.0.0.1:9"));
+    environment.insert(QStringLiteral("QUILLORA_ARCHIVE_URL"), QStringLiteral("http://127.0.0.1:9"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+
+    MapWatch watch(display.name());
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setStandardOutputFile(QProcess::nullDevice());
+    app.setStandardErrorFile(QProcess::nullDevice());
+    app.start(QStringLiteral(QUILLORA_APP_PATH), {file});
+    const qint64 pid = app.processId();
+    if (!app.waitForStarted(60000) || !watch.waitForMap(60000) ||
+        !QTest::qWaitFor([&] { return hasLibmpv(pid); }, 60000)) {
+        proc::stop(app);
+        return figures;
+    }
+    QTest::qWait(1000);
+    const QMap<QString, double> before = proc::runTimesMs(pid);
+    QTest::qWait(int(figures.span * 1000));
+    const QMap<QString, double> after = proc::runTimesMs(pid);
+    figures.appCpuMs = 0;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        figures.appThreadsMs[it.key()] = it.value() - before.value(it.key());
+        figures.appCpuMs += it.value() - before.value(it.key());
+    }
+
+    QDBusConnection client = bus.connect(QStringLiteral("bench"));
+    const QDBusMessage paused = callAndWait(
+        client, QStringLiteral("org.mpris.MediaPlayer2.quillora"), QStringLiteral("/org/mpris/MediaPlayer2"),
+        QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Pause"));
+    if (paused.type() == QDBusMessage::ErrorMessage) {
+        std::fprintf(stderr, "the app did not pause: %s\n", qPrintable(paused.errorMessage()));
+        proc::stop(app);
+        figures.appCpuMs = -1;
+        return figures;
+    }
+    QTest::qWait(1000);
+    const QMap<QString, long> wokeBefore = proc::wakeUps(pid);
+    const double pausedBefore = proc::runTimeMs(pid);
+    QTest::qWait(int(figures.pausedSeconds * 1000));
+    figures.pausedCpuMs = proc::runTimeMs(pid) - pausedBefore;
+    const QMap<QString, long> wokeAfter = proc::wakeUps(pid);
+    for (auto it = wokeAfter.begin(); it != wokeAfter.end(); ++it)
+        figures.pausedWakeUps[it.key()] = it.value() - wokeBefore.value(it.key());
+    proc::stop(app);
+
+    QProcess mpv;
+    mpv.setStandardOutputFile(QProcess::nullDevice());
+    mpv.setStandardErrorFile(QProcess::nullDevice());
+    mpv.start(QStringLiteral("mpv"), {QStringLiteral("--no-video"), QStringLiteral("--ao=null"), file});
+    if (!mpv.waitForStarted(60000))
+        return figures;
+    QTest::qWait(1000);
+    const double mpvBefore = proc::runTimeMs(mpv.processId());
+    QTest::qWait(int(figures.span * 1000));
+    figures.mpvCpuMs = proc::runTimeMs(mpv.processId()) - mpvBefore;
+    proc::stop(mpv);
+    return figures;
+}
+
+void print(const WindowFigures& figures)
+{
+    std::printf("window   cpu %6.1f ms over %.0f s of playing, mpv %6.1f ms over the same (%.2fx)\n",
+                figures.appCpuMs, figures.span, figures.mpvCpuMs, figures.appCpuMs / figures.mpvCpuMs);
+    QStringList busiest;
+    for (auto it = figures.appThreadsMs.begin(); it != figures.appThreadsMs.end(); ++it)
+        if (it.value() >= 0.05 * figures.appCpuMs)
+            busiest << QStringLiteral("%1 %2").arg(it.key()).arg(it.value(), 0, 'f', 1);
+    std::printf("         by thread, those over 5 %%: %s\n", qPrintable(busiest.join(QStringLiteral(", "))));
+    long total = 0;
+    QStringList threads;
+    for (auto it = figures.pausedWakeUps.begin(); it != figures.pausedWakeUps.end(); ++it) {
+        total += it.value();
+        if (it.value() > 0)
+            threads << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    }
+    std::printf("         paused, %.0f s: cpu %.1f ms, %ld wake-ups (%s)\n", figures.pausedSeconds,
+                figures.pausedCpuMs, total, qPrintable(threads.join(QStringLiteral(", "))));
+}
+
 void print(const char* name, const Figures& figures, int seconds)
 {
     std::printf("%-8s cpu %6.3f s  (%5.2f %% of one core)  wall %6.2f s", name, figures.cpu,
@@ -170,16 +290,9 @@ void print(const char* name, const Figures& figures, int seconds)
     std::printf("\n");
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// A 64 kbit/s MP3 of `seconds` of a tone under pink noise, made with ffmpeg.
+bool makeMp3(const QString& file, int seconds)
 {
-    QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(5, QString::fromLocal8Bit(argv[1]).toInt()) : 30;
-    const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 1;
-
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("capitulo.mp3"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {"-loglevel",
@@ -204,16 +317,66 @@ int main(int argc, char* argv[])
                   "-b:a",
                   "64k",
                   file});
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+           ffmpeg.exitCode() == 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int seconds = argc > 1 ? std::max(5, QString::fromLocal8Bit(argv[1]).toInt()) : 30;
+    const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 1;
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("capitulo.mp3"));
+    // The window is measured on a chapter of a usual length (20 minutes), on which the seek bar
+    // moves a pixel every second or so, not at every position update as on a 30-second one.
+    const QString chapter = dir.filePath(QStringLiteral("capitulo-largo.mp3"));
+    if (!makeMp3(file, seconds) || !makeMp3(chapter, 20 * 60)) {
         std::fprintf(stderr, "ffmpeg could not make the MP3\n");
         return 1;
     }
-    std::printf("%d s of 64 kbit/s MP3, %d run(s) each\n", seconds, runs);
-    for (int run = 0; run < runs; ++run) {
-        print("service", playWithService(file, dir.filePath(QStringLiteral("preferences.ini")), seconds),
-              seconds);
-        print("engine", playWithEngine(file, seconds), seconds);
-        print("mpv", playWithMpv(file), seconds);
+    XDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
     }
+    PrivateBus bus;
+    if (bus.address().isEmpty()) {
+        std::fprintf(stderr, "dbus-daemon did not start\n");
+        return 1;
+    }
+    std::printf("%d s of 64 kbit/s MP3, %d run(s) each\n", seconds, runs);
+    QList<double> serviceRatios, windowRatios;
+    long pausedUpdates = 0;
+    for (int run = 0; run < runs; ++run) {
+        const Figures service =
+            playWithService(file, dir.filePath(QStringLiteral("preferences.ini")), seconds);
+        print("service", service, seconds);
+        print("engine", playWithEngine(file, seconds), seconds);
+        const Figures mpv = playWithMpv(file);
+        print("mpv", mpv, seconds);
+        const WindowFigures window = playInWindow(display, bus, chapter);
+        if (window.appCpuMs < 0 || window.mpvCpuMs <= 0) {
+            std::fprintf(stderr, "the app's window or mpv did not play\n");
+            return 1;
+        }
+        print(window);
+        serviceRatios << service.cpu / mpv.cpu;
+        windowRatios << window.appCpuMs / window.mpvCpuMs;
+        pausedUpdates += service.pausedPositionUpdates;
+    }
+    std::sort(serviceRatios.begin(), serviceRatios.end());
+    std::sort(windowRatios.begin(), windowRatios.end());
+    const double service = serviceRatios.at(serviceRatios.size() / 2);
+    const double window = windowRatios.at(windowRatios.size() / 2);
+    std::printf(
+        "medians: service %.2fx mpv (goal <= 1.2x: %s); app with its window %.2fx mpv (goal <= 0.75x: "
+        "%s); position updates while paused %ld (goal 0: %s)\n",
+        service, service <= 1.2 ? "met" : "MISSED", window, window <= 0.75 ? "met" : "MISSED", pausedUpdates,
+        pausedUpdates == 0 ? "met" : "MISSED");
     return 0;
 }

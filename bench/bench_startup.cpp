@@ -1,17 +1,27 @@
 // Start-up, scrolling and memory of the UI, next to a minimal Qt Quick Controls window.
 //
 //   bench_startup                run everything and print a summary
+//   bench_startup x11 [runs]     the app's executable and the minimal window (minimal_window, at the
+//                                size of the app's window), in turn on an X server of this program's
+//                                own (Xvfb): exec to the first window mapped, the CPU time and the
+//                                shared libraries it took until then, and resident memory after
+//                                5 s idle (11 runs each unless told); given the path of another build
+//                                of the app, that one is started instead
 //   bench_startup minimal|app    one start-up in this process (used by the summary, one process each)
 //   bench_startup scroll         scroll the explore list of 1,000 books with covers
 //
-// Everything runs offscreen with the software renderer, against the in-process fixture server.
+// All but the X11 figures run offscreen with the software renderer. The app is always run against
+// the in-process fixture server, with a data folder of its own.
 #include "app/app_root.h"
 #include "app/cover_network_factory.h"
 #include "fixture_server.h"
+#include "private_bus.h"
 #include "services/audio_service.h"
+#include "x_display.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -20,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -246,8 +257,126 @@ QMap<QString, double> runChild(const QString& mode)
     return figures;
 }
 
+// One process started on `display`: exec until its first window is mapped, the shared libraries
+// mapped by then, and its resident memory after 5 s of doing nothing.
+struct WindowStart {
+    double mappedMs = -1;
+    double runMs = -1; // CPU time until then, all threads
+    QSize size;        // after the 5 s
+
+    long rssKb = -1;
+    QStringList libraries;
+};
+
+WindowStart startOnDisplay(const XDisplay& display, const QString& program, const QStringList& arguments,
+                           const QProcessEnvironment& environment)
+{
+    WindowStart result;
+    MapWatch watch(display.name());
+    if (!watch.isValid())
+        return result;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (process.waitForStarted(60000) && watch.waitForMap(60000)) {
+        result.mappedMs = clock.nsecsElapsed() / 1e6;
+        result.runMs = proc::runTimeMs(process.processId());
+        result.libraries = proc::sharedLibraries(process.processId());
+        QTest::qWait(5000);
+        result.rssKb = proc::statusField(process.processId(), "VmRSS");
+        result.size = watch.windowSize();
+    }
+    proc::stop(process);
+    return result;
+}
+
+QString verdict(double ratio, double goal)
+{
+    return QStringLiteral("goal <= %1x: %2").arg(goal, 0, 'f', 2).arg(ratio <= goal ? "met" : "MISSED");
+}
+
+int runOnX11(int runs, const QString& appPath)
+{
+    XDisplay display;
+    if (!display.start()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    PrivateBus bus;
+    FixtureServer server;
+    if (!server.start())
+        return 1;
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = display.environment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (!bus.address().isEmpty())
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    environment.insert(QStringLiteral("QUILLORA_LIBRIVOX_URL"), server.baseUrl().toString());
+    environment.insert(QStringLiteral("QUILLORA_ARCHIVE_URL"), server.baseUrl().toString());
+    environment.insert(QStringLiteral("QUILLORA_AUDIO_OUTPUT"), QStringLiteral("null"));
+
+    QList<double> minimalMapped, appMapped, pairRatios, minimalRun, appRun, minimalRss, appRss;
+    QStringList minimalLibraries, appLibraries;
+    QSize appSize;
+    for (int i = 0; i < runs; ++i) {
+        // A fresh data folder each time, as at a first start.
+        QTemporaryDir data;
+        QProcessEnvironment appEnvironment = environment;
+        appEnvironment.insert(QStringLiteral("QUILLORA_DATA_DIR"), data.path());
+        const WindowStart app = startOnDisplay(display, appPath, {}, appEnvironment);
+        // The same size as the app's window has settled at (it may be placed anew once shown).
+        const WindowStart minimal = startOnDisplay(
+            display, QStringLiteral(MINIMAL_WINDOW_PATH),
+            {QString::number(app.size.width()), QString::number(app.size.height())}, environment);
+        if (minimal.mappedMs < 0 || app.mappedMs < 0) {
+            std::fprintf(stderr, "a window was not mapped within 60 s\n");
+            return 1;
+        }
+        minimalMapped << minimal.mappedMs;
+        appMapped << app.mappedMs;
+        pairRatios << app.mappedMs / minimal.mappedMs;
+        minimalRun << minimal.runMs;
+        appRun << app.runMs;
+        minimalRss << double(minimal.rssKb);
+        appRss << double(app.rssKb);
+        minimalLibraries = minimal.libraries;
+        appSize = app.size;
+        appLibraries = app.libraries;
+    }
+    const double mappedRatio = median(appMapped) / median(minimalMapped);
+    const double rssRatio = median(appRss) / median(minimalRss);
+    std::printf("on Xvfb (windows of %d x %d), exec to the first window mapped, median of %d alternating "
+                "runs each:\n",
+                appSize.width(), appSize.height(), runs);
+    std::printf("  minimal window  %7.1f ms (CPU %6.1f ms)   RSS after 5 s idle %6.0f kB   %3lld shared "
+                "libraries\n",
+                median(minimalMapped), median(minimalRun), median(minimalRss),
+                qlonglong(minimalLibraries.size()));
+    std::printf("  Quillora        %7.1f ms (CPU %6.1f ms)   RSS after 5 s idle %6.0f kB   %3lld shared "
+                "libraries\n",
+                median(appMapped), median(appRun), median(appRss), qlonglong(appLibraries.size()));
+    std::printf("  time %.3fx the minimal window (pair by pair %.3fx), %s\n", mappedRatio, median(pairRatios),
+                qPrintable(verdict(mappedRatio, 1.15)));
+    std::printf("  CPU until mapped %.3fx the minimal window's\n", median(appRun) / median(minimalRun));
+    std::printf("  RSS  %.3fx the minimal window, %s\n", rssRatio, qPrintable(verdict(rssRatio, 1.2)));
+    const QSet<QString> minimalSet(minimalLibraries.begin(), minimalLibraries.end());
+    QStringList extra;
+    for (const QString& library : std::as_const(appLibraries))
+        if (!minimalSet.contains(library))
+            extra << QFileInfo(library).fileName();
+    std::printf("  mapped by the app at its first window, not by the minimal one (%lld):\n    %s\n",
+                qlonglong(extra.size()), qPrintable(extra.join(QLatin1Char(' '))));
+    return 0;
+}
+
 int runSummary()
 {
+    if (runOnX11(11, QStringLiteral(QUILLORA_APP_PATH)) != 0)
+        return 1;
     const int runs = 5;
     QList<double> minimalFrame, appFrame, catalogueFrame, minimalRss, appRss;
     for (int i = 0; i < runs; ++i) {
@@ -293,5 +422,8 @@ int main(int argc, char* argv[])
         return runProbe();
     if (mode == QLatin1String("scroll"))
         return runScroll();
+    if (mode == QLatin1String("x11"))
+        return runOnX11(argc > 2 ? std::max(1, QString::fromLatin1(argv[2]).toInt()) : 11,
+                        argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(QUILLORA_APP_PATH));
     return runSummary();
 }

@@ -12,7 +12,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSqlDatabase>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
@@ -30,19 +29,6 @@ bool logRequested(int argc, char* argv[])
             return true;
     }
     return qEnvironmentVariableIsSet("QT_LOGGING_RULES");
-}
-
-// Loads the SQLite driver on the UI thread before any other database work.
-void prepareSqlite()
-{
-    const QString name = QStringLiteral("quillora-startup");
-    {
-        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        probe.setDatabaseName(QStringLiteral(":memory:"));
-        probe.open();
-        probe.close();
-    }
-    QSqlDatabase::removeDatabase(name);
 }
 
 // Brings the window to the front, out of the taskbar if it was minimised.
@@ -122,8 +108,6 @@ int main(int argc, char* argv[])
     // Audio streams take the same proxy as Qt's own requests: the system's.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
-
-    prepareSqlite();
 
     AppRoot root(Config::fromEnvironment());
     running = &root;
