@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <array>
 
 namespace {
@@ -31,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    static QTemporaryDir dir(QDir("/dev/shm").exists()
-                                 ? QStringLiteral("/dev/shm/fuzz-tags-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/fuzz-tags-XXXXXX"));
+    static const QDir dir(fuzz::scratchFolder());
     static const QString covers = dir.filePath(QStringLiteral("covers"));
     const QString path = dir.filePath(QStringLiteral("chapter.") + extensions[data[0] % extensions.size()]);
     {

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 
 namespace {
 const QString root = QStringLiteral("/home/ana/.local/share/Quillora/documents/downloads");
@@ -24,13 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // never writes such values; inputs that spell one out are left to that known weakness.
     if (QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)).contains("Variant("))
         return 0;
-    // In memory where there is a shared-memory file system. QSettings keeps the files it read and
-    // reads one again only when its modification time or size changed: each input gets a time of its
-    // own.
-    static QTemporaryDir dir(QDir("/dev/shm").exists()
-                                 ? QStringLiteral("/dev/shm/fuzz-prefs-XXXXXX")
-                                 : QDir::tempPath() + QStringLiteral("/fuzz-prefs-XXXXXX"));
-    static const QString path = dir.filePath(QStringLiteral("preferences.ini"));
+    // QSettings keeps the files it read and reads one again only when its modification time or
+    // size changed: each input gets a time of its own.
+    static const QString path = QDir(fuzz::scratchFolder()).filePath(QStringLiteral("preferences.ini"));
     static qint64 count = 0;
     {
         QFile file(path);
