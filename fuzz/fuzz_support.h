@@ -4,10 +4,12 @@
 // other exception escapes the target and libFuzzer reports it as a crash, as it does for a broken
 // invariant (`require`).
 
-#include "records/json_fields.h"
 #include "records/failure.h"
+#include "records/json_fields.h"
 
+#include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,16 @@ inline void require(bool condition, const char* what)
 inline QString text(const uint8_t* data, size_t size)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// A folder for the files a target writes, removed at exit: in memory where there is a
+// shared-memory file system, as the target writes one for every input.
+inline QString scratchFolder()
+{
+    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                       ? QStringLiteral("/dev/shm/quillora-fuzz-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/quillora-fuzz-XXXXXX"));
+    return dir.path();
 }
 
 // The input parsed as JSON the way the stores parse their texts; nothing when they would refuse it.

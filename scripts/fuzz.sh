@@ -27,12 +27,19 @@ declare -A corpora=(
     [fuzz_archive_files]="$fixtures/archive $seeds/archive_files"
     [fuzz_scanned_books]="$seeds/scanned_books"
     [fuzz_cue_sheet]="$seeds/cue_sheet"
+    [fuzz_http_headers]="$seeds/http_headers"
+    [fuzz_chapter_file_name]="$seeds/chapter_file_name"
+    [fuzz_preferences_import]="$root/tests/fixtures/preferences $seeds/preferences_import"
+    [fuzz_device_tags]="$seeds/device_tags"
 )
-# Each target reads JSON, but for the cue sheets.
-declare -A dictionaries=([fuzz_cue_sheet]="$root/fuzz/cue.dict")
+# Each target reads JSON, but for those named here.
+declare -A dictionaries=([fuzz_cue_sheet]="$root/fuzz/cue.dict" [fuzz_http_headers]="$root/fuzz/http.dict"
+    [fuzz_chapter_file_name]="$root/fuzz/url.dict" [fuzz_preferences_import]="$root/fuzz/preferences.dict"
+    [fuzz_device_tags]="$root/fuzz/tags.dict")
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_storage_json fuzz_playback_progress fuzz_librivox_json fuzz_archive_json
-    fuzz_archive_files fuzz_scanned_books fuzz_cue_sheet)
+    fuzz_archive_files fuzz_scanned_books fuzz_cue_sheet fuzz_http_headers fuzz_chapter_file_name
+    fuzz_preferences_import fuzz_device_tags)
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

@@ -136,6 +136,17 @@ private slots:
                                  << "";
         QTest::newRow("encoded segment decoded")
             << "http://h/x/c%C3%A1p.%C3%B3gg" << QString::fromUtf8(".ógg");
+        QTest::newRow("eight letters and digits") << "http://h/x/c.abcdef12"
+                                                  << ".abcdef12";
+        // Decoded from the address, none of these would name one file.
+        QTest::newRow("separator") << "http://h/c.x%2F..%2F..%2Fy"
+                                   << "";
+        QTest::newRow("control character") << "http://h/c.mp%0A3"
+                                           << "";
+        QTest::newRow("too long") << "http://h/c.abcdefghi"
+                                  << "";
+        QTest::newRow("trailing dot") << "http://h/c."
+                                      << "";
     }
 
     void extensionComesFromTheLastPathSegment()
@@ -143,6 +154,37 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, extension);
         QCOMPARE(DownloadService::extensionOf(QUrl(url)), extension);
+    }
+
+    // Whenever the id can name a file, so can the chapter's file name, and its partial file's name
+    // fits a file system's 255 bytes.
+    void fileNameIsTheIdAndASafeExtension_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("id and extension") << "11"
+                                          << "http://h/x/c1.mp3"
+                                          << "11.mp3";
+        QTest::newRow("separator left out") << "1"
+                                            << "http://h/c.x%2F..%2F..%2Fy"
+                                            << "1";
+        QTest::newRow("control character left out") << "2"
+                                                    << "http://h/c.%0A"
+                                                    << "2";
+        const QString longest(DownloadService::maxPathNameBytes - 2, QLatin1Char('a'));
+        QTest::newRow("too long with the extension") << longest << "http://h/c.mp3" << longest;
+    }
+
+    void fileNameIsTheIdAndASafeExtension()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, url);
+        QFETCH(QString, name);
+        const QString fileName = DownloadService::chapterFileName(chapterAt(id, url));
+        QCOMPARE(fileName, name);
+        QVERIFY(DownloadService::isSafePathName(fileName));
+        QVERIFY(QFile::encodeName(DownloadService::partialPath(fileName)).size() <= 255);
     }
 
     void downloadsEveryChapterAndRecordsTheBook()
@@ -431,16 +473,14 @@ private slots:
         QTest::addColumn<QString>("bookId");
         QTest::addColumn<QString>("chapterId");
         QTest::addColumn<QString>("path");
-        for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."),
-                                   QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("a\\b")}) {
+        for (const QString& bad :
+             {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../x"),
+              QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("a\nb"),
+              QString(DownloadService::maxPathNameBytes + 1, QLatin1Char('a'))}) {
             QTest::addRow("book '%s'", qPrintable(bad)) << bad << "1"
                                                         << "/c.mp3";
             QTest::addRow("chapter '%s'", qPrintable(bad)) << "10" << bad << "/c";
         }
-        // The extension is decoded from the address, so it must not smuggle a separator in.
-        QTest::newRow("separator in the extension") << "10"
-                                                    << "1"
-                                                    << "/c.x%2F..%2F..%2Fy";
     }
 
     void idsThatCannotNameAFileAreRefused()

@@ -322,21 +322,22 @@ void HostileInputTest::hostileIdsNeverLeaveTheDownloadRoot_data()
                                       << "";
     QTest::newRow("long chapter id") << "libro" << longName << "/a.mp3"
                                      << "";
+    // An extension that cannot be part of one file name is left out: the chapter keeps its id.
     QTest::newRow("extension with an encoded slash") << "libro"
                                                      << "c"
                                                      << "/a.b%2F..%2F..%2Ffuera"
-                                                     << "";
+                                                     << "libro/c";
     QTest::newRow("extension with an encoded backslash") << "libro"
                                                          << "c"
                                                          << "/a.b%5C..%5Cfuera"
-                                                         << "";
+                                                         << "libro/c";
     QTest::newRow("extension with an encoded NUL") << "libro"
                                                    << "c"
                                                    << "/a.mp3%00"
-                                                   << "";
+                                                   << "libro/c";
     QTest::newRow("long extension") << "libro"
                                     << "c"
-                                    << "/a." + longName << "";
+                                    << "/a." + longName << "libro/c";
     QTest::newRow("percent-encoded dots stay a plain name") << "%2e%2e"
                                                             << "%2e%2e"
                                                             << "/a.mp3"

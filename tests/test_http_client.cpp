@@ -103,6 +103,8 @@ private slots:
     void decodingByCharset();
     void jsonTopLevelMustBeAnObject_data();
     void jsonTopLevelMustBeAnObject();
+    void contentRangeIsReadStrictly_data();
+    void contentRangeIsReadStrictly();
     void transportFailures();
     void inactivityTimeout();
     void answerDeadlineAndSizeLimit_data();
@@ -293,6 +295,47 @@ void HttpClientTest::jsonTopLevelMustBeAnObject()
     } catch (const Failure& thrown) {
         QCOMPARE(thrown.kind(), Failure::Kind::MalformedAnswer);
         QCOMPARE(thrown.detail(), detail);
+    }
+}
+
+void HttpClientTest::contentRangeIsReadStrictly_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<qint64>("first"); // -1: refused
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<qint64>("length");
+    QTest::newRow("whole form") << QByteArray("bytes 100-199/200") << 100LL << 199LL << 200LL;
+    QTest::newRow("unknown length") << QByteArray("bytes 5-9/*") << 5LL << 9LL << -1LL;
+    QTest::newRow("spaces around") << QByteArray("  bytes  0-0/1 ") << 0LL << 0LL << 1LL;
+    const QList<QByteArray> refused{"",
+                                    "bytes 5",
+                                    "bytes 5-9",
+                                    "bytes 5-/10",
+                                    "bytes -5/10",
+                                    "bytes 9-5/10",
+                                    "bytes 5-10/10",
+                                    "bytes */10",
+                                    "bytes +5-9/10",
+                                    "bytes 5-9/1x",
+                                    "bytes 5 - 9/10",
+                                    "items 0-1/2",
+                                    "bytes 99999999999999999999-99999999999999999999/*"};
+    for (const QByteArray& header : refused)
+        QTest::addRow("refused '%s'", header.constData()) << header << -1LL << 0LL << 0LL;
+}
+
+void HttpClientTest::contentRangeIsReadStrictly()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    QFETCH(qint64, length);
+    const std::optional<http::ContentRange> range = http::parseContentRange(header);
+    QCOMPARE(range.has_value(), first >= 0);
+    if (range) {
+        QCOMPARE(range->first, first);
+        QCOMPARE(range->last, last);
+        QCOMPARE(range->length, length);
     }
 }
 

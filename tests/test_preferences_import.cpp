@@ -209,6 +209,29 @@ private slots:
         QCOMPARE(preferences_import::recordKeys(preferences),
                  QStringList({"progress_1", "scanned_local_books"}));
     }
+
+    // A damaged file can hold a key without a value, or a chapter file that is not an absolute path:
+    // neither is a record, and the rest still moves.
+    void keysThatNameNoValueOrFileHoldNoRecord()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.ini");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\n"
+                   "progress_1=@Invalid()\n"
+                   "dl_1_2=@Invalid()\n"
+                   "dl_1_3=../../../.ssh/id_rsa\n"
+                   "dl_1_4=\n"
+                   "dl_1_5=" +
+                   oldRoot.toUtf8() + "/1/5.mp3\n");
+        file.close();
+        const LegacyRecords records = preferences_import::read(Preferences(path), oldRoot);
+        QVERIFY(records.progress.isEmpty());
+        QCOMPARE(records.downloads.chapters.size(), 1);
+        QCOMPARE(records.downloads.chapters[0].chapterId, QStringLiteral("5"));
+        QCOMPARE(records.downloads.chapters[0].file, QStringLiteral("1/5.mp3"));
+    }
 };
 
 QTEST_GUILESS_MAIN(PreferencesImportTest)

@@ -274,9 +274,14 @@ QString DownloadService::folderFor(const Records& records, const QString& bookId
 
 bool DownloadService::isSafePathName(const QString& name)
 {
-    // A NUL ends the name at the system call, so the file written would be another one.
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        QFile::encodeName(name).size() > maxPathNameBytes)
+        return false;
+    // A NUL ends the name at the system call, so the file written would be another one; other
+    // control characters make names that file managers and shells show wrongly.
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
+    });
 }
 
 QString DownloadService::extensionOf(const QUrl& url)
@@ -290,12 +295,20 @@ QString DownloadService::extensionOf(const QUrl& url)
     const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0)
         return {};
+    // Only a short run of letters and digits is an extension; anything else (a separator or a
+    // control character decoded from the address, a long tail) would not name one file.
+    const QStringView extension = QStringView(last).sliced(dot + 1);
+    if (extension.isEmpty() || extension.size() > maxExtensionLength ||
+        !std::all_of(extension.begin(), extension.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+        return {};
     return last.mid(dot);
 }
 
 QString DownloadService::chapterFileName(const Chapter& chapter)
 {
-    return chapter.id + extensionOf(QUrl(chapter.audioUrl));
+    // The extension only helps a file manager: a name it would make too long goes without.
+    const QString name = chapter.id + extensionOf(QUrl(chapter.audioUrl));
+    return QFile::encodeName(name).size() > maxPathNameBytes ? chapter.id : name;
 }
 
 QCoro::Task<> DownloadService::downloadBook(AudiobookPtr book, ChapterList chapters,

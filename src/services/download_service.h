@@ -69,13 +69,21 @@ public:
 
     // The download root, created when missing.
     QString downloadDir() const;
-    // The file a chapter is written to: its id followed by the extension of its address.
+    // The longest id that names a file or folder, in bytes of the file system's encoding: with an
+    // extension and the partial file's suffix it stays within the 255 bytes file systems allow.
+    static constexpr qsizetype maxPathNameBytes = 200;
+    // The longest extension kept from an address, dot excluded.
+    static constexpr qsizetype maxExtensionLength = 8;
+
+    // The file a chapter is written to: its id followed by the extension of its address, unless that
+    // makes it too long. One safe file name whenever the id is one (isSafePathName).
     static QString chapterFileName(const Chapter& chapter);
-    // The extension of an address's last path segment, dot included ("" when there is none).
+    // The extension of an address's last path segment, dot included: up to maxExtensionLength
+    // letters and digits, else "" (as when there is none).
     static QString extensionOf(const QUrl& url);
-    // Whether a book or chapter id can name a file or folder: never empty, "." or "..", and
-    // holding no folder separator or NUL, so nothing built from it leaves its parent folder or
-    // names another file.
+    // Whether a book or chapter id can name a file or folder: never empty, "." or "..", at most
+    // maxPathNameBytes long, and holding no folder separator or control character (NUL included),
+    // so nothing built from it leaves its parent folder or names another file.
     static bool isSafePathName(const QString& name);
     // The folder that holds every downloaded book, below an application documents folder.
     static QString rootFor(const QString& documentsDir)

@@ -127,18 +127,6 @@ void requireWebAddress(const QUrl& url)
                           QStringLiteral("no es una dirección web: %1").arg(url.toString()));
 }
 
-// The first byte a 206 answer carries, from "Content-Range: bytes <first>-<last>/<length>"; -1 when
-// the header is missing or malformed.
-qint64 rangeStart(const QNetworkReply& reply)
-{
-    const QByteArray range = reply.rawHeader("Content-Range").trimmed();
-    if (!range.startsWith("bytes "))
-        return -1;
-    bool ok = false;
-    const qint64 first = range.mid(6, range.indexOf('-') - 6).trimmed().toLongLong(&ok);
-    return ok ? first : -1;
-}
-
 QNetworkRequest requestFor(const QUrl& url)
 {
     QNetworkRequest request(url);
@@ -197,7 +185,9 @@ QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<v
     const auto bodyWanted = [&] {
         if (!wanted) {
             const int status = statusOf(*reply);
-            wanted = status == 200 || (status == 206 && offset > 0 && rangeStart(*reply) == offset);
+            const std::optional<http::ContentRange> range =
+                http::parseContentRange(reply->rawHeader("Content-Range"));
+            wanted = status == 200 || (status == 206 && offset > 0 && range && range->first == offset);
             if (status == 200 && offset > 0 && onRestart)
                 onRestart();
         }
@@ -304,6 +294,42 @@ QByteArray query(const QueryItems& items)
 QUrl encodedUrl(const QByteArray& encoded)
 {
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+}
+
+namespace {
+// A decimal number of digits only, as HTTP writes byte positions; none when it is not one or does
+// not fit.
+std::optional<qint64> bytePosition(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+} // namespace
+
+std::optional<ContentRange> parseContentRange(QByteArrayView header)
+{
+    const QByteArrayView range = header.trimmed();
+    if (!range.startsWith("bytes "))
+        return std::nullopt;
+    const QByteArrayView spec = range.sliced(6).trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    const qsizetype slash = spec.indexOf('/');
+    if (dash < 0 || slash < dash)
+        return std::nullopt;
+    const std::optional<qint64> first = bytePosition(spec.first(dash));
+    const std::optional<qint64> last = bytePosition(spec.sliced(dash + 1, slash - dash - 1));
+    const QByteArrayView total = spec.sliced(slash + 1);
+    const std::optional<qint64> length = total == "*" ? std::optional<qint64>(-1) : bytePosition(total);
+    if (!first || !last || !length || *last < *first || (*length >= 0 && *last >= *length))
+        return std::nullopt;
+    return ContentRange{*first, *last, *length};
 }
 
 QString decodeBody(const HttpResponse& response)

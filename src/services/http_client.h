@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCoroTask>
 #include <QList>
 #include <QPair>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 class QIODevice;
 class QNetworkAccessManager;
@@ -75,6 +77,16 @@ QByteArray uriComponent(const QString& text);
 QByteArray query(const QueryItems& items);
 // A URL from already encoded text, kept byte for byte.
 QUrl encodedUrl(const QByteArray& encoded);
+
+// The bytes a 206 answer carries, from "Content-Range: bytes <first>-<last>/<length>" (length "*"
+// when the server does not know it, given as -1).
+struct ContentRange {
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 length = -1;
+};
+// The header's range; none when it is malformed or names no byte of the file.
+std::optional<ContentRange> parseContentRange(QByteArrayView header);
 
 // The body as text, decoded by the declared charset ("application/json" without one is UTF-8,
 // anything else without one ISO-8859-1). Bytes that are not valid in that charset fail.

@@ -100,12 +100,19 @@ LegacyRecords read(const Preferences& preferences, const QString& downloadRoot)
                                         DownloadService::isSafePathName(id) ? id : QString()});
     }
     for (const QString& key : preferences.keys()) {
+        // A key can be there without a value ("@Invalid()" in the file): it holds no record.
+        const std::optional<QString> value = preferences.getString(key);
+        if (!value)
+            continue;
         if (key.startsWith(progressPrefix)) {
-            records.progress.append({key.mid(progressPrefix.size()), *preferences.getString(key)});
+            records.progress.append({key.mid(progressPrefix.size()), *value});
         } else if (key.startsWith(chapterPrefix)) {
-            const QString path = *preferences.getString(key);
-            const auto [bookId, chapterId] = splitChapterKey(key, path, listed);
-            records.downloads.chapters.append({bookId, chapterId, storedFile(path, root)});
+            // Chapter files were kept by their absolute path; any other text names no file the app
+            // can find, and read below the download root it could name one outside it.
+            if (!QDir::isAbsolutePath(*value))
+                continue;
+            const auto [bookId, chapterId] = splitChapterKey(key, *value, listed);
+            records.downloads.chapters.append({bookId, chapterId, storedFile(*value, root)});
         }
     }
     if (const std::optional<QString> scan = preferences.getString(scanKey))
