@@ -50,6 +50,7 @@ std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playb
                                        SettingsNotifier& settings, QString imageCacheDir,
                                        WindowActions window, std::function<void(const QStringList&)> open);
 
-std::unique_ptr<SleepInhibitor> sleepInhibitor();
+// `unavailable` hears, once, that the computer cannot be kept awake while a book plays.
+std::unique_ptr<SleepInhibitor> sleepInhibitor(std::function<void()> unavailable);
 
 } // namespace platform

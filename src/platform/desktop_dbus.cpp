@@ -1,4 +1,4 @@
-// The Linux desktop, spoken to over the session bus.
+// The Linux desktop, spoken to over the session bus, and logind over the system bus.
 #include "platform/dbus_instance_guard.h"
 #include "platform/dbus_sleep_inhibitor.h"
 #include "platform/desktop.h"
@@ -22,9 +22,10 @@ std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playb
                                    std::move(window), std::move(open));
 }
 
-std::unique_ptr<SleepInhibitor> sleepInhibitor()
+std::unique_ptr<SleepInhibitor> sleepInhibitor(std::function<void()> unavailable)
 {
-    return std::make_unique<DBusSleepInhibitor>(QDBusConnection::sessionBus());
+    return std::make_unique<DBusSleepInhibitor>(QDBusConnection::sessionBus(), QDBusConnection::systemBus(),
+                                                std::move(unavailable));
 }
 
 } // namespace platform

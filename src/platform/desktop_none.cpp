@@ -29,7 +29,7 @@ std::unique_ptr<QObject> mediaControls(Player&, AudioPlayerService&, SettingsNot
     return nullptr;
 }
 
-std::unique_ptr<SleepInhibitor> sleepInhibitor()
+std::unique_ptr<SleepInhibitor> sleepInhibitor(std::function<void()>)
 {
     return std::make_unique<NoInhibitor>();
 }
