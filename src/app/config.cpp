@@ -52,7 +52,10 @@ Config Config::fromEnvironment(const QProcessEnvironment& environment)
         config.cacheDir =
             QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(appFolder);
         moveEarlierFolder(QDir(data).filePath(appFolder), data, config.preferencesPath);
-        moveEarlierFolder(QDir(config.cacheDir).filePath(appFolder), config.cacheDir, config.preferencesPath);
+        // What of the earlier cache could not move is only a cache: fetched again when needed.
+        const QString earlierCache = QDir(config.cacheDir).filePath(appFolder);
+        moveEarlierFolder(earlierCache, config.cacheDir, config.preferencesPath);
+        QDir(earlierCache).removeRecursively();
     }
     config.librivoxBaseUrl = urlOr(environment, "QUILLORA_LIBRIVOX_URL", "https://librivox.org");
     config.archiveBaseUrl = urlOr(environment, "QUILLORA_ARCHIVE_URL", "https://archive.org");
