@@ -46,13 +46,18 @@ bool displayMissing()
 }
 
 // Qt's own texts (the command line's help, dialogs, context menus of text fields) in Spanish, the
-// interface's language, from Qt's translations where they are installed.
+// interface's language, from Qt's translations where they are installed, and the few that they lack
+// from the app's own.
 void translateQt(QCoreApplication& app)
 {
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Spanish), QStringLiteral("qt"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
+    const QLocale spanish(QLocale::Spanish);
+    auto* qt = new QTranslator(&app);
+    if (qt->load(spanish, QStringLiteral("qt"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    auto* extra = new QTranslator(&app);
+    if (extra->load(spanish, QStringLiteral("qt_extra"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(extra);
 }
 
 // Whether the user asked for a log: `--verbose`, or logging rules of their own in the environment.
