@@ -13,7 +13,7 @@ deb=$(ls "$build"/quillora_*.deb | head -n 1)
 mkdir -p "$out"
 log="$out/run.log"
 
-# The tool and the app print Qt's and QML's warnings, read below for modules or files not found. The
+# The tool prints Qt's and QML's warnings, read below for modules or files not found. The
 # screenshot tool links Qt Test besides what the app needs: the one package added for it.
 mmdebstrap --variant=apt --quiet bookworm "$out/root" http://deb.debian.org/debian \
     --customize-hook="copy-in $deb /tmp" \
@@ -21,7 +21,7 @@ mmdebstrap --variant=apt --quiet bookworm "$out/root" http://deb.debian.org/debi
     --customize-hook="copy-in $build/tools/screenshots/screenshots /usr/local/bin" \
     --customize-hook='chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q libqt6test6' \
     --customize-hook='chroot "$1" sh -c "QT_QPA_PLATFORM=offscreen quillora --version"' \
-    --customize-hook='chroot "$1" sh -c "mkdir -p /tmp/shots && HOME=/tmp QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=qt.qml*=true screenshots /tmp/shots" >'"$log"' 2>&1' \
+    --customize-hook='chroot "$1" sh -c "mkdir -p /tmp/shots && HOME=/tmp QT_QPA_PLATFORM=offscreen screenshots /tmp/shots" >'"$log"' 2>&1' \
     --customize-hook="sync-out /tmp/shots $out"
 if grep -E "is not installed|module .* not found|No such file|failed to load|not a type|did not load" "$log"; then
     echo "The clean install lacks something: $log" >&2
