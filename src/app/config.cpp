@@ -39,6 +39,7 @@ Config Config::fromEnvironment(const QProcessEnvironment& environment)
     Config config;
     if (!dataOverride.isEmpty()) {
         config = underRoot(dataOverride, QUrl(), QUrl());
+        config.exportDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     } else {
         // Named here rather than through the application's name, so that the folders stay the same
         // whatever the process is called.
@@ -51,6 +52,7 @@ Config Config::fromEnvironment(const QProcessEnvironment& environment)
         config.preferencesPath = QDir(settings).filePath(preferencesFile);
         config.cacheDir =
             QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).filePath(appFolder);
+        config.exportDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         moveEarlierFolder(QDir(data).filePath(appFolder), data, config.preferencesPath);
         // What of the earlier cache could not move is only a cache: fetched again when needed.
         const QString earlierCache = QDir(config.cacheDir).filePath(appFolder);
@@ -74,5 +76,6 @@ Config Config::underRoot(const QString& root, const QUrl& librivoxBaseUrl, const
     config.documentsDir = dir.filePath(QStringLiteral("documents"));
     config.preferencesPath = dir.filePath(QStringLiteral("preferences.ini"));
     config.cacheDir = dir.filePath(QStringLiteral("cache"));
+    config.exportDir = dir.filePath(QStringLiteral("exports"));
     return config;
 }

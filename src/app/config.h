@@ -15,6 +15,7 @@ struct Config {
     QString documentsDir;    // the application documents directory (downloads live below it)
     QString preferencesPath; // the preferences file
     QString cacheDir;        // the cover image cache
+    QString exportDir;       // where exported files are first offered: the user's Documents folder
     QProcessEnvironment environment;
     QString audioOutput; // libmpv's "ao"; empty for the platform default, "null" in tests
     std::chrono::milliseconds httpInactivityTimeout{30000};
