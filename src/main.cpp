@@ -2,6 +2,7 @@
 #include "app/cover_network_factory.h"
 #include "app/notices.h"
 #include "app/window_placement.h"
+#include "platform/close_to_tray.h"
 #include "platform/desktop.h"
 #include "platform/sleep_guard.h"
 #include "records/failure.h"
@@ -84,17 +85,6 @@ void prepareSqlite()
     QSqlDatabase::removeDatabase(name);
 }
 
-// Brings the window to the front, out of the taskbar if it was minimised.
-void raise(QWindow* window)
-{
-    if (!window)
-        return;
-    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->requestActivate();
-}
-
 // Names the app and lists what its command line takes.
 void describe(QCommandLineParser& parser)
 {
@@ -159,7 +149,7 @@ int main(int argc, char* argv[])
     AppRoot* running = nullptr;
     QPointer<QWindow> window;
     const std::unique_ptr<InstanceGuard> instance = platform::instanceGuard([&](const QStringList& handed) {
-        raise(window);
+        raiseWindow(window);
         if (running)
             running->pathOpener().open(handed);
     });
@@ -190,9 +180,14 @@ int main(int argc, char* argv[])
         placement.emplace(*window, root.preferences());
 
     const auto open = [&root](const QStringList& given) { root.pathOpener().open(given); };
-    const std::unique_ptr<QObject> mediaControls = platform::mediaControls(
-        root.player(), root.audioPlayerService(), root.settings(), coverFactory.imageCacheDir(),
-        WindowActions{[&window] { raise(window); }, [] { QGuiApplication::quit(); }}, open);
+    const WindowActions windowActions{[&window] { raiseWindow(window); }, [] { QGuiApplication::quit(); }};
+    const std::unique_ptr<QObject> mediaControls =
+        platform::mediaControls(root.player(), root.audioPlayerService(), root.settings(),
+                                coverFactory.imageCacheDir(), windowActions, open);
+    const std::unique_ptr<TrayIcon> tray = platform::trayIcon(root.player(), windowActions);
+    std::optional<CloseToTray> closeToTray;
+    if (window && tray)
+        closeToTray.emplace(*window, root.player(), root.settings(), *tray);
     SleepGuard sleepGuard(root.player(), platform::sleepInhibitor([&root] {
         root.notices().report(Failure(Failure::Kind::Other,
                                       QStringLiteral("No se puede evitar que el equipo se suspenda mientras escuchas.")));

@@ -3,6 +3,7 @@
 #include "platform/dbus_sleep_inhibitor.h"
 #include "platform/desktop.h"
 #include "platform/mpris.h"
+#include "platform/status_notifier_item.h"
 
 namespace platform {
 
@@ -20,6 +21,14 @@ std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playb
         return nullptr;
     return std::make_unique<Mpris>(bus, player, playback, settings, std::move(imageCacheDir),
                                    std::move(window), std::move(open));
+}
+
+std::unique_ptr<TrayIcon> trayIcon(Player& player, WindowActions window)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return nullptr;
+    return std::make_unique<StatusNotifierItem>(bus, player, std::move(window));
 }
 
 std::unique_ptr<SleepInhibitor> sleepInhibitor(std::function<void()> unavailable)

@@ -1,5 +1,5 @@
 // A platform without desktop services of its own yet: one instance is not enforced, there are no media
-// controls, and suspend is not held off.
+// controls and no tray icon, and suspend is not held off.
 #include "platform/desktop.h"
 
 namespace {
@@ -25,6 +25,11 @@ std::unique_ptr<InstanceGuard> instanceGuard(std::function<void(const QStringLis
 
 std::unique_ptr<QObject> mediaControls(Player&, AudioPlayerService&, SettingsNotifier&, QString,
                                        WindowActions, std::function<void(const QStringList&)>)
+{
+    return nullptr;
+}
+
+std::unique_ptr<TrayIcon> trayIcon(Player&, WindowActions)
 {
     return nullptr;
 }
