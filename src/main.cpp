@@ -20,8 +20,8 @@
 #include <QQuickWindow>
 #include <QSqlDatabase>
 #include <QTranslator>
-#include <cstdio>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
 
@@ -39,8 +39,8 @@ void discardMessage(QtMsgType type, const QMessageLogContext&, const QString& me
 bool displayMissing()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 #else
     return false;
 #endif
@@ -136,8 +136,8 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     translateQt(app);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationId));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(applicationId),
-                                                    QIcon(QStringLiteral(":/icons/org.quillora.Quillora.svg"))));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(
+        QString::fromLatin1(applicationId), QIcon(QStringLiteral(":/icons/org.quillora.Quillora.svg"))));
     QCommandLineParser parser;
     describe(parser);
     parser.process(app);
@@ -188,10 +188,12 @@ int main(int argc, char* argv[])
     std::optional<CloseToTray> closeToTray;
     if (window && tray)
         closeToTray.emplace(*window, root.player(), root.settings(), *tray);
-    SleepGuard sleepGuard(root.player(), platform::sleepInhibitor([&root] {
-        root.notices().report(Failure(Failure::Kind::Other,
-                                      QStringLiteral("No se puede evitar que el equipo se suspenda mientras escuchas.")));
-    }));
+    SleepGuard sleepGuard(
+        root.player(), platform::sleepInhibitor([&root] {
+            root.notices().report(
+                Failure(Failure::Kind::Other,
+                        QStringLiteral("No se puede evitar que el equipo se suspenda mientras escuchas.")));
+        }));
     open(paths);
     return app.exec();
 }

@@ -17,6 +17,7 @@
 #include <QDBusVariant>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <memory>
 
@@ -27,6 +28,9 @@ namespace {
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+// How the application's loop ended in a close test, when it was not by the app quitting.
+constexpr int stillRunning = 7;
+constexpr int timedOut = 8;
 
 // The menu as a tray reads it: the layout's version, the entries under the menu, and the signature
 // the answer came in.
@@ -117,7 +121,10 @@ struct TrayDesktop {
         watcher.reset();
     }
 
-    void addWatcher(bool withHost) { watcher = std::make_unique<TrayWatcher>(bus.connect(QStringLiteral("watcher")), withHost); }
+    void addWatcher(bool withHost)
+    {
+        watcher = std::make_unique<TrayWatcher>(bus.connect(QStringLiteral("watcher")), withHost);
+    }
 
     // Loads the app's window and puts its icon on the bus; false when the window did not load.
     bool start()
@@ -130,9 +137,10 @@ struct TrayDesktop {
             WindowActions{[this] { raiseWindow(app->window()); }, [this] { ++quits; }});
         closeToTray = std::make_unique<CloseToTray>(*app->window(), player(), app->app().settings(), *item);
         tray.connect(item->serviceName(), QStringLiteral("/MenuBar"), menuInterface,
-                     QStringLiteral("ItemsPropertiesUpdated"), &listener, SLOT(itemsPropertiesUpdated(QDBusMessage)));
-        tray.connect(item->serviceName(), QStringLiteral("/MenuBar"), menuInterface, QStringLiteral("LayoutUpdated"),
-                     &listener, SLOT(layoutUpdated(uint, int)));
+                     QStringLiteral("ItemsPropertiesUpdated"), &listener,
+                     SLOT(itemsPropertiesUpdated(QDBusMessage)));
+        tray.connect(item->serviceName(), QStringLiteral("/MenuBar"), menuInterface,
+                     QStringLiteral("LayoutUpdated"), &listener, SLOT(layoutUpdated(uint, int)));
         return true;
     }
 
@@ -154,12 +162,13 @@ struct TrayDesktop {
     template <class T> T structProperty(const QString& name, QString* signature = nullptr)
     {
         const QDBusMessage reply = callAndWait(tray, item->serviceName(), itemPath,
-                                               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                               {itemInterface, name});
+                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                               QStringLiteral("Get"), {itemInterface, name});
         T value{};
         if (reply.type() != QDBusMessage::ReplyMessage)
             return value;
-        const QDBusArgument argument = reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
+        const QDBusArgument argument =
+            reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>();
         if (signature)
             *signature = argument.currentSignature();
         argument >> value;
@@ -196,8 +205,8 @@ struct TrayDesktop {
         const DBusMenuLayoutItem* entry = menu.entry(label);
         if (!entry)
             return false;
-        return callMenu(QStringLiteral("Event"),
-                        {entry->id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u})
+        return callMenu(QStringLiteral("Event"), {entry->id, QStringLiteral("clicked"),
+                                                  QVariant::fromValue(QDBusVariant(QString())), 0u})
                    .type() == QDBusMessage::ReplyMessage;
     }
 };
@@ -223,15 +232,17 @@ private slots:
 
         desktop.addWatcher(true);
         QVERIFY(desktop.watcher->registered());
-        QTRY_COMPARE_WITH_TIMEOUT(desktop.watcher->registeredItems(), QStringList{desktop.item->serviceName()},
-                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.watcher->registeredItems(),
+                                  QStringList{desktop.item->serviceName()}, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(desktop.item->shown(), 30000);
 
-        QCOMPARE(desktop.property(QStringLiteral("Category")).toString(), QStringLiteral("ApplicationStatus"));
+        QCOMPARE(desktop.property(QStringLiteral("Category")).toString(),
+                 QStringLiteral("ApplicationStatus"));
         QCOMPARE(desktop.property(QStringLiteral("Id")).toString(), QStringLiteral("quillora"));
         QCOMPARE(desktop.property(QStringLiteral("Title")).toString(), QStringLiteral("Quillora"));
         QCOMPARE(desktop.property(QStringLiteral("Status")).toString(), QStringLiteral("Passive"));
-        QCOMPARE(desktop.property(QStringLiteral("IconName")).toString(), QStringLiteral("org.quillora.Quillora"));
+        QCOMPARE(desktop.property(QStringLiteral("IconName")).toString(),
+                 QStringLiteral("org.quillora.Quillora"));
         QCOMPARE(desktop.property(QStringLiteral("ItemIsMenu")).toBool(), false);
         QString signature;
         const auto tip = desktop.structProperty<DBusTrayToolTip>(QStringLiteral("ToolTip"), &signature);
@@ -243,10 +254,11 @@ private slots:
         QCOMPARE(menu.labels(), (QStringList{QStringLiteral("Mostrar Quillora"), QStringLiteral("Reproducir"),
                                              QStringLiteral("Salir")}));
         // Nothing to play yet.
-        QCOMPARE(menu.entry(QStringLiteral("Reproducir"))->properties.value(QStringLiteral("enabled")).toBool(),
-                 false);
-        QCOMPARE(readProperty(desktop.tray, desktop.item->serviceName(), QStringLiteral("/MenuBar"), menuInterface,
-                              QStringLiteral("Version"))
+        QCOMPARE(
+            menu.entry(QStringLiteral("Reproducir"))->properties.value(QStringLiteral("enabled")).toBool(),
+            false);
+        QCOMPARE(readProperty(desktop.tray, desktop.item->serviceName(), QStringLiteral("/MenuBar"),
+                              menuInterface, QStringLiteral("Version"))
                      .toUInt(),
                  3u);
         const QDBusMessage shown = desktop.callMenu(QStringLiteral("AboutToShow"), {0});
@@ -281,13 +293,15 @@ private slots:
         QCOMPARE(desktop.listener.updated.last().properties.value(QStringLiteral("label")).toString(),
                  QStringLiteral("Reproducir"));
         QVERIFY(desktop.listener.layoutUpdates > 0);
-        const QDBusMessage group = desktop.callMenu(QStringLiteral("GetGroupProperties"),
-                                                    {QVariant::fromValue(QList<int>{desktop.listener.updated.last().id}),
-                                                     QStringList{QStringLiteral("label")}});
+        const QDBusMessage group =
+            desktop.callMenu(QStringLiteral("GetGroupProperties"),
+                             {QVariant::fromValue(QList<int>{desktop.listener.updated.last().id}),
+                              QStringList{QStringLiteral("label")}});
         DBusMenuItemList items;
         group.arguments().at(0).value<QDBusArgument>() >> items;
         QCOMPARE(items.size(), 1);
-        QCOMPARE(items.first().properties, (QVariantMap{{QStringLiteral("label"), QStringLiteral("Reproducir")}}));
+        QCOMPARE(items.first().properties,
+                 (QVariantMap{{QStringLiteral("label"), QStringLiteral("Reproducir")}}));
 
         QVERIFY(desktop.click(QStringLiteral("Reproducir")));
         QTRY_VERIFY_WITH_TIMEOUT(desktop.player().playing(), 30000);
@@ -356,16 +370,29 @@ private slots:
             QTRY_VERIFY(!desktop.player().playing());
         }
 
+        // The close happens inside the application's own event loop, as in the running app, so that
+        // the last window closing ends that loop unless the close is refused. A loop still running
+        // once the book has gone on for a second ends with a code of its own.
         QQuickWindow* window = desktop.app->window();
-        const bool closed = window->close();
+        const double from = desktop.player().position();
+        bool closed = false;
+        QTimer::singleShot(0, window, [&] { closed = window->close(); });
+        QTimer goneOn;
+        connect(&goneOn, &QTimer::timeout, this, [&] {
+            if (desktop.player().position() > from + 1000)
+                QCoreApplication::exit(stillRunning);
+        });
+        goneOn.start(50);
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, this, [] { QCoreApplication::exit(timedOut); });
+        limit.start(60000);
+        const int code = QGuiApplication::exec();
         QCOMPARE(closed, !keptPlaying);
+        QCOMPARE(code, keptPlaying ? stillRunning : 0);
         QVERIFY(!window->isVisible());
         if (!keptPlaying)
             return;
-
-        // The book goes on with the window hidden.
-        const double from = desktop.player().position();
-        QTRY_VERIFY_WITH_TIMEOUT(desktop.player().position() > from + 1000, 30000);
         QVERIFY(desktop.player().playing());
 
         // Should the tray go away, the window comes back, as nothing else would bring it.

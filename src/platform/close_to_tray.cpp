@@ -4,7 +4,8 @@
 #include "app/settings_notifier.h"
 #include "platform/desktop.h"
 
-#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWindow>
 
 void raiseWindow(QWindow* window)
@@ -26,6 +27,7 @@ CloseToTray::CloseToTray(QWindow& window, Player& player, SettingsNotifier& sett
     , m_tray(tray)
 {
     m_window.installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
     connect(&m_tray, &TrayIcon::shownChanged, this, [this] {
         if (!m_tray.shown() && !m_window.isVisible())
             raiseWindow(&m_window);
@@ -34,11 +36,15 @@ CloseToTray::CloseToTray(QWindow& window, Player& player, SettingsNotifier& sett
 
 bool CloseToTray::keepsPlaying() const
 {
-    return m_player.playing() && m_settings.keepPlayingOnClose() && m_tray.shown();
+    return !m_quitting && m_player.playing() && m_settings.keepPlayingOnClose() && m_tray.shown();
 }
 
 bool CloseToTray::eventFilter(QObject* watched, QEvent* event)
 {
+    // Quitting ("Salir", the desktop's Quit, the end of the session) closes the windows first: those
+    // closes end the app.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        m_quitting = true;
     if (watched == &m_window && event->type() == QEvent::Close && keepsPlaying()) {
         // Refused, so the window stays and the app does not end with its last window.
         event->ignore();

@@ -32,4 +32,5 @@ private:
     Player& m_player;
     SettingsNotifier& m_settings;
     TrayIcon& m_tray;
+    bool m_quitting = false;
 };

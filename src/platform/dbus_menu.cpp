@@ -30,7 +30,8 @@ void DBusMenu::addSeparator()
 
 void DBusMenu::setEntry(int id, const QString& label, bool enabled)
 {
-    auto entry = std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry& e) { return e.id == id; });
+    auto entry =
+        std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry& e) { return e.id == id; });
     if (entry == m_entries.end() || (entry->label == label && entry->enabled == enabled))
         return;
     entry->label = label;
@@ -117,7 +118,8 @@ DBusMenuAdaptor::DBusMenuAdaptor(DBusMenu* menu)
 
 QString DBusMenuAdaptor::textDirection() const
 {
-    return QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
+    return QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("rtl")
+                                                                 : QStringLiteral("ltr");
 }
 
 uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,

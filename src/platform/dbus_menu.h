@@ -82,7 +82,8 @@ public slots:
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
 signals:
-    void ItemsPropertiesUpdated(const DBusMenuItemList& updatedProps, const DBusMenuItemKeysList& removedProps);
+    void ItemsPropertiesUpdated(const DBusMenuItemList& updatedProps,
+                                const DBusMenuItemKeysList& removedProps);
     void LayoutUpdated(uint revision, int parent);
 
 private:

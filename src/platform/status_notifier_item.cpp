@@ -28,7 +28,8 @@ QString playLabel(bool playing)
 
 } // namespace
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Player& player, WindowActions window, QObject* parent)
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Player& player, WindowActions window,
+                                       QObject* parent)
     : TrayIcon(parent)
     , m_bus(std::move(bus))
     , m_player(player)
@@ -53,7 +54,8 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Player& player, Wind
         return;
     }
     // One item per process, named as the protocol asks: the process id, then the item's number.
-    const QString name = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
     if (!m_bus.registerService(name)) {
         qCWarning(lcDesktop).noquote() << "tray: no bus name could be taken:" << m_bus.lastError().message();
         return;
@@ -111,7 +113,8 @@ DBusTrayImageList StatusNotifierItem::iconPixmap() const
     if (m_pixmaps.isEmpty() && !icon.isNull()) {
         for (int size : {22, 32, 48}) {
             const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
-            DBusTrayImage entry{image.width(), image.height(), QByteArray(image.width() * image.height() * 4, 0)};
+            DBusTrayImage entry{image.width(), image.height(),
+                                QByteArray(image.width() * image.height() * 4, 0)};
             for (int y = 0; y < image.height(); ++y) {
                 const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
                 for (int x = 0; x < image.width(); ++x)
