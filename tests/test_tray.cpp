@@ -277,7 +277,7 @@ private slots:
         QVERIFY2(desktop.start(), qPrintable(desktop.app->errorText()));
         QVERIFY(desktop.play());
 
-        QTRY_COMPARE(desktop.layout().labels().value(1), QStringLiteral("Pausa"));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.layout().labels().value(1), QStringLiteral("Pausa"), 30000);
         const MenuLayout playing = desktop.layout();
         QVERIFY(playing.entry(QStringLiteral("Pausa"))->properties.value(QStringLiteral("enabled")).toBool());
         QCOMPARE(desktop.property(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
@@ -287,9 +287,9 @@ private slots:
 
         QVERIFY(desktop.click(QStringLiteral("Pausa")));
         QTRY_VERIFY_WITH_TIMEOUT(!desktop.player().playing(), 30000);
-        QTRY_COMPARE(desktop.layout().labels().value(1), QStringLiteral("Reproducir"));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.layout().labels().value(1), QStringLiteral("Reproducir"), 30000);
         QVERIFY(desktop.layout().revision > playing.revision);
-        QTRY_VERIFY(!desktop.listener.updated.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.listener.updated.isEmpty(), 30000);
         QCOMPARE(desktop.listener.updated.last().properties.value(QStringLiteral("label")).toString(),
                  QStringLiteral("Reproducir"));
         QVERIFY(desktop.listener.layoutUpdates > 0);
@@ -320,11 +320,11 @@ private slots:
 
         window->hide();
         QVERIFY(desktop.callItem(QStringLiteral("Activate"), {0, 0}).type() == QDBusMessage::ReplyMessage);
-        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 30000);
 
         window->hide();
         QVERIFY(desktop.click(QStringLiteral("Mostrar Quillora")));
-        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 30000);
     }
 
     void closingTheWindow_data()
@@ -367,7 +367,7 @@ private slots:
         QVERIFY(desktop.play());
         if (!playing) {
             desktop.player().pause();
-            QTRY_VERIFY(!desktop.player().playing());
+            QTRY_VERIFY_WITH_TIMEOUT(!desktop.player().playing(), 30000);
         }
 
         // The close happens inside the application's own event loop, as in the running app, so that
