@@ -6,12 +6,12 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev libqt6svg6 libqt6sql6-sqlite
+    qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-tools-dev qt6-l10n-tools qt6-svg-dev libqt6svg6 libqt6sql6-sqlite
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
     qml6-module-qtquick-templates qml6-module-qtquick-dialogs qml6-module-qtquick-shapes
-    qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qt5compat-graphicaleffects
+    qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qt-labs-folderlistmodel
     qcoro-qt6-dev nlohmann-json3-dev libmpv-dev libtag1-dev
-    dbus-daemon desktop-file-utils appstream dpkg-dev ffmpeg
+    dbus-daemon desktop-file-utils appstream dpkg-dev ffmpeg lintian reuse qt6-translations-l10n
     fonts-dejavu-core
     "$@"
 )

@@ -1,24 +1,64 @@
 #include "app/app_root.h"
 #include "app/cover_network_factory.h"
+#include "app/notices.h"
 #include "app/window_placement.h"
+#include "platform/close_to_tray.h"
 #include "platform/desktop.h"
 #include "platform/sleep_guard.h"
+#include "records/failure.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTranslator>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
 
 namespace {
-// Unless the user asks for a log, the app prints nothing: Qt's messages, QML's included, are dropped.
-void discardMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+// Unless the user asks for a log, the app prints nothing: Qt's messages, QML's included, are dropped,
+// except the one that ends the process, as one line that says why.
+void discardMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "quillora: %s\n", qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
+}
+
+// Without a display to open the window on, Qt's platform plugin aborts with a page of advice; one line
+// is clearer. Where the platform is chosen by hand (offscreen, say), Qt is left to judge.
+bool displayMissing()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return false;
+#endif
+}
+
+// Qt's own texts (the command line's help, dialogs, context menus of text fields) in Spanish, the
+// interface's language, from Qt's translations where they are installed, and the few that they lack
+// from the app's own.
+void translateQt(QCoreApplication& app)
+{
+    const QLocale spanish(QLocale::Spanish);
+    auto* qt = new QTranslator(&app);
+    if (qt->load(spanish, QStringLiteral("qt"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    auto* extra = new QTranslator(&app);
+    if (extra->load(spanish, QStringLiteral("qt_extra"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(extra);
+}
 
 // Whether the user asked for a log: `--verbose`, or logging rules of their own in the environment.
 // Read before the application object exists, so that what Qt says while starting is kept too.
@@ -31,22 +71,10 @@ bool logRequested(int argc, char* argv[])
     return qEnvironmentVariableIsSet("QT_LOGGING_RULES");
 }
 
-// Brings the window to the front, out of the taskbar if it was minimised.
-void raise(QWindow* window)
-{
-    if (!window)
-        return;
-    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->requestActivate();
-}
-
 // Names the app and lists what its command line takes.
 void describe(QCommandLineParser& parser)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Quillora"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
     parser.setApplicationDescription(QStringLiteral("Audiolibros gratuitos de dominio público."));
     parser.addHelpOption();
@@ -79,13 +107,23 @@ int main(int argc, char* argv[])
         qInstallMessageHandler(discardMessage);
     if (onlyAsks(argc, argv)) {
         QCoreApplication app(argc, argv);
+        translateQt(app);
         QCommandLineParser parser;
         describe(parser);
         parser.process(app); // prints and ends the process
         return 0;
     }
+    if (displayMissing()) {
+        std::fprintf(stderr, "quillora: %s\n",
+                     qPrintable(QStringLiteral("no hay pantalla en la que abrir la ventana (DISPLAY y "
+                                               "WAYLAND_DISPLAY están vacías).")));
+        return 1;
+    }
     QGuiApplication app(argc, argv);
+    translateQt(app);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationId));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(
+        QString::fromLatin1(applicationId), QIcon(QStringLiteral(":/icons/org.quillora.Quillora.svg"))));
     QCommandLineParser parser;
     describe(parser);
     parser.process(app);
@@ -97,7 +135,7 @@ int main(int argc, char* argv[])
     AppRoot* running = nullptr;
     QPointer<QWindow> window;
     const std::unique_ptr<InstanceGuard> instance = platform::instanceGuard([&](const QStringList& handed) {
-        raise(window);
+        raiseWindow(window);
         if (running)
             running->pathOpener().open(handed);
     });
@@ -130,10 +168,20 @@ int main(int argc, char* argv[])
     }
 
     const auto open = [&root](const QStringList& given) { root.pathOpener().open(given); };
-    const std::unique_ptr<QObject> mediaControls = platform::mediaControls(
-        root.player(), root.audioPlayerService(), root.settings(), coverFactory.imageCacheDir(),
-        WindowActions{[&window] { raise(window); }, [] { QGuiApplication::quit(); }}, open);
-    SleepGuard sleepGuard(root.player(), platform::sleepInhibitor());
+    const WindowActions windowActions{[&window] { raiseWindow(window); }, [] { QGuiApplication::quit(); }};
+    const std::unique_ptr<QObject> mediaControls =
+        platform::mediaControls(root.player(), root.audioPlayerService(), root.settings(),
+                                coverFactory.imageCacheDir(), windowActions, open);
+    const std::unique_ptr<TrayIcon> tray = platform::trayIcon(root.player(), windowActions);
+    std::optional<CloseToTray> closeToTray;
+    if (window && tray)
+        closeToTray.emplace(*window, root.player(), root.settings(), *tray);
+    SleepGuard sleepGuard(
+        root.player(), platform::sleepInhibitor([&root] {
+            root.notices().report(
+                Failure(Failure::Kind::Other,
+                        QStringLiteral("No se puede evitar que el equipo se suspenda mientras escuchas.")));
+        }));
     open(paths);
     return app.exec();
 }

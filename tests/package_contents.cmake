@@ -1,7 +1,9 @@
 # Builds the Debian package into a scratch folder, unpacks it and checks that the binary, the desktop
 # entry, the icons and the metainfo are where desktops look for them and validate, that its
-# dependencies came from the binary, and that the packaged binary runs.
-# Run by CTest: cmake -DBUILD_DIR=... -DSCRATCH=... -DVERSION=... -P package_contents.cmake
+# dependencies came from the binary and the QML imports, that lintian accepts it, and that the
+# packaged binary runs.
+cmake_minimum_required(VERSION 3.25)
+# Run by CTest: cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DSCRATCH=... -DVERSION=... -P package_contents.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 execute_process(COMMAND cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}
@@ -53,6 +55,32 @@ foreach(needed libqt6qml6 libqt6dbus6 libmpv qml6-module-qtquick-controls libqt6
         message(FATAL_ERROR "Depends lacks ${needed}: ${depends}")
     endif()
 endforeach()
+
+# Every QML module the app imports, directly or through Qt's own QML files, comes from a package in
+# Depends, and the set-up script installs that package for building and testing.
+include(${SOURCE_DIR}/cmake/QmlDebianDepends.cmake)
+quillora_qml_debian_depends(qml_packages ${SOURCE_DIR}/src/qml)
+file(READ ${SOURCE_DIR}/scripts/setup.sh setup)
+string(REGEX REPLACE "[ \t\n]+" ";" setup_words "${setup}")
+string(REGEX REPLACE "[ \t\n]*,[ \t\n]*" ";" depends_list "${depends}")
+string(REGEX REPLACE " *\\([^)]*\\)" "" depends_list "${depends_list}")
+string(STRIP "${depends_list}" depends_list)
+foreach(package ${qml_packages})
+    if(NOT package IN_LIST depends_list)
+        message(FATAL_ERROR "Depends lacks ${package}, which holds imported QML modules (${QUILLORA_QML_MODULES}): ${depends}")
+    endif()
+    if(NOT package IN_LIST setup_words)
+        message(FATAL_ERROR "scripts/setup.sh does not install ${package}, which holds imported QML modules")
+    endif()
+endforeach()
+
+# As distributions check it: no lintian error or warning.
+find_program(lintian lintian REQUIRED)
+execute_process(COMMAND ${lintian} --fail-on error,warning ${packages}
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE lintian_err)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "lintian finds errors or warnings in the package:\n${output}")
+endif()
 
 execute_process(COMMAND ${root}/usr/bin/quillora --version OUTPUT_VARIABLE printed RESULT_VARIABLE status)
 string(STRIP "${printed}" printed)

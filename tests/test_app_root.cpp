@@ -4,6 +4,9 @@
 #include "services/sync_wait.h"
 
 #include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -33,6 +36,53 @@ class AppRootTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The user's folders are the platform's, without a doubled "Quillora/Quillora", and what an earlier
+    // version kept there moves once: data to the data folder, preferences to the settings folder, the
+    // cache to the cache folder; nothing already in the new place is overwritten.
+    void foldersAreThePlatformsAndEarlierOnesMoveOnce()
+    {
+        QTemporaryDir home;
+        const QDir dir(home.path());
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+        const auto write = [&dir](const QString& path, const QByteArray& content) {
+            QDir().mkpath(QFileInfo(dir.filePath(path)).absolutePath());
+            QFile file(dir.filePath(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        };
+        write(QStringLiteral("data/Quillora/Quillora/databases/quillora.db"), "old db");
+        write(QStringLiteral("data/Quillora/Quillora/documents/downloads/7/1.mp3"), "audio");
+        write(QStringLiteral("data/Quillora/Quillora/preferences.ini"), "[a]\nb=1\n");
+        write(QStringLiteral("cache/Quillora/Quillora/images/cover"), "image");
+        write(QStringLiteral("cache/Quillora/images/newer"), "kept");
+
+        QProcessEnvironment environment;
+        const Config config = Config::fromEnvironment(environment);
+        QCOMPARE(config.databasesDir, dir.filePath(QStringLiteral("data/Quillora/databases")));
+        QCOMPARE(config.documentsDir, dir.filePath(QStringLiteral("data/Quillora/documents")));
+        QCOMPARE(config.preferencesPath, dir.filePath(QStringLiteral("config/Quillora/preferences.ini")));
+        QCOMPARE(config.cacheDir, dir.filePath(QStringLiteral("cache/Quillora")));
+
+        const auto read = [&dir](const QString& path) {
+            QFile file(dir.filePath(path));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QCOMPARE(read(QStringLiteral("data/Quillora/databases/quillora.db")), QByteArray("old db"));
+        QCOMPARE(read(QStringLiteral("data/Quillora/documents/downloads/7/1.mp3")), QByteArray("audio"));
+        QCOMPARE(read(QStringLiteral("config/Quillora/preferences.ini")), QByteArray("[a]\nb=1\n"));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("data/Quillora/Quillora"))));
+        // The cache's "images" was there already: the newer one stays, the older one goes.
+        QCOMPARE(read(QStringLiteral("cache/Quillora/images/newer")), QByteArray("kept"));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cache/Quillora/Quillora"))));
+
+        // A second start finds nothing to move and changes nothing.
+        write(QStringLiteral("data/Quillora/databases/quillora.db"), "newer db");
+        Config::fromEnvironment(environment);
+        QCOMPARE(read(QStringLiteral("data/Quillora/databases/quillora.db")), QByteArray("newer db"));
+    }
+
     void lookupSharesOneComputationPerKeyAndForgetsFailures()
     {
         int calls = 0;

@@ -249,7 +249,7 @@ private slots:
         syncWait(marks.addToCurrent(2, 3'725'000, "La despedida"));
         syncWait(marks.addToCurrent(0, 5'000, ""));
         QCOMPARE(marks.exportSuggestion(m_marianela->id),
-                 QUrl::fromLocalFile(app->config().documentsDir + "/Marcadores - Marianela.txt"));
+                 QUrl::fromLocalFile(app->config().exportDir + "/Marcadores - Marianela.txt"));
 
         const QString path = dir.filePath("marcadores.txt");
         QSignalSpy exported(&marks, &Bookmarks::exported);

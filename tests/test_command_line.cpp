@@ -62,6 +62,10 @@ private slots:
         const Run help = run({QStringLiteral("--help")}, server, finished, noDisplay);
         QVERIFY(help.out.contains("--verbose"));
         QVERIFY(help.out.contains("[archivo… | carpeta]"));
+        // Qt's own lines are Spanish too.
+        for (const char* spanish : {"Uso:", "Opciones:", "Muestra la ayuda sobre las opciones"})
+            QVERIFY2(help.out.contains(spanish), help.out.constData());
+        QVERIFY2(!help.out.contains("Displays"), help.out.constData());
     }
 
     void silentUnlessAskedThenLogsFailures()

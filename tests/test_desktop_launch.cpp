@@ -1,9 +1,13 @@
 // The app as a desktop launches it, on a private session bus: with folders or files to play, a second
-// time while it runs, and with something that is not audio.
+// time while it runs, with something that is not audio, and with a tray to end it from.
 #include "generated_audio.h"
+#include "platform/dbus_tray_types.h"
 #include "private_bus.h"
 #include "test_http_server.h"
+#include "tray_watcher.h"
 
+#include <QDBusArgument>
+#include <QDBusVariant>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +127,47 @@ private slots:
         QCOMPARE(running->state(), QProcess::Running);
         QCOMPARE(album(), QStringLiteral("El segundo"));
         stop(*running);
+    }
+
+    // With a tray on the desktop the app puts its icon there, and the icon's "Salir" ends it while a
+    // book plays, though closing the window then would not.
+    void theTraysQuitEndsTheApp()
+    {
+        registerDBusTrayTypes();
+        TrayWatcher watcher(m_bus->connect(QStringLiteral("watcher")), true);
+        QVERIFY(watcher.registered());
+        const QString book = QDir(m_data->path()).filePath(QStringLiteral("Música/El_libro"));
+        writeBook(book, {QStringLiteral("01.wav")});
+        QDBusConnection tray = m_bus->connect(QStringLiteral("tray"));
+
+        const std::unique_ptr<QProcess> app = launch({book});
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.registeredItems().isEmpty(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            readProperty(tray, mprisService, mprisPath, playerInterface, QStringLiteral("PlaybackStatus"))
+                .toString(),
+            QStringLiteral("Playing"), 30000);
+        const QString item = watcher.registeredItems().first();
+        const QDBusMessage reply =
+            callAndWait(tray, item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                        QStringLiteral("GetLayout"), {0, -1, QStringList()});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        DBusMenuLayoutItem menu;
+        reply.arguments().at(1).value<QDBusArgument>() >> menu;
+        int quit = -1;
+        for (const DBusMenuLayoutItem& entry : std::as_const(menu.children)) {
+            if (entry.properties.value(QStringLiteral("label")).toString() == QLatin1String("Salir"))
+                quit = entry.id;
+        }
+        QVERIFY(quit > 0);
+
+        const QDBusMessage clicked =
+            callAndWait(tray, item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                        QStringLiteral("Event"),
+                        {quit, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+        QCOMPARE(clicked.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(app->waitForFinished(30000));
+        QCOMPARE(app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app->exitCode(), 0);
     }
 
     void somethingNotAudioIsANotice()

@@ -148,6 +148,50 @@ private slots:
         // The playback service itself starts from the stored choice.
         QCOMPARE(again.app().audioPlayerService().currentVolume(), 0.75);
     }
+
+    // "Seguir escuchando al cerrar la ventana" is on until the user turns it off, which a restart keeps.
+    void keepPlayingOnCloseSwitchPersists()
+    {
+        TestHttpServer server;
+        QTemporaryDir store;
+        const QString preferencesPath = store.filePath(QStringLiteral("prefs.ini"));
+        auto sharedPreferences = [&](Config& config) { config.preferencesPath = preferencesPath; };
+        // Scrolls the settings to their end, where the row is, and gives it.
+        const auto rowInView = [](QmlTestApp& app) {
+            QQuickItem* list = app.find("settingsList", true);
+            list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+            QQuickItem* row = app.find("keepPlayingRow", true);
+            const QPointF bottom = row->mapToScene(QPointF(0, row->height()));
+            return bottom.y() <= app.window()->height() ? row : nullptr;
+        };
+
+        {
+            QmlTestApp app(server.baseUrl(), sharedPreferences);
+            openSettings(app);
+            QQuickItem* row = rowInView(app);
+            QVERIFY(row);
+            QCOMPARE(QmlTestApp::findIn(row, "tileTitle")->property("text").toString(),
+                     QStringLiteral("Seguir escuchando al cerrar la ventana"));
+            QQuickItem* toggle = app.find("keepPlayingSwitch", true);
+            QVERIFY(toggle->property("checked").toBool());
+            QVERIFY(app.app().settings().keepPlayingOnClose());
+
+            app.click(toggle);
+            QTRY_VERIFY(!app.app().settings().keepPlayingOnClose());
+            QVERIFY(!toggle->property("checked").toBool());
+            QCOMPARE(screenWarnings(app), QString());
+        }
+
+        QmlTestApp again(server.baseUrl(), sharedPreferences);
+        openSettings(again);
+        QVERIFY(rowInView(again));
+        QVERIFY(!again.find("keepPlayingSwitch", true)->property("checked").toBool());
+        QVERIFY(!again.app().settings().keepPlayingOnClose());
+        // The whole row turns it back on.
+        again.click(again.find("keepPlayingRow", true));
+        QTRY_VERIFY(again.app().settings().keepPlayingOnClose());
+        QVERIFY(again.find("keepPlayingSwitch", true)->property("checked").toBool());
+    }
 };
 
 QTEST_MAIN(SettingsScreenTest)

@@ -1,5 +1,5 @@
 // The suspend inhibitor, held exactly while the book plays, against stand-ins for the desktop portal
-// and logind on a private session bus.
+// on a private session bus and logind on a private system bus.
 #include "app/app_root.h"
 #include "generated_audio.h"
 #include "platform/dbus_sleep_inhibitor.h"
@@ -180,11 +180,24 @@ LogindStandIn::LogindStandIn(QDBusConnection bus)
     m_bus.registerService(QStringLiteral("org.freedesktop.login1"));
 }
 
-std::unique_ptr<InhibitorStandIn> standInFor(const QString& kind, PrivateBus& bus)
+// The two buses a desktop has: the user's session and the system's.
+struct Buses {
+    PrivateBus session;
+    PrivateBus system;
+};
+
+std::unique_ptr<InhibitorStandIn> standInFor(const QString& kind, Buses& buses)
 {
     if (kind == QLatin1String("portal"))
-        return std::make_unique<PortalStandIn>(bus.connect(QStringLiteral("desktop")));
-    return std::make_unique<LogindStandIn>(bus.connect(QStringLiteral("desktop")));
+        return std::make_unique<PortalStandIn>(buses.session.connect(QStringLiteral("desktop")));
+    return std::make_unique<LogindStandIn>(buses.system.connect(QStringLiteral("login")));
+}
+
+std::unique_ptr<DBusSleepInhibitor> inhibitorOn(Buses& buses, std::function<void()> unavailable = {})
+{
+    return std::make_unique<DBusSleepInhibitor>(buses.session.connect(QStringLiteral("app")),
+                                                buses.system.connect(QStringLiteral("app-system")),
+                                                std::move(unavailable));
 }
 
 class SleepInhibitorTest : public QObject {
@@ -203,9 +216,9 @@ private slots:
     void heldExactlyWhilePlaying()
     {
         QFETCH(QString, standIn);
-        PrivateBus bus;
-        QVERIFY(!bus.address().isEmpty());
-        const std::unique_ptr<InhibitorStandIn> desktop = standInFor(standIn, bus);
+        Buses buses;
+        QVERIFY(!buses.session.address().isEmpty() && !buses.system.address().isEmpty());
+        const std::unique_ptr<InhibitorStandIn> desktop = standInFor(standIn, buses);
 
         QTemporaryDir data;
         Config config = Config::underRoot(data.path(), {}, {});
@@ -215,7 +228,8 @@ private slots:
         TestClock clock;
         Player player(root.audioPlayerService(), root.preferences(), root.notices(), root.listening(),
                       clock.clock(), std::chrono::milliseconds(1));
-        SleepGuard guard(player, std::make_unique<DBusSleepInhibitor>(bus.connect(QStringLiteral("app"))));
+        int unavailable = 0;
+        SleepGuard guard(player, inhibitorOn(buses, [&unavailable] { ++unavailable; }));
         QCOMPARE(desktop->held(), 0);
 
         const QString folder = QDir(data.path()).filePath(QStringLiteral("libro"));
@@ -249,6 +263,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 10000);
         QTRY_COMPARE(desktop->held(), 0);
         QCOMPARE(root.notices().count(), 0);
+        QCOMPARE(unavailable, 0);
 
         if (auto* portal = qobject_cast<PortalStandIn*>(desktop.get()))
             QVERIFY(portal->flags.contains(4u)); // suspend
@@ -262,23 +277,42 @@ private slots:
     void releaseBeforeTheGrantLetsGo()
     {
         QFETCH(QString, standIn);
-        PrivateBus bus;
-        const std::unique_ptr<InhibitorStandIn> desktop = standInFor(standIn, bus);
-        DBusSleepInhibitor inhibitor(bus.connect(QStringLiteral("app")));
+        Buses buses;
+        const std::unique_ptr<InhibitorStandIn> desktop = standInFor(standIn, buses);
+        const std::unique_ptr<DBusSleepInhibitor> inhibitor = inhibitorOn(buses);
         // Once, for the inhibitor to find the service that answers.
-        inhibitor.setHeld(true);
+        inhibitor->setHeld(true);
         QTRY_COMPARE(desktop->held(), 1);
-        inhibitor.setHeld(false);
+        inhibitor->setHeld(false);
         QTRY_COMPARE(desktop->held(), 0);
 
-        inhibitor.setHeld(true);
-        inhibitor.setHeld(false);
+        inhibitor->setHeld(true);
+        inhibitor->setHeld(false);
         QTRY_COMPARE(desktop->granted, 2);
         QTRY_COMPARE(desktop->held(), 0);
         // And holding again afterwards holds.
-        inhibitor.setHeld(true);
+        inhibitor->setHeld(true);
         QTRY_COMPARE(desktop->held(), 1);
         QCOMPARE(desktop->granted, 3);
+    }
+
+    // Without a portal, logind is asked on the system bus only: one that answers on the session bus
+    // is not it. With neither, the app says so once, not at every play.
+    void unavailableIsToldOnce()
+    {
+        Buses buses;
+        LogindStandIn onTheSessionBus(buses.session.connect(QStringLiteral("desktop")));
+        int unavailable = 0;
+        const std::unique_ptr<DBusSleepInhibitor> inhibitor =
+            inhibitorOn(buses, [&unavailable] { ++unavailable; });
+        inhibitor->setHeld(true);
+        QTRY_COMPARE_WITH_TIMEOUT(unavailable, 1, 30000);
+        inhibitor->setHeld(false);
+        inhibitor->setHeld(true);
+        inhibitor->setHeld(false);
+        inhibitor->setHeld(true);
+        QCOMPARE(onTheSessionBus.granted, 0);
+        QCOMPARE(unavailable, 1);
     }
 };
 

@@ -77,7 +77,7 @@ AppRoot::AppRoot(Config config, QObject* parent)
     , m_bookActions(m_lookups, m_downloadService, m_downloads, m_player, m_notices)
     , m_coverArt(m_archive)
     , m_bookmarks(m_records, m_playback, m_player, m_lookups, m_downloadService, m_notices,
-                  m_config.documentsDir)
+                  m_config.exportDir)
 {
     // Not waited for: the database runs its jobs in order, so the first loads below see the import.
     importOlderRecords(m_preferences, m_records, DownloadService::rootFor(m_config.documentsDir));

@@ -18,6 +18,7 @@ struct Config {
     QString documentsDir;    // the application documents directory (downloads live below it)
     QString preferencesPath; // the preferences file
     QString cacheDir;        // the cover image cache
+    QString exportDir;       // where exported files are first offered: the user's Documents folder
     QProcessEnvironment environment;
     QString audioOutput; // libmpv's "ao"; empty for the platform default, "null" in tests
     std::chrono::milliseconds httpInactivityTimeout{30000};
@@ -26,7 +27,8 @@ struct Config {
 
     // The user's real folders and the public catalogue addresses, with QUILLORA_LIBRIVOX_URL,
     // QUILLORA_ARCHIVE_URL, QUILLORA_DATA_DIR and QUILLORA_AUDIO_OUTPUT taken from the environment when
-    // they are set.
+    // they are set. The real folders are the platform's for data, settings and cache (on Linux the XDG
+    // ones); what earlier versions kept in doubled "Quillora/Quillora" folders is moved there once.
     static Config
     fromEnvironment(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 

@@ -9,6 +9,12 @@
 
 #include <type_traits>
 
+namespace {
+
+constexpr char keepPlayingOnCloseKey[] = "keep_playing_on_close";
+
+} // namespace
+
 SettingsNotifier::SettingsNotifier(Preferences& preferences, Notices& notices, QObject* parent)
     : QObject(parent)
     , m_preferences(preferences)
@@ -21,6 +27,7 @@ SettingsNotifier::SettingsNotifier(Preferences& preferences, Notices& notices, Q
     , m_skipSilence(preferences.getBool(QString::fromLatin1(playback::skipSilenceKey)).value_or(false))
     , m_skipBackSeconds(playback::storedSkipSeconds(preferences, playback::skipBackKey))
     , m_skipForwardSeconds(playback::storedSkipSeconds(preferences, playback::skipForwardKey))
+    , m_keepPlayingOnClose(preferences.getBool(QString::fromLatin1(keepPlayingOnCloseKey)).value_or(true))
 {}
 
 SettingsNotifier* SettingsNotifier::create(QQmlEngine* engine, QJSEngine*)
@@ -116,4 +123,10 @@ void SettingsNotifier::setSkipForwardSeconds(int seconds)
         return;
     m_skipForwardSeconds = seconds;
     emit skipForwardSecondsChanged();
+}
+
+void SettingsNotifier::setKeepPlayingOnClose(bool keep)
+{
+    if (update(m_keepPlayingOnClose, keep, keepPlayingOnCloseKey))
+        emit keepPlayingOnCloseChanged();
 }

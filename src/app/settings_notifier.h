@@ -13,7 +13,7 @@ class QQmlEngine;
 
 // Keeps the listening settings in the preferences store and publishes them: the volume and the boost
 // switch (which the settings screen hands on to the player itself), the speed new books start at,
-// rewinding on resume, and the skip amounts.
+// rewinding on resume, the skip amounts, and whether closing the window keeps a book playing.
 class SettingsNotifier : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Settings)
@@ -26,6 +26,8 @@ class SettingsNotifier : public QObject {
         int skipBackSeconds READ skipBackSeconds WRITE setSkipBackSeconds NOTIFY skipBackSecondsChanged)
     Q_PROPERTY(int skipForwardSeconds READ skipForwardSeconds WRITE setSkipForwardSeconds NOTIFY
                    skipForwardSecondsChanged)
+    Q_PROPERTY(bool keepPlayingOnClose READ keepPlayingOnClose WRITE setKeepPlayingOnClose NOTIFY
+                   keepPlayingOnCloseChanged)
     // The skip amounts offered, in seconds.
     Q_PROPERTY(QList<int> skipChoices READ skipChoices CONSTANT)
 
@@ -56,6 +58,9 @@ public:
     int skipForwardSeconds() const { return m_skipForwardSeconds; }
     void setSkipForwardSeconds(int seconds);
     static QList<int> skipChoices();
+    // Whether closing the window while a book plays leaves it playing, with the app in the tray.
+    bool keepPlayingOnClose() const { return m_keepPlayingOnClose; }
+    void setKeepPlayingOnClose(bool keep);
 
 signals:
     void stateChanged();
@@ -64,6 +69,7 @@ signals:
     void skipSilenceChanged();
     void skipBackSecondsChanged();
     void skipForwardSecondsChanged();
+    void keepPlayingOnCloseChanged();
 
 private:
     // Stores one value, then publishes `state`.
@@ -82,4 +88,5 @@ private:
     bool m_skipSilence;
     int m_skipBackSeconds;
     int m_skipForwardSeconds;
+    bool m_keepPlayingOnClose;
 };

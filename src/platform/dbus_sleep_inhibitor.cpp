@@ -16,9 +16,12 @@ constexpr uint suspendFlag = 4;
 
 } // namespace
 
-DBusSleepInhibitor::DBusSleepInhibitor(QDBusConnection bus, QObject* parent)
+DBusSleepInhibitor::DBusSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus,
+                                       std::function<void()> unavailable, QObject* parent)
     : QObject(parent)
-    , m_bus(std::move(bus))
+    , m_sessionBus(std::move(sessionBus))
+    , m_systemBus(std::move(systemBus))
+    , m_unavailable(std::move(unavailable))
 {}
 
 DBusSleepInhibitor::~DBusSleepInhibitor()
@@ -61,7 +64,7 @@ void DBusSleepInhibitor::askPortal()
         QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
     call << QString() << suspendFlag << QVariantMap{{QStringLiteral("reason"), reason}};
     m_asking = true;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_sessionBus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* watcher) {
         watcher->deleteLater();
         m_asking = false;
@@ -86,7 +89,8 @@ void DBusSleepInhibitor::askLogind()
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Quillora") << reason << QStringLiteral("block");
     m_asking = true;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    // logind lives on the system bus, never on the session's.
+    auto* watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* watcher) {
         watcher->deleteLater();
         m_asking = false;
@@ -95,6 +99,8 @@ void DBusSleepInhibitor::askLogind()
             qCInfo(lcDesktop).noquote()
                 << "no logind inhibitor, suspend stays allowed:" << reply.error().message();
             m_route = Route::None;
+            if (m_unavailable)
+                m_unavailable();
         } else {
             m_logindLock = reply.value();
         }
@@ -107,7 +113,7 @@ void DBusSleepInhibitor::release()
 {
     // A request on its way is released when its answer comes.
     if (!m_portalHandle.isEmpty()) {
-        m_bus.asyncCall(QDBusMessage::createMethodCall(
+        m_sessionBus.asyncCall(QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.portal.Desktop"), m_portalHandle,
             QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close")));
         m_portalHandle.clear();

@@ -6,15 +6,18 @@
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QString>
+#include <functional>
 
-// Keeps the computer awake through the desktop portal's Inhibit where it runs, else through logind's
-// Inhibit("sleep"), else not at all. Requests are asynchronous: a release asked for while a hold is
-// still on its way drops that hold as soon as it arrives.
+// Keeps the computer awake through the desktop portal's Inhibit on the session bus where it runs, else
+// through logind's Inhibit("sleep") on the system bus, else not at all, which `unavailable` hears once.
+// Requests are asynchronous: a release asked for while a hold is still on its way drops that hold as
+// soon as it arrives.
 class DBusSleepInhibitor : public QObject, public SleepInhibitor {
     Q_OBJECT
 
 public:
-    explicit DBusSleepInhibitor(QDBusConnection bus, QObject* parent = nullptr);
+    DBusSleepInhibitor(QDBusConnection sessionBus, QDBusConnection systemBus,
+                       std::function<void()> unavailable = {}, QObject* parent = nullptr);
     ~DBusSleepInhibitor() override;
 
     void setHeld(bool held) override;
@@ -27,7 +30,9 @@ private:
     void askLogind();
     void release();
 
-    QDBusConnection m_bus;
+    QDBusConnection m_sessionBus;
+    QDBusConnection m_systemBus;
+    std::function<void()> m_unavailable;
     Route m_route = Route::Portal;
     bool m_wanted = false;
     bool m_asking = false;

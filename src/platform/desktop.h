@@ -29,6 +29,20 @@ public:
     virtual void setHeld(bool held) = 0;
 };
 
+// The app's icon in the desktop's tray (its status area), with a menu to show the window, pause or
+// resume, and quit.
+class TrayIcon : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    // Whether a tray shows the icon now, so that a hidden window can be brought back through it.
+    virtual bool shown() const = 0;
+
+signals:
+    void shownChanged();
+};
+
 // Keeps to one running instance of the app.
 class InstanceGuard {
 public:
@@ -50,6 +64,10 @@ std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playb
                                        SettingsNotifier& settings, QString imageCacheDir,
                                        WindowActions window, std::function<void(const QStringList&)> open);
 
-std::unique_ptr<SleepInhibitor> sleepInhibitor();
+// The tray icon of `player`; `window` shows the window and quits. Null where the desktop has no tray.
+std::unique_ptr<TrayIcon> trayIcon(Player& player, WindowActions window);
+
+// `unavailable` hears, once, that the computer cannot be kept awake while a book plays.
+std::unique_ptr<SleepInhibitor> sleepInhibitor(std::function<void()> unavailable);
 
 } // namespace platform

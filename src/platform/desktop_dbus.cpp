@@ -1,8 +1,9 @@
-// The Linux desktop, spoken to over the session bus.
+// The Linux desktop, spoken to over the session bus, and logind over the system bus.
 #include "platform/dbus_instance_guard.h"
 #include "platform/dbus_sleep_inhibitor.h"
 #include "platform/desktop.h"
 #include "platform/mpris.h"
+#include "platform/status_notifier_item.h"
 
 namespace platform {
 
@@ -22,9 +23,18 @@ std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playb
                                    std::move(window), std::move(open));
 }
 
-std::unique_ptr<SleepInhibitor> sleepInhibitor()
+std::unique_ptr<TrayIcon> trayIcon(Player& player, WindowActions window)
 {
-    return std::make_unique<DBusSleepInhibitor>(QDBusConnection::sessionBus());
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return nullptr;
+    return std::make_unique<StatusNotifierItem>(bus, player, std::move(window));
+}
+
+std::unique_ptr<SleepInhibitor> sleepInhibitor(std::function<void()> unavailable)
+{
+    return std::make_unique<DBusSleepInhibitor>(QDBusConnection::sessionBus(), QDBusConnection::systemBus(),
+                                                std::move(unavailable));
 }
 
 } // namespace platform

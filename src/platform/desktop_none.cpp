@@ -1,5 +1,5 @@
 // A platform without desktop services of its own yet: one instance is not enforced, there are no media
-// controls, and suspend is not held off.
+// controls and no tray icon, and suspend is not held off.
 #include "platform/desktop.h"
 
 namespace {
@@ -29,7 +29,12 @@ std::unique_ptr<QObject> mediaControls(Player&, AudioPlayerService&, SettingsNot
     return nullptr;
 }
 
-std::unique_ptr<SleepInhibitor> sleepInhibitor()
+std::unique_ptr<TrayIcon> trayIcon(Player&, WindowActions)
+{
+    return nullptr;
+}
+
+std::unique_ptr<SleepInhibitor> sleepInhibitor(std::function<void()>)
 {
     return std::make_unique<NoInhibitor>();
 }

@@ -5,8 +5,9 @@ import QtQuick.Controls.Material
 import Quillora
 
 // The fourth destination: the playback volume and the volume boost, each stored through the
-// settings and handed on to the playback service at once, the listening settings, then a short
-// about section. Until the stored settings are read it shows the defaults.
+// settings and handed on to the playback service at once, the listening settings and what closing
+// the window does, then a short about section. Until the stored settings are read it shows the
+// defaults.
 Page {
     id: page
     objectName: "settingsPage"
@@ -145,6 +146,17 @@ Page {
 
             ListeningSettings {
                 width: parent.width
+            }
+
+            SwitchRow {
+                objectName: "keepPlayingRow"
+                width: parent.width
+                title: "Seguir escuchando al cerrar la ventana"
+                subtitle: "Quillora sigue en la bandeja del sistema mientras suena un libro"
+                iconName: "headphones"
+                switchName: "keepPlayingSwitch"
+                checked: Settings.keepPlayingOnClose
+                onSwitched: on => Settings.keepPlayingOnClose = on
             }
 
             Item {
