@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Opening a book of many chapters: its page (phone and wide layouts) and then the player with it, in
 // the app's own QML. Each size runs in a process of its own, so its memory is its own.
 #include "app/app_root.h"

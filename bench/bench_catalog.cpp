@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Catalogue page costs: parsing and mapping a LibriVox page of 50 books, writing it to the cache,
 // reading the cache back from a large table, and how long the UI thread stalls while a big batch is
 // written. Prints medians (and the worst case where that is the point) in milliseconds.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The silence between two chapters: a book of 64 kbit/s MP3 chapters made with ffmpeg from a steady
 // 441 Hz tone (a whole number of cycles, no silence at either end) played to its end, from local files
 // and from a loopback HTTP server, two ways: through the playback service, which prepares the next

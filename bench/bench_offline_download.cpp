@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Download of a 200 MB body from a loopback server (python3 -m http.server): the download service's
 // throughput against `curl -o` from the same server, and how much the process's peak memory grows
 // during the transfer (Linux: VmHWM after clearing it through /proc/self/clear_refs).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Device scan of a generated tree: 10,000 audio files in 1,000 folders (100 folders of 10 subfolders),
 // against `find ROOT -type f` on the same tree, until the books are given and until their rows are
 // written: a first scan into an empty database, a rescan with nothing changed, and a rescan after one

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // CPU cost of loading and playing an audiobook chapter: a 64 kbit/s MP3 of 30 seconds (generated here with
 // ffmpeg) played to its end without a sound device, three ways:
 //   service  the playback service on the libmpv engine, saving progress every 5 s, with a listener

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The user's records with a large library stored: 1,000 scanned books (10,000 files) and 200
 // downloaded books of 30 chapters. Measures a progress save (UI-thread CPU time and bytes written,
 // per save and per minute of playback), deleting a downloaded book of 100 chapters (end to end and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Start-up, scrolling and memory of the UI, next to a minimal Qt Quick Controls window.
 //
 //   bench_startup                run everything and print a summary

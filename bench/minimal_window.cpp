@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window start-up is measured against: a minimal Qt Quick Controls window in the app's style
 // (Material, dark), linked with nothing but Qt. It prints nothing.
 //   minimal_window [WIDTH HEIGHT]    the window's size, 400 x 800 unless given

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Debian packages that hold every QML module the app imports, directly or through the QML files of
 # the modules it imports (the file dialog's own implementation imports Qt.labs.folderlistmodel, say).
 # Like dpkg-shlibdeps for libraries, it asks dpkg which installed package owns each module, so the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // An item's "files" turned into chapters and a cover address. The chapters must be numbered 1..n
 // with ids "<identifier>-<i>", and every address must lie under the item's download address.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Internet Archive search answers: the body decoded and parsed as the client does, then every
 // document of "response"/"docs" (and the top-level object itself) mapped into a book, which must
 // survive its own storage JSON unchanged.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The file a downloaded chapter is written to, named from its id and the address of its audio,
 // both from a catalogue answer. The input's first byte is the id's length in bytes; the id and then
 // the address follow, as UTF-8. Whenever the download takes the id, the name must be one file in the

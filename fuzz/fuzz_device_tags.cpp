@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // An audio file on the device, whose tags and embedded picture the scan reads with TagLib. The
 // input's first byte picks the extension the file is named with (the reader goes by it), the rest is
 // the file.

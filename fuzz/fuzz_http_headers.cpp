@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The headers of an answer as the HTTP client reads them: a ranged download's Content-Range, and the
 // Content-Type whose charset decodes a catalogue answer's body. The input is the Content-Range
 // value, a newline, the Content-Type value, a newline and the body.

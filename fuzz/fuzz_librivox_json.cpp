@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // LibriVox answers: the body decoded and parsed as the client does, then every element of "books"
 // and "sections" mapped into records (and the top-level object itself, so that single records are
 // reached quickly). Every record made must survive its own storage JSON unchanged.

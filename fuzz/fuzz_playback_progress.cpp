@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The saved listening position ("progress_" + book id). A record that reads back must read back
 // the same again from the text it writes.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A preferences file of an older version, whose records move into the database on first start.
 // The input is the file; its records must keep every downloaded chapter's file inside the download
 // root unless it names an absolute path, and list each book once.

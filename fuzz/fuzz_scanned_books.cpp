@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A scanned book's stored chapter list, as the record store hands it back.
 
 #include "fuzz_support.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The storage JSON of books, chapters and chapter marks, as read back from the database, the download
 // records and the stored scan result. A record that reads back must write the same text again after a
 // second read (storage text is stable), and a chapter list and chapter marks likewise.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang++ in build-fuzz/ and runs each one for a short time on its
 # seed corpus (QUILLORA_FUZZ_SECONDS, 30 s by default). A crash, a hang, a leak or a sanitizer report
 # fails the run; libFuzzer keeps the input that caused it in build-fuzz/artifacts/.

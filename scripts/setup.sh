@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package that building, running and testing Quillora needs, and the further
 # packages named as arguments (for the benchmarks and the fuzz build).
 # Idempotent: it only calls apt-get when something is missing.

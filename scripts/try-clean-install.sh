@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian package into a clean Debian 12 root made by mmdebstrap, as a user's machine would
 # get it, starts the installed app there, and renders every screen there with the screenshot tool, so
 # that a library or QML module the package forgot fails here. Needs root and Debian's package mirror.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the Debian package into a scratch folder, unpacks it and checks that the binary, the desktop
 # entry, the icons and the metainfo are where desktops look for them and validate, that its
 # dependencies came from the binary and the QML imports, that lintian accepts it, and that the

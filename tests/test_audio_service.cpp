@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The playback service and the player against a scripted engine, where positions and
 // load outcomes are exact; the real engine is exercised in test_mpv_engine.
 #include "app/chapter_list_model.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bookmarks: their text export, the lists the screens show, their life across restarts, and the way
 // back to their place, in the current book and from another one. Real libmpv (ao=null) and a real
 // database in a temporary folder.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Chapters inside files through real libmpv (ao=null): an .m4b made by ffmpeg, played from the disk
 // and as the only audio of an Internet Archive item served on the loopback, and a device folder of one
 // recording with a cue sheet beside it; each shows its inner chapters again at once after a restart.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The stored state survives the process being killed at any moment: a helper program downloads a
 // book, deletes it, scans the device, or saves its listening position while it writes the catalogue
 // cache, and is killed with SIGKILL at random moments and right after each chapter file is put in

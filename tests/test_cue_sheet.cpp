@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Cue sheets: their text as written by the tools people use, hostile or broken sheets, and which sheet
 // beside an audio file applies to it.
 #include "services/cue_sheet.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "failure_of.h"
 #include "records/failure.h"
 #include "services/database_service.h"

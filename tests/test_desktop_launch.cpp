@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The app as a desktop launches it, on a private session bus: with folders or files to play, a second
 // time while it runs, with something that is not audio, and with a tray to end it from.
 #include "generated_audio.h"

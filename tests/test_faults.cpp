@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Network faults against the loopback server: answers that hang, stall half way, close early, lie
 // about their length, carry invalid UTF-8, are huge, or redirect forever. The catalogue must fall back
 // to its cache, the catalogue clients must fail with a Failure (never hang, never hand over a partial

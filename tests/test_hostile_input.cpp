@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Hostile input: folders and files with awkward names, deep trees, link loops and unreadable entries
 // under the scanned folders; book and chapter ids, addresses and file names from a hostile catalogue
 // reaching the clients, the download service and the engine; answers that never end and servers

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Listening across sessions: the last book put back at start, speeds per book, how far each book is,
 // finished marks, rewinding on resume and the skip amounts. A scripted engine and a test clock where
 // positions and times must be exact; real libmpv (ao=null) where playback itself matters.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The player as a desktop shell sees it over MPRIS, on a private session bus: the shell drives
 // playback and reads back what plays.
 #include "app/app_root.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The libmpv engine and the playback service on it, playing short generated WAV clips from files and
 // from a loopback HTTP server, without a sound device (ao=null).
 #include "app/app_root.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The error channel: what a failure of an operation nobody waits for leaves for the shell to show.
 #include "app/notices.h"
 

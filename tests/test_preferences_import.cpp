@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A preferences file written by an older version, holding every kind of record, moves into the
 // database on first start: the records read back through the services as before, and the file keeps
 // only the settings, for good.

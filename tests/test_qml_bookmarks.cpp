@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The bookmarks on screen: made with a note in the player, listed there, gone back to and deleted;
 // and the list of every book's bookmarks, reached from the downloads screen, opening a bookmark's book
 // in the player. Real libmpv with ao=null.

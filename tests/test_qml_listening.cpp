@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The listening parts of the screens: the books in progress on the home page, progress on the cards
 // and the book page, listened chapters, the sleep timer's countdown with five more minutes, the skip
 // amounts and the listening settings.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The shell's notice of a failure nobody waited for, and its "Reintentar".
 #include "generated_audio.h"
 #include "qml_test_app.h"

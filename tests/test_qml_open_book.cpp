@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every card and row that stands for a book opens its book page, by mouse, by touch and by keyboard,
 // on every screen that lists books: each section of home, the explore results, the favourites page
 // and the downloads screen.

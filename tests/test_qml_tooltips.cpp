@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Tooltips of the player's buttons, with hover feedback on as on a desktop with a mouse.
 #include "generated_audio.h"
 #include "qml_test_app.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The audio settings holder, and the playback singletons as QML sees them.
 #include "app/app_root.h"
 #include "app/notices.h"

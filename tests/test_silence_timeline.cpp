@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Skipping silence: the pauses the filter reports, and the recording's time read back from the
 // shortened clock.
 #include "services/silence_timeline.h"

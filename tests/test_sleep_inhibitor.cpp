@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The suspend inhibitor, held exactly while the book plays, against stand-ins for the desktop portal
 // on a private session bus and logind on a private system bus.
 #include "app/app_root.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The tray icon as a desktop's tray sees it, on a private session bus with a stand-in watcher: its
 // menu drives the real player, it brings the window back, and closing the window while a book plays
 // leaves the book playing only where the tray can bring the window back.

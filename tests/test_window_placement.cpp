@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where the main window opens: the first run's desktop size, and the size, place and maximised state
 // of the last run.
 #include "app/window_placement.h"

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs a validator over a file, failing when the validator is missing (scripts/setup.sh installs it).
 # Run by CTest: cmake -DTOOL=... -DNAME=... -DARGS=... -DFILE=... -P validate_tool.cmake
 if(NOT TOOL)

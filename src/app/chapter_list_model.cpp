@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/chapter_list_model.h"
 
 void ChapterListModel::setChapters(const ChapterList& chapters)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Linux desktop, spoken to over the session bus, and logind over the system bus.
 #include "platform/dbus_instance_guard.h"
 #include "platform/dbus_sleep_inhibitor.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A platform without desktop services of its own yet: one instance is not enforced, there are no media
 // controls and no tray icon, and suspend is not held off.
 #include "platform/desktop.h"

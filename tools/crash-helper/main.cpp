@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // quillora_crash_helper download <data folder> <server address> <chapter count>
 //     Downloads the book "libro" (chapters c0…, from <server>/audio/c<i>.mp3) into the data folder, as
 //     the app does, and exits with 0 once it is complete, 1 when a transfer fails.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Renders the app icon's SVG to a square PNG, for the icon sizes desktops look for.
 // Usage: icon-render SOURCE.svg SIZE OUTPUT.png
 #include <QGuiApplication>

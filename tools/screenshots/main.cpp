@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Renders every scene of scenes.cpp at a phone and a tablet size into PNG files, offscreen, with
 // the app's catalogue addresses pointing at an in-process fixture server.
 //

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026-2027 The Quillora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Regenerates the SVG icons of this folder from Debian's Material Icons font.
 
 Needs the Debian packages fonts-material-design-icons-iconfont and python3-fonttools.
