@@ -227,6 +227,9 @@ int runScroll()
         window->grabWindow();
         frames << frame.nsecsElapsed() / 1e6;
         QCoreApplication::processEvents();
+        // The rows scrolled out are deleted later, as the event loop would delete them; without this
+        // they pile up and the memory figure after scrolling counts them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::sort(frames.begin(), frames.end());
     double sum = 0;

@@ -231,6 +231,28 @@ std::vector<Scene> allScenes()
                  },
                  [&] { syncWait(app.downloads().downloadBook(book, chapters.mid(0, 3))); });
          }},
+        {QStringLiteral("downloads-interrupted"),
+         [](SceneContext& scene) {
+             prepareLibrary(scene, 1);
+             scene.selectDestination(2);
+             AppRoot& app = scene.app;
+             const QList<AudiobookPtr> found = syncWait(app.archiveApi().searchSpanish(1));
+             const AudiobookPtr book = found.value(2);
+             if (!book)
+                 return;
+             ChapterList chapters =
+                 syncWait(app.archiveApi().getAudioFiles(*book->archiveIdentifier)).mid(0, 3);
+             // The server has lost the last chapter: the download stops part way.
+             if (chapters.size() == 3)
+                 chapters[2].audioUrl =
+                     scene.serverUrl.resolved(QUrl(QStringLiteral("/perdido.mp3"))).toString();
+             try {
+                 syncWait(app.downloads().downloadBook(book, chapters));
+             } catch (const Failure&) {
+                 // Its notice shows, as it would to the user.
+             }
+             scene.waitFor([&] { return scene.find(QStringLiteral("resumeButton")) != nullptr; });
+         }},
         {QStringLiteral("downloads-delete"),
          [](SceneContext& scene) {
              prepareLibrary(scene);
