@@ -65,7 +65,8 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Player& player, Wind
     }
     m_serviceName = name;
 
-    for (auto signal : {&Player::currentBookChanged, &Player::currentIndexChanged, &Player::playingChanged})
+    for (auto signal : {&Player::currentBookChanged, &Player::currentIndexChanged, &Player::playingChanged,
+                        &Player::bufferingChanged})
         connect(&m_player, signal, this, &StatusNotifierItem::followPlayer);
     // A tray that comes later, or a desktop shell that restarts, gets the item again.
     connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -135,15 +136,25 @@ void StatusNotifierItem::activate() const
         m_window.raise();
 }
 
+// A play still loading counts: "Pausa" then stops it, as it would once it sounds.
+bool StatusNotifierItem::sounding() const
+{
+    return m_player.playing() || m_player.buffering();
+}
+
 void StatusNotifierItem::togglePlayback() const
 {
-    if (m_player.hasBook())
-        m_player.togglePlayPause();
+    if (!m_player.hasBook())
+        return;
+    if (sounding())
+        m_player.pause();
+    else
+        m_player.play();
 }
 
 void StatusNotifierItem::followPlayer()
 {
-    m_menu->setEntry(m_playEntry, playLabel(m_player.playing()), m_player.hasBook());
+    m_menu->setEntry(m_playEntry, playLabel(sounding()), m_player.hasBook());
     const DBusTrayToolTip tip = toolTip();
     const QStringList shownTip{tip.title, tip.description};
     if (shownTip != m_announcedToolTip) {
