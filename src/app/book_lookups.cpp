@@ -147,12 +147,14 @@ FoundMarks marksOfFiles(const QStringList& paths)
 
 QCoro::Task<ShownChapters> BookLookups::lookUpShown(AudiobookPtr book)
 {
-    ChapterList files = co_await waitForChapters(book);
+    // The page may outlive the lookups at teardown: nothing below runs once they are gone.
+    ChapterList files = co_await unlessDestroyed(m_lifetime, waitForChapters(book));
     // The marks in force as the player has them: a sheet beside the file, else what the file itself
     // says, else what was kept when the book last played.
     MarkSources marks;
     try {
-        if (const std::optional<QString> kept = co_await m_records.marks(book->id)) {
+        if (const std::optional<QString> kept =
+                co_await unlessDestroyed(m_lifetime, m_records.marks(book->id))) {
             const MarksByFile stored = marksFromJsonText(*kept);
             for (const Chapter& file : files) {
                 if (stored.contains(file.id))
@@ -160,6 +162,8 @@ QCoro::Task<ShownChapters> BookLookups::lookUpShown(AudiobookPtr book)
             }
         }
     } catch (const Failure& failure) {
+        if (failure.kind() == Failure::Kind::Cancelled)
+            throw;
         // Marks that do not read back leave the files whole; the player finds them again.
         qCWarning(lcPlayback).noquote()
             << "could not read the chapter marks of" << book->id << failure.detail();

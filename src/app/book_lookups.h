@@ -9,6 +9,7 @@
 #include "records/audiobook.h"
 #include "records/chapter.h"
 #include "services/inner_chapters.h"
+#include "services/lifetime.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -78,6 +79,8 @@ private:
     Lookup<QString, ShownChapters> m_shown;
     Lookup<QString, AudiobookPtr> m_enriched;
     Lookup<QString, bool> m_favorites;
+    // Last, so that it expires first: a lookup resumed while the others are torn down stops there.
+    Lifetime m_lifetime = makeLifetime();
 };
 
 // What the QML lookup elements share: one outcome, followed until it settles, and read again when it

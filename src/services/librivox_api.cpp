@@ -5,6 +5,7 @@
 
 #include "records/failure.h"
 #include "records/json_fields.h"
+#include "services/background.h"
 #include "services/catalog_answer.h"
 #include "services/http_client.h"
 #include "services/web_address.h"
@@ -233,15 +234,20 @@ QCoro::Task<ChapterList> LibrivoxApi::getChapters(QString bookId)
         throw catalog_answer::statusFailure(
             QStringLiteral("Error al cargar capítulos: %1").arg(response.status), url);
 
-    const Json answer = http::parseJsonObject(response);
-    ChapterList chapters;
-    if (const Json* sections = optionalArray(answer, "sections")) {
-        for (const Json& element : *sections) {
-            // A section without a web address of its audio cannot be played or downloaded.
-            Chapter chapter = chapterFromLibrivoxJson(requireObject(element, "sections"));
-            if (!chapter.audioUrl.isEmpty())
-                chapters.append(std::move(chapter));
+    // A long book's answer runs to megabytes: it is read off the UI thread. Named before it is
+    // awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+    std::function<ChapterList()> reading = [response] {
+        const Json answer = http::parseJsonObject(response);
+        ChapterList chapters;
+        if (const Json* sections = optionalArray(answer, "sections")) {
+            for (const Json& element : *sections) {
+                // A section without a web address of its audio cannot be played or downloaded.
+                Chapter chapter = chapterFromLibrivoxJson(requireObject(element, "sections"));
+                if (!chapter.audioUrl.isEmpty())
+                    chapters.append(std::move(chapter));
+            }
         }
-    }
-    co_return chapters;
+        return chapters;
+    };
+    co_return co_await inBackground<ChapterList>(std::move(reading));
 }

@@ -91,7 +91,7 @@ Failure MpvAudioEngine::sourceFailure(const QUrl& source, int error, const QStri
 {
     const QString address = source.isLocalFile() ? source.toLocalFile() : source.toString(QUrl::FullyEncoded);
     const QString why = QStringLiteral("%1: %2").arg(address, detail);
-    if (error == MPV_ERROR_AO_INIT_FAILED)
+    if (error == MPV_ERROR_AO_INIT_FAILED || m_audioOutputFailed)
         return Failure(Failure::Kind::Playback, QStringLiteral("No hay salida de audio disponible."), why);
     if (source.isLocalFile()) {
         const QFileInfo file(address);
@@ -220,8 +220,9 @@ bool MpvAudioEngine::start()
     m_client->observe_property(m_mpv, eofReached, "eof-reached", MPV_FORMAT_FLAG);
     m_client->observe_property(m_mpv, durationSecs, "duration", MPV_FORMAT_DOUBLE);
     m_client->observe_property(m_mpv, speedFactor, "speed", MPV_FORMAT_DOUBLE);
-    if (m_skipSilence)
-        m_client->request_log_messages(m_mpv, "v"); // where the silence filter reports the pauses it finds
+    // Errors tell an audio output that cannot open from a file that cannot play; the silence filter
+    // reports the pauses it finds at the verbose level.
+    m_client->request_log_messages(m_mpv, m_skipSilence ? "v" : "error");
     m_client->set_wakeup_callback(m_mpv, &wakeUp, this);
     wakeUp(this); // the first property values may already be waiting
     return true;
@@ -314,6 +315,7 @@ void MpvAudioEngine::setNextSource(QUrl source)
 void MpvAudioEngine::beginSource(const QUrl& source)
 {
     m_load = Load::loading;
+    m_audioOutputFailed = false;
     m_loadError.clear();
     m_loadErrorCode = 0;
     m_endReached = false;
@@ -429,7 +431,7 @@ void MpvAudioEngine::setSkipSilence(bool skip)
     // The new chain starts its clock where playback is now.
     const Position now = position();
     m_silences.restart(toSeconds(now));
-    m_client->request_log_messages(m_mpv, skip ? "v" : "no");
+    m_client->request_log_messages(m_mpv, skip ? "v" : "error");
     m_client->set_property_string(m_mpv, "af", skip ? SilenceTimeline::filterChain().constData() : "");
 }
 
@@ -547,6 +549,11 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_LOG_MESSAGE: {
         const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+        // Depending on when the output fails, libmpv ends the file with its own error or as if it
+        // had ended: its message says which.
+        if (std::string_view(message->prefix) == "ao" &&
+            std::string_view(message->text).starts_with("Failed to initialize audio driver"))
+            m_audioOutputFailed = true;
         if (std::string_view(message->prefix) == "ffmpeg")
             if (const auto pause = SilenceTimeline::parseLogLine(message->text))
                 m_silences.addPause(*pause);

@@ -113,6 +113,8 @@ private:
     std::int64_t m_nextEntry = -1;
     QUrl m_nextSource;
     bool m_advancing = false;
+    // libmpv said, while the current source loaded or played, that the audio output did not open.
+    bool m_audioOutputFailed = false;
     QList<ChapterMark> m_marks;
 
     bool m_playing = false;
