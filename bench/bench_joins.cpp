@@ -17,6 +17,7 @@
 #include "records/failure.h"
 #include "services/audio_service.h"
 #include "services/database_service.h"
+#include "services/inner_chapters.h"
 #include "services/mpv_audio_engine.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
@@ -79,12 +80,15 @@ Silence measure(const QString& pcmFile, qint64 expectedSamples)
     return silence;
 }
 
-Chapter chapterFor(int index, const QString& address)
+// A chapter streamed from `address`, or, with `path`, played from that file as the device scan
+// records one.
+Chapter chapterFor(int index, const QString& address, std::optional<QString> path = std::nullopt)
 {
     Chapter chapter;
     chapter.id = QString::number(index);
     chapter.title = QStringLiteral("Capítulo %1").arg(index + 1);
     chapter.audioUrl = address;
+    chapter.localPath = std::move(path);
     return chapter;
 }
 
@@ -161,7 +165,7 @@ double oneAtATime(const ChapterList& chapters, const QString& output, const QMap
         // Awaited from before the load: once playing, the engine starts each new source at once, and
         // the "pcm" output can decode a short chapter to its end before the load is seen to finish.
         auto completed = qCoro(&engine, &AudioEngine::completed);
-        syncWait(engine.setSource(QUrl(chapters[i].localPath.value_or(chapters[i].audioUrl))));
+        syncWait(engine.setSource(playback::sourceAddress(InnerChapters::sourceOf(chapters[i]))));
         syncWait(engine.play());
         if (i == 0)
             clock.start();
@@ -196,7 +200,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i) {
             const QString path = dir.filePath(QStringLiteral("%1.mp3").arg(i));
             writeAll(path, mp3);
-            local << chapterFor(i, QUrl::fromLocalFile(path).toString());
+            local << chapterFor(i, QUrl::fromLocalFile(path).toString(), path);
             const QByteArray route = "/" + QByteArray::number(i) + ".mp3";
             TestResponse response;
             response.body = mp3;
@@ -206,7 +210,8 @@ int main(int argc, char** argv)
         }
         const QString all = dir.filePath(QStringLiteral("all.wav"));
         writeAll(all, wavTone(seconds * count, sampleRate, 441.0, 16384));
-        whole << chapterFor(0, QUrl::fromLocalFile(mp3Of(all)).toString());
+        const QString wholeFile = mp3Of(all);
+        whole << chapterFor(0, QUrl::fromLocalFile(wholeFile).toString(), wholeFile);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(failure.message()), qPrintable(failure.detail()));
         return 1;

@@ -105,6 +105,7 @@ Figures playWithService(const QString& file, const QString& preferencesPath, int
     chapter.id = QStringLiteral("1");
     chapter.title = QStringLiteral("Capítulo 1");
     chapter.audioUrl = QUrl::fromLocalFile(file).toString();
+    chapter.localPath = file;
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer clock;
     clock.start();

@@ -98,6 +98,8 @@ private slots:
     void realSearchAnswers();
     void filesToChapters_data();
     void filesToChapters();
+    void chaptersCarryTheSizeOfTheFileTheyPlay_data();
+    void chaptersCarryTheSizeOfTheFileTheyPlay();
     void cleanFileName_data();
     void cleanFileName();
     void lengthSeconds_data();
@@ -549,6 +551,32 @@ void ArchiveApiTest::filesToChapters()
                                                archive),
                       QStringLiteral("id")),
              expected);
+}
+
+void ArchiveApiTest::chaptersCarryTheSizeOfTheFileTheyPlay_data()
+{
+    QTest::addColumn<QByteArray>("filesJson");
+    QTest::addColumn<std::optional<qint64>>("size");
+    QTest::newRow("the played copy's, not the original's")
+        << QByteArray(R"([{"name":"a.mp3","format":"VBR MP3","size":"28401513"},)"
+                      R"({"name":"a_64kb.mp3","format":"64Kbps MP3","original":"a.mp3","size":"14200427"}])")
+        << std::optional<qint64>(14200427);
+    QTest::newRow("as a number") << QByteArray(R"([{"name":"a.mp3","size":5000}])")
+                                 << std::optional<qint64>(5000);
+    QTest::newRow("missing") << QByteArray(R"([{"name":"a.mp3"}])") << std::optional<qint64>();
+    for (const char* odd : {"\"\"", "\"12kB\"", "\"-5\"", "0", "1.5", "[1]", "\"99999999999999999999\""})
+        QTest::addRow("odd: %s", odd)
+            << QByteArray(R"([{"name":"a.mp3","size":)") + odd + "}]" << std::optional<qint64>();
+}
+
+void ArchiveApiTest::chaptersCarryTheSizeOfTheFileTheyPlay()
+{
+    QFETCH(QByteArray, filesJson);
+    QFETCH(std::optional<qint64>, size);
+    const ChapterList chapters =
+        chaptersFromArchiveFiles(Json::parse(filesJson.toStdString()), QStringLiteral("id"), archive);
+    QCOMPARE(chapters.size(), 1);
+    QCOMPARE(chapters.first().sizeBytes, size);
 }
 
 void ArchiveApiTest::cleanFileName_data()

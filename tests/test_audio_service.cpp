@@ -82,6 +82,43 @@ private slots:
         QVERIFY(rig.service->isSaving());
     }
 
+    // Local files come only from the paths the app records itself: a stored chapter whose address
+    // names a local file, or anything else that is no web address, is never handed to the engine,
+    // neither loaded nor prepared as the next one. It fails with a notice and the book plays on.
+    void chapterWithoutAWebAddressNeverReachesTheEngine_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("absolute path") << "/etc/passwd";
+        QTest::newRow("file URI") << "file:///etc/passwd";
+        QTest::newRow("drive path") << "C:\\Windows\\win.ini";
+        QTest::newRow("relative path") << "audio/uno.mp3";
+        QTest::newRow("inline data") << "data:audio/mpeg;base64,AAAA";
+        QTest::newRow("empty") << "";
+    }
+    void chapterWithoutAWebAddressNeverReachesTheEngine()
+    {
+        QFETCH(QString, address);
+        Rig rig;
+        ChapterList chapters = someChapters(3);
+        chapters[1].audioUrl = address;
+        syncWait(rig.service->loadBook(someBook("1"), chapters, 0));
+        syncWait(rig.service->play());
+        QVERIFY(rig.engine->nextSource.isEmpty());
+        try {
+            syncWait(rig.service->playChapter(1));
+            QFAIL("the chapter should not have loaded");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.kind(), Failure::Kind::Playback);
+            QCOMPARE(failure.message(),
+                     QStringLiteral("Este capítulo no tiene una dirección de audio válida."));
+        }
+        syncWait(rig.service->playChapter(2));
+        QCOMPARE(rig.service->currentIndex(), 2);
+        QVERIFY(rig.service->playing());
+        QCOMPARE(rig.engine->calls.filter("source"),
+                 QStringList({"source " + audioUrl(0), "source " + audioUrl(2)}));
+    }
+
     void emptyChapterListLoadsNothing()
     {
         Rig rig;

@@ -214,6 +214,7 @@ private slots:
         file.id = QStringLiteral("libro");
         file.title = QStringLiteral("Libro entero");
         file.audioUrl = QUrl::fromLocalFile(wav.fileName()).toString();
+        file.localPath = wav.fileName();
         const AudiobookPtr book = deviceBook("libro", "El libro");
         qint64 inJourney = 0;
         {

@@ -111,6 +111,13 @@ struct Fixture {
     }
 };
 
+// Bounds small enough for a loopback body to reach them quickly, each one apart from the others.
+DownloadLimits runawayLimits()
+{
+    const qint64 mb = 1024 * 1024;
+    return {.diskReserve = 0, .slack = 4 * mb, .bytesPerSecond = 128 * 1024, .ceiling = 12 * mb};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TestResponse)
@@ -350,27 +357,41 @@ private slots:
         QCOMPARE(syncWait(f.service->getIncompleteBookIds()), QStringList());
     }
 
-    // A body that ends before its declared length is never a whole chapter: the book stays listed as
-    // incomplete, and what arrived is counted.
+    // A body that ends before its declared length, or that declares none and ends short of the size
+    // its catalogue gives the file, is never a whole chapter: the book stays listed as incomplete,
+    // and what arrived is counted. Qt may end a body cut between two chunks without an error, so
+    // only the known size tells such a cut apart.
     void bodyThatDoesNotMatchItsLengthIsNeverComplete_data()
     {
         QTest::addColumn<TestResponse>("answer");
+        QTest::addColumn<std::optional<qint64>>("knownSize");
         const QByteArray body = bodyOf(60000, 'm');
         TestResponse shorter = audio(body);
         shorter.declaredLength = body.size() + 5000;
         TestResponse cut = audio(body);
         cut.cutAfter = 20000;
-        QTest::newRow("shorter than its Content-Length") << shorter;
-        QTest::newRow("server gone mid-body") << cut;
+        TestResponse cutChunks = audio(body);
+        cutChunks.chunked = true;
+        cutChunks.cutAfter = 40000;
+        TestResponse closedEarly = cut;
+        closedEarly.sendLength = false;
+        QTest::newRow("shorter than its Content-Length") << shorter << std::optional<qint64>();
+        QTest::newRow("server gone mid-body") << cut << std::optional<qint64>();
+        QTest::newRow("chunks cut off, size known") << cutChunks << std::optional<qint64>(body.size());
+        QTest::newRow("no length, closed early, size known")
+            << closedEarly << std::optional<qint64>(body.size());
     }
 
     void bodyThatDoesNotMatchItsLengthIsNeverComplete()
     {
         QFETCH(TestResponse, answer);
+        QFETCH(std::optional<qint64>, knownSize);
         Fixture f;
         f.server.route("/c.mp3", answer);
+        Chapter chapter = chapterAt("1", f.url("/c.mp3"));
+        chapter.sizeBytes = knownSize;
         try {
-            syncWait(f.service->downloadBook(bookWithId("40"), {chapterAt("1", f.url("/c.mp3"))}));
+            syncWait(f.service->downloadBook(bookWithId("40"), {chapter}));
             QFAIL("the download should have failed");
         } catch (const Failure& failure) {
             QVERIFY2(failure.message().startsWith(QStringLiteral("La descarga de «Niebla» se interrumpió.")),
@@ -382,6 +403,97 @@ private slots:
         QCOMPARE(syncWait(f.service->getIncompleteBookIds()), QStringList{"40"});
         const qint64 partial = QFileInfo(DownloadService::partialPath(f.bookFolder("40") + "/1.mp3")).size();
         QCOMPARE(syncWait(f.service->getDownloadSize()), partial);
+    }
+
+    // A chunked body of known size that arrives whole is complete, also when it is the rest of a cut
+    // one: the bytes kept from the first attempt count towards the size.
+    void chunkedBodyOfKnownSizeCompletesWhenWhole()
+    {
+        Fixture f;
+        const QByteArray full = bodyOf(60000, 'k');
+        TestResponse cut = audio(full);
+        cut.chunked = true;
+        cut.cutAfter = 16384;
+        f.server.route("/c.mp3", cut);
+        Chapter chapter = chapterAt("1", f.url("/c.mp3"));
+        chapter.sizeBytes = full.size();
+        QVERIFY_THROWS_EXCEPTION(Failure, syncWait(f.service->downloadBook(bookWithId("42"), {chapter})));
+        const QString file = f.bookFolder("42") + "/1.mp3";
+        const qint64 kept = QFileInfo(DownloadService::partialPath(file)).size();
+        QVERIFY(kept > 0 && kept < full.size());
+
+        f.server.route("/c.mp3", [&](const TestRequest& request) {
+            if (request.header("range") != "bytes=" + QByteArray::number(kept) + "-")
+                return TestResponse::json("", 400);
+            TestResponse rest = audio(full.mid(kept));
+            rest.status = 206;
+            rest.chunked = true;
+            rest.headers.append({"Content-Range", "bytes " + QByteArray::number(kept) + "-" +
+                                                      QByteArray::number(full.size() - 1) + "/" +
+                                                      QByteArray::number(full.size())});
+            return rest;
+        });
+        syncWait(f.service->downloadBook(bookWithId("42"), {chapter}));
+        QCOMPARE(readFile(file), full);
+        QVERIFY(syncWait(f.service->isChapterDownloaded("42", "1")));
+    }
+
+    // A download stops, with a notice that names the book, once its file grows far past what is
+    // expected of it: the size the catalogue gives, else what the chapter's length could hold, else a
+    // fixed ceiling. What it left goes, so a later attempt starts afresh.
+    void runawayDownloadStops_data()
+    {
+        QTest::addColumn<TestResponse>("answer");
+        QTest::addColumn<std::optional<qint64>>("knownSize");
+        QTest::addColumn<std::optional<qint64>>("lengthSecs");
+        QTest::addColumn<qint64>("limit");
+        const DownloadLimits limits = runawayLimits();
+        TestResponse endless = audio(bodyOf(65536, 'e'));
+        endless.endless = true;
+        const qint64 mb = 1024 * 1024;
+        QTest::newRow("endless, size known")
+            << endless << std::optional<qint64>(mb) << std::optional<qint64>(20) << mb * 3 / 2 + limits.slack;
+        QTest::newRow("endless, length known")
+            << endless << std::optional<qint64>() << std::optional<qint64>(20)
+            << 20 * limits.bytesPerSecond + limits.slack;
+        QTest::newRow("endless, nothing known")
+            << endless << std::optional<qint64>() << std::optional<qint64>() << limits.ceiling;
+        TestResponse undeclared = audio(bodyOf(int(limits.ceiling), 'u'));
+        undeclared.sendLength = false;
+        QTest::newRow("ended by closing, size known") << undeclared << std::optional<qint64>(mb)
+                                                      << std::optional<qint64>() << mb * 3 / 2 + limits.slack;
+        QTest::newRow("declared length, size known")
+            << audio(bodyOf(int(limits.ceiling), 'd')) << std::optional<qint64>(mb) << std::optional<qint64>()
+            << mb * 3 / 2 + limits.slack;
+    }
+
+    void runawayDownloadStops()
+    {
+        QFETCH(TestResponse, answer);
+        QFETCH(std::optional<qint64>, knownSize);
+        QFETCH(std::optional<qint64>, lengthSecs);
+        QFETCH(qint64, limit);
+        Fixture f(runawayLimits());
+        f.server.route("/c.mp3", answer);
+        Chapter chapter = chapterAt("1", f.url("/c.mp3"));
+        chapter.sizeBytes = knownSize;
+        chapter.durationSecs = lengthSecs;
+        qint64 most = 0;
+        try {
+            syncWait(f.service->downloadBook(bookWithId("43"), {chapter},
+                                             [&](const DownloadProgress& p) { most = qMax(most, p.bytes); }),
+                     std::chrono::seconds(120));
+            QFAIL("the download should have stopped");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.message(),
+                     QStringLiteral("La descarga de «Niebla» se detuvo: el archivo es mucho "
+                                    "mayor de lo esperado."));
+        }
+        // It stops within one read of the limit, never past it.
+        QVERIFY2(most <= limit && most > limit - 2 * 1024 * 1024, qPrintable(QString::number(most)));
+        QVERIFY(!QFileInfo::exists(DownloadService::partialPath(f.bookFolder("43") + "/1.mp3")));
+        QVERIFY(!syncWait(f.service->isChapterDownloaded("43", "1")));
+        QCOMPARE(syncWait(f.service->getIncompleteBookIds()), QStringList{"43"});
     }
 
     // A download stops, with a notice that names the book, before it takes the room kept free on the

@@ -320,8 +320,8 @@ private slots:
                 Notices notices(nullptr);
                 Listening listening(records, service, notices);
                 Player player(service, preferences, notices, listening);
-                syncWait(
-                    player.playBook(someBook(name), {chapterAt("1", QUrl::fromLocalFile(tone).toString())}));
+                syncWait(player.playBook(someBook(name),
+                                         {chapterAt("1", QUrl::fromLocalFile(tone).toString(), tone)}));
                 if (!QTest::qWaitFor([&] { return completions.count() > 0; }, slow))
                     return qQNaN();
                 service.dispose(); // closes the output file
@@ -392,15 +392,17 @@ private slots:
         QVERIFY2(length <= heardAtMost && length >= heardAtLeast, qPrintable(QString::number(length)));
     }
 
-    // Three chapters from a local path, a file URI and the network, played through at double speed.
+    // Three chapters, a downloaded one (a web address and its file on disk), a scanned one (its file URI
+    // and path) and one from the network, played through at double speed.
     void bookPlaysThroughItsChaptersAndStopsAtTheLast()
     {
         QTemporaryDir dir;
         TestHttpServer server;
         server.route("/tres.wav", wavResponse(wavTone(0.8)));
+        const QString scanned = writeFile(dir, "dos ñ.wav", wavTone(0.8));
         const ChapterList chapters{
             chapterAt("1", "https://example.invalid/1.mp3", writeFile(dir, "uno.wav", wavTone(0.8))),
-            chapterAt("2", QUrl::fromLocalFile(writeFile(dir, "dos ñ.wav", wavTone(0.8))).toString()),
+            chapterAt("2", QUrl::fromLocalFile(scanned).toString(), scanned),
             chapterAt("3", server.baseUrl().resolved(QUrl("/tres.wav")).toString()),
         };
         Preferences preferences(dir.filePath("preferences.ini"));
@@ -678,9 +680,11 @@ private slots:
     void playBookResumesAndTeardownSaves()
     {
         QTemporaryDir dir;
+        const QString first = writeFile(dir, "uno.wav", wavTone(3.0));
+        const QString second = writeFile(dir, "dos.wav", wavTone(3.0));
         const ChapterList chapters{
-            chapterAt("1", QUrl::fromLocalFile(writeFile(dir, "uno.wav", wavTone(3.0))).toString()),
-            chapterAt("2", QUrl::fromLocalFile(writeFile(dir, "dos.wav", wavTone(3.0))).toString()),
+            chapterAt("1", QUrl::fromLocalFile(first).toString(), first),
+            chapterAt("2", QUrl::fromLocalFile(second).toString(), second),
         };
         Config config = Config::underRoot(dir.path(), {}, {});
         config.audioOutput = QStringLiteral("null");

@@ -38,6 +38,7 @@ std::pair<AudiobookPtr, ChapterList> toneBook(const QString& dir)
         c.title = QStringLiteral("Capítulo %1").arg(i + 1);
         c.durationSecs = 60;
         c.audioUrl = QUrl::fromLocalFile(path).toString();
+        c.localPath = path;
         chapters.append(c);
     }
     return {makeAudiobook(fields), chapters};

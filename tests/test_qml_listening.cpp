@@ -63,6 +63,7 @@ ChapterList wavChapters(const QString& dir, int count, double seconds)
         if (file.open(QIODevice::WriteOnly))
             file.write(tone);
         chapter.audioUrl = QUrl::fromLocalFile(path).toString();
+        chapter.localPath = path;
         chapters.append(chapter);
     }
     return chapters;

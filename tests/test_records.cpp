@@ -195,7 +195,7 @@ void RecordsTest::chapterRoundTrip()
     const Chapter read = Chapter::fromJson(json_fields::parseObject(QString::fromUtf8(text)));
     QCOMPARE(json_fields::compactText(read.toJson()).toUtf8(), text);
 
-    const Chapter bare{QStringLiteral("1"), QStringLiteral("t"), QString(), {}, {}, {}};
+    const Chapter bare{QStringLiteral("1"), QStringLiteral("t"), QString(), {}, {}, {}, {}};
     QCOMPARE(
         json_fields::compactText(bare.toJson()),
         QStringLiteral(
@@ -216,6 +216,10 @@ void RecordsTest::readingChapters_data()
                              << stored("5", "0", R"("/a")");
     QTest::newRow("nulls") << base + R"(,"durationSecs":null,"sectionNumber":null,"localPath":null})"
                            << stored("null", "null", "null");
+    QTest::newRow("size known") << base + R"(,"sizeBytes":28401513})"
+                                << stored("null", "null", "null").chopped(1) + R"(,"sizeBytes":28401513})";
+    QTest::newRow("size null") << base + R"(,"sizeBytes":null})" << stored("null", "null", "null");
+    QTest::newRow("size as text") << base + R"(,"sizeBytes":"5"})" << QByteArray();
     QTest::newRow("duration with zero fraction") << base + R"(,"durationSecs":5.0})" << QByteArray();
     QTest::newRow("section as text") << base + R"(,"sectionNumber":"1"})" << QByteArray();
     QTest::newRow("local path a number") << base + R"(,"localPath":3})" << QByteArray();
@@ -312,11 +316,15 @@ void RecordsTest::chapterListTextIsTheCompactJson_data()
     for (char16_t c = 0; c < 0x20; ++c)
         controls.append(QChar(c));
     const auto chapter = [](const QString& text, std::optional<qint64> number, std::optional<QString> path) {
-        return Chapter{text, text, text, number, number, std::move(path)};
+        return Chapter{text, text, text, number, number, std::move(path), {}};
     };
     QTest::newRow("none") << ChapterList();
     QTest::newRow("plain, then nulls")
         << ChapterList{chapter("local_1-0", 1, "/m/a.mp3"), chapter("", std::nullopt, std::nullopt)};
+    Chapter sized = chapter("x-0", 2, std::nullopt);
+    sized.sizeBytes = 28401513;
+    QTest::newRow("size between sizeless")
+        << ChapterList{chapter("x-1", 1, std::nullopt), sized, chapter("x-2", 3, "/a")};
     QTest::newRow("quotes and backslashes") << ChapterList{chapter(R"(C:\a\"b" \\u0041 \")", -7, R"(\")")};
     QTest::newRow("control characters and DEL") << ChapterList{chapter(controls + QChar(0x7F), 0, controls)};
     QTest::newRow("accents, other scripts, emoji")

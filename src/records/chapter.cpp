@@ -16,6 +16,8 @@ nlohmann::ordered_json Chapter::toJson() const
     object["durationSecs"] = nullable(durationSecs);
     object["sectionNumber"] = nullable(sectionNumber);
     object["localPath"] = nullable(localPath);
+    if (sizeBytes)
+        object["sizeBytes"] = *sizeBytes;
     return object;
 }
 
@@ -28,6 +30,7 @@ Chapter Chapter::fromJson(const nlohmann::json& object)
     chapter.durationSecs = optionalInteger(object, "durationSecs");
     chapter.sectionNumber = optionalInteger(object, "sectionNumber");
     chapter.localPath = optionalString(object, "localPath");
+    chapter.sizeBytes = optionalInteger(object, "sizeBytes");
     return chapter;
 }
 
@@ -79,6 +82,10 @@ QString chaptersToJsonText(const ChapterList& chapters)
             appendString(text, *chapter.localPath);
         else
             text.append(QLatin1String("null"));
+        if (chapter.sizeBytes) {
+            text.append(QLatin1String(",\"sizeBytes\":"));
+            appendInteger(text, chapter.sizeBytes);
+        }
         text.append(QLatin1Char('}'));
     }
     text.append(QLatin1Char(']'));

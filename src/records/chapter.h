@@ -15,8 +15,11 @@ struct Chapter {
     std::optional<qint64> durationSecs;
     std::optional<qint64> sectionNumber;
     std::optional<QString> localPath;
+    // The file's size in bytes as its catalogue gives it, so a download knows what to expect.
+    std::optional<qint64> sizeBytes;
 
-    // The storage JSON: all 6 keys in a fixed order, absent fields as null.
+    // The storage JSON: the first 6 keys always, in a fixed order, absent fields as null; "sizeBytes"
+    // after them only when the size is known, so records without one keep the form older versions read.
     nlohmann::ordered_json toJson() const;
     // Reads the storage JSON; throws Failure when a key has the wrong kind.
     static Chapter fromJson(const nlohmann::json& object);

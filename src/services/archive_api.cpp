@@ -148,6 +148,16 @@ std::optional<QString> ownTitle(const Json& file)
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
+// A file's size in bytes, which the Archive writes as decimal text; anything else tells nothing.
+std::optional<qint64> fileSize(const Json& file)
+{
+    const Json* size = member(file, "size");
+    if (!size || !(size->is_string() || size->is_number_integer()))
+        return std::nullopt;
+    const std::optional<qint64> bytes = parseDecimalInteger(textForm(*size));
+    return bytes && *bytes > 0 ? bytes : std::nullopt;
+}
+
 // The file `entry` was made from, through derivatives of derivatives; the entry itself when it is an
 // original, or when the answer's originals go round in a loop. An "original" naming a file the item
 // does not list still names that file. A copy that names no original but is named as a rendition of
@@ -324,6 +334,7 @@ ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString&
         if (length)
             chapter.durationSecs = ArchiveApi::lengthSeconds(*length);
         chapter.sectionNumber = i + 1;
+        chapter.sizeBytes = fileSize(*file.object);
         chapters.append(std::move(chapter));
     }
     return chapters;

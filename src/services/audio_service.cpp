@@ -514,7 +514,14 @@ QCoro::Task<> AudioPlayerService::loadFile(qint64 index, std::optional<Position>
     m_pausedAt.reset();
     m_loadingAt = filePosition.value_or(Position(0));
     setCurrentIndex(index);
-    const QUrl address = playback::sourceAddress(InnerChapters::sourceOf(m_files.at(currentFile())));
+    const Chapter& file = m_files.at(currentFile());
+    const QString source = InnerChapters::sourceOf(file);
+    if (source.isEmpty())
+        throw Failure(Failure::Kind::Playback,
+                      QStringLiteral("Este capítulo no tiene una dirección de audio válida."),
+                      QStringLiteral("el capítulo %1 no tiene archivo propio ni dirección web: \"%2\"")
+                          .arg(file.id, file.audioUrl));
+    const QUrl address = playback::sourceAddress(source);
 
     co_await m_player->setSource(address);
     if (generation != m_loadGeneration)

@@ -22,12 +22,15 @@ namespace {
 
 // The partial file of a chapter, opened for appending when the first byte arrives, so an answer that
 // carries no body creates nothing. It refuses a write that would leave less than `diskReserve` free
-// on its disk, looking at the free space at the first write and after every few megabytes.
+// on its disk, looking at the free space at the first write and after every few megabytes, and one
+// that would make the file hold more than `sizeLimit` bytes.
 class PartialFile : public QIODevice {
 public:
-    PartialFile(const QString& path, qint64 diskReserve)
+    PartialFile(const QString& path, qint64 diskReserve, qint64 sizeLimit)
         : m_file(path)
         , m_diskReserve(diskReserve)
+        , m_sizeLimit(sizeLimit)
+        , m_size(m_file.size())
     {
         QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
@@ -35,12 +38,15 @@ public:
     bool isSequential() const override { return true; }
     // Whether a write was refused for lack of room on the disk.
     bool outOfRoom() const { return m_outOfRoom; }
+    // Whether a write was refused for taking the file past its size limit.
+    bool tooLarge() const { return m_tooLarge; }
 
     // Drops what an earlier attempt left, for an answer that starts over.
     void restart()
     {
         m_file.close();
         QFile::remove(m_file.fileName());
+        m_size = 0;
     }
 
     // Creates the (possibly empty) file when nothing has been written yet, then closes it.
@@ -59,12 +65,19 @@ protected:
 
     qint64 writeData(const char* data, qint64 size) override
     {
+        if (m_size + size > m_sizeLimit) {
+            m_tooLarge = true;
+            setErrorString(
+                QStringLiteral("el archivo pasa de %1 bytes (%2)").arg(m_sizeLimit).arg(m_file.fileName()));
+            return -1;
+        }
         if (!ensureOpen() || !roomFor(size))
             return -1;
         const qint64 written = m_file.write(data, size);
         if (written != size)
             setErrorString(QStringLiteral("%1 (%2)").arg(m_file.errorString(), m_file.fileName()));
         m_written += qMax<qint64>(written, 0);
+        m_size += qMax<qint64>(written, 0);
         return written;
     }
 
@@ -104,10 +117,27 @@ private:
 
     QFile m_file;
     qint64 m_diskReserve;
+    qint64 m_sizeLimit;
+    qint64 m_size; // what the file holds, kept bytes of an earlier attempt included
     qint64 m_written = 0;
     qint64 m_nextCheck = 0;
     bool m_outOfRoom = false;
+    bool m_tooLarge = false;
 };
+
+// The most a chapter's file may hold: what it is known to weigh, or what its length in bytes would be
+// at a bitrate no spoken book reaches, with room to spare; else a fixed ceiling.
+qint64 largestFile(const Chapter& chapter, const DownloadLimits& limits)
+{
+    // Keeps the sums below overflow whatever a catalogue claims; no file comes near it.
+    constexpr qint64 huge = qint64(1) << 50;
+    if (chapter.sizeBytes)
+        return std::min(*chapter.sizeBytes, huge) * 3 / 2 + limits.slack;
+    if (chapter.durationSecs && *chapter.durationSecs > 0)
+        return std::min(*chapter.durationSecs, huge / limits.bytesPerSecond) * limits.bytesPerSecond +
+               limits.slack;
+    return limits.ceiling;
+}
 
 // Holds the folder chosen for a book whose first record is on its way, so that no other book is given
 // it meanwhile; lets it go when the record is written or the attempt ends.
@@ -393,8 +423,7 @@ QCoro::Task<> DownloadService::downloadChapter(AudiobookPtr book, Chapter chapte
     if (bookChapters)
         stored.chapters = chaptersToJsonText(*bookChapters);
     const StoredChapterFile file{book->id, chapter.id, folder + QLatin1Char('/') + fileName};
-    co_await unlessDestroyed(m_lifetime,
-                             downloadWithHttp(QUrl(chapter.audioUrl), path, book->title, std::move(onBytes)));
+    co_await unlessDestroyed(m_lifetime, downloadWithHttp(chapter, path, book->title, std::move(onBytes)));
     // The book's record and the chapter's go in together: a recorded chapter always belongs to a
     // listed book.
     co_await unlessDestroyed(m_lifetime, m_records.recordChapter(stored, file));
@@ -420,16 +449,17 @@ void DownloadService::remember(StoredDownloadedBook stored)
     current.books.append(std::move(stored));
 }
 
-QCoro::Task<> DownloadService::downloadWithHttp(QUrl url, QString destination, QString title,
+QCoro::Task<> DownloadService::downloadWithHttp(Chapter chapter, QString destination, QString title,
                                                 std::function<void(qint64)> onBytes)
 {
+    const QUrl url(chapter.audioUrl);
     HttpClient http(m_network, m_inactivityTimeout);
     makeFolder(QFileInfo(destination).absolutePath());
     // The body goes to a file beside the chapter's and takes its place only once whole, so a cut
     // transfer never touches an earlier copy; what a cut transfer left is continued next time.
     const QString partial = partialPath(destination);
     qint64 offset = QFileInfo(partial).size();
-    PartialFile sink(partial, m_limits.diskReserve);
+    PartialFile sink(partial, m_limits.diskReserve, largestFile(chapter, m_limits));
     qint64 base = offset;
     std::function<void(qint64)> reportBytes = [&](qint64 written) {
         if (onBytes)
@@ -442,12 +472,12 @@ QCoro::Task<> DownloadService::downloadWithHttp(QUrl url, QString destination, Q
     int status = 0;
     std::optional<Failure> failure;
     try {
-        status = co_await http.download(url, sink, reportBytes, offset, restart);
+        status = co_await http.download(url, sink, reportBytes, offset, restart, chapter.sizeBytes);
         if (status == 416) {
             // What was kept no longer fits the file on the server: start over.
             restart();
             offset = 0;
-            status = co_await http.download(url, sink, reportBytes);
+            status = co_await http.download(url, sink, reportBytes, 0, {}, chapter.sizeBytes);
         }
     } catch (const Failure& caught) {
         failure = caught;
@@ -457,6 +487,14 @@ QCoro::Task<> DownloadService::downloadWithHttp(QUrl url, QString destination, Q
             Failure::Kind::FileSystem,
             QStringLiteral("No queda espacio en el disco para la descarga de %1.").arg(quoted(title)),
             sink.errorString());
+    if (sink.tooLarge()) {
+        // What came is not the file expected; a later attempt starts afresh.
+        sink.restart();
+        throw Failure(Failure::Kind::MalformedAnswer,
+                      QStringLiteral("La descarga de %1 se detuvo: el archivo es mucho mayor de lo esperado.")
+                          .arg(quoted(title)),
+                      QStringLiteral("%1, %2").arg(sink.errorString(), url.toString()));
+    }
     if (failure)
         throw interrupted(title, *failure);
     if (status == 404 || status == 410)

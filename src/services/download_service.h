@@ -105,8 +105,9 @@ private:
     QCoro::Task<Records*> records();
     // Lists the book, its folder chosen, with `chapters` as its chapter list.
     QCoro::Task<> listBook(AudiobookPtr book, ChapterList chapters);
-    // Fetches one address into `destination`; a failure names the book titled `title`.
-    QCoro::Task<> downloadWithHttp(QUrl url, QString destination, QString title,
+    // Fetches a chapter's file into `destination`, bounded by what is expected of it; a failure
+    // names the book titled `title`.
+    QCoro::Task<> downloadWithHttp(Chapter chapter, QString destination, QString title,
                                    std::function<void(qint64)> onBytes);
     // Takes the stored book's row into the records kept in memory, as the database has it.
     void remember(StoredDownloadedBook stored);

@@ -130,6 +130,17 @@ void requireWebAddress(const QUrl& url)
                           QStringLiteral("no es una dirección web: %1").arg(url.toString()));
 }
 
+// A body that ended before all of it came, told as a cut connection.
+Failure cutOff(qint64 received, qint64 expected, const QUrl& url)
+{
+    return Failure(Failure::Kind::NoConnection,
+                   QStringLiteral("La conexión se cortó antes de terminar. Comprueba tu conexión."),
+                   QStringLiteral("la conexión se cerró tras %1 de %2 bytes (%3)")
+                       .arg(received)
+                       .arg(expected)
+                       .arg(url.toString()));
+}
+
 QNetworkRequest requestFor(const QUrl& url)
 {
     QNetworkRequest request(url);
@@ -168,7 +179,8 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url)
 }
 
 QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<void(qint64)> onBytes,
-                                      qint64 offset, std::function<void()> onRestart)
+                                      qint64 offset, std::function<void()> onRestart,
+                                      std::optional<qint64> expectedSize)
 {
     requireWebAddress(url);
     QNetworkRequest request = requestFor(url);
@@ -236,12 +248,12 @@ QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<v
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid() && !reply->hasRawHeader("Content-Encoding") &&
             written != declared.toLongLong())
-            throw Failure(Failure::Kind::NoConnection,
-                          QStringLiteral("La conexión se cortó antes de terminar. Comprueba tu conexión."),
-                          QStringLiteral("la conexión se cerró tras %1 de %2 bytes (%3)")
-                              .arg(written)
-                              .arg(declared.toLongLong())
-                              .arg(reply->url().toString()));
+            throw cutOff(written, declared.toLongLong(), reply->url());
+        // Without a declared length Qt takes a connection closed between two chunks for the end of
+        // the body, so only the size the file is known to have tells such a body apart.
+        const qint64 whole = (status == 206 ? offset : 0) + written;
+        if (!declared.isValid() && expectedSize && whole < *expectedSize)
+            throw cutOff(whole, *expectedSize, reply->url());
     }
     co_return status;
 }

@@ -57,9 +57,11 @@ public:
     // the final status. With `offset` > 0 it asks for the bytes from `offset` on (a Range request): a
     // 206 answer starting there continues the sink, and a 200 answer, which carries the whole body,
     // first calls `onRestart`. Throws Failure on transport failures, on a 206 answer starting
-    // elsewhere and when the sink refuses a write.
+    // elsewhere, when the sink refuses a write, and when the body ends short of its declared length
+    // or, when it declares none, of `expectedSize` (the whole file's, `offset` included).
     QCoro::Task<int> download(QUrl url, QIODevice& sink, std::function<void(qint64)> onBytes = {},
-                              qint64 offset = 0, std::function<void()> onRestart = {});
+                              qint64 offset = 0, std::function<void()> onRestart = {},
+                              std::optional<qint64> expectedSize = std::nullopt);
 
     std::chrono::milliseconds inactivityTimeout() const { return m_inactivityTimeout; }
     const AnswerBounds& answerBounds() const { return m_answerBounds; }

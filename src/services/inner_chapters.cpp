@@ -3,6 +3,8 @@
 
 #include "services/inner_chapters.h"
 
+#include "services/web_address.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -45,7 +47,11 @@ QList<ChapterMark> usableMarks(QList<ChapterMark> marks, std::optional<Position>
 
 QString InnerChapters::sourceOf(const Chapter& file)
 {
-    return file.localPath.value_or(file.audioUrl);
+    // A file on this computer is played only from a path the app recorded itself; an address is
+    // played only when it is on the web, whatever an older record or a catalogue put there.
+    if (file.localPath)
+        return *file.localPath;
+    return web_address::accepted(file.audioUrl).value_or(QString());
 }
 
 InnerChapters InnerChapters::of(const ChapterList& files, const QHash<QString, QList<ChapterMark>>& marks)

@@ -31,7 +31,8 @@ struct InnerChapters {
     // The chapters of `files`, with the marks found in them by source (see sourceOf). A file with
     // fewer than two usable marks stays one chapter.
     static InnerChapters of(const ChapterList& files, const QHash<QString, QList<ChapterMark>>& marks);
-    // The path a file plays from: its local copy, else its address.
+    // The path a file plays from: its local copy, else its address when that is a web address;
+    // empty when it has neither.
     static QString sourceOf(const Chapter& file);
 
     // The chapter of `file` that holds `position`; -1 when the file is not in the book.

@@ -117,6 +117,7 @@ inline ChapterList toneChapters(const QString& dir, const QList<double>& seconds
         chapter.id = chapter.title = QStringLiteral("Capítulo %1").arg(i + 1);
         chapter.durationSecs = qint64(seconds.at(i));
         chapter.audioUrl = QUrl::fromLocalFile(path).toString();
+        chapter.localPath = path;
         chapters.append(chapter);
     }
     return chapters;
