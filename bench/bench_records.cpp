@@ -235,7 +235,7 @@ int main(int argc, char** argv)
     DownloadService downloads(records, network, documents);
     LocalLibraryService library(records, documents, QProcessEnvironment(), {}, dir.filePath("covers"));
     Notices notices(nullptr);
-    DownloadNotifier notifier(downloads, library, notices);
+    DownloadNotifier notifier(downloads, library, notices, nullptr);
     QSignalSpy changes(&notifier, &DownloadNotifier::stateChanged);
     notifier.load();
     changes.wait(30000);
