@@ -315,6 +315,14 @@ void Player::togglePlayPause()
         play();
 }
 
+void Player::pauseOrPlay()
+{
+    if (playingOrLoading())
+        pause();
+    else
+        play();
+}
+
 void Player::playChapter(int index)
 {
     run(whileBuffering(m_playback.playChapter(index)), [this, index] { playChapter(index); });

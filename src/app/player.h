@@ -145,6 +145,11 @@ public:
     // for is already on its way (a second press on a stream that has not sounded yet is most often
     // the same request again, not a wish to stop).
     Q_INVOKABLE void togglePlayPause();
+    // The toggle of the desktop's controls (media keys, the tray), which are not pressed twice by
+    // mistake: a play still loading counts as playing, so it pauses.
+    void pauseOrPlay();
+    // Playing, or a play on its way.
+    bool playingOrLoading() const { return playing() || m_buffering; }
     Q_INVOKABLE void playChapter(int index);
     Q_INVOKABLE void playPrevious();
     Q_INVOKABLE void playNext();

@@ -295,7 +295,7 @@ void MprisPlayer::Pause()
 void MprisPlayer::PlayPause()
 {
     if (m_mpris->hasBook())
-        m_mpris->player().togglePlayPause();
+        m_mpris->player().pauseOrPlay();
 }
 
 void MprisPlayer::Stop()

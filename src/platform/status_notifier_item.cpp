@@ -136,25 +136,15 @@ void StatusNotifierItem::activate() const
         m_window.raise();
 }
 
-// A play still loading counts: "Pausa" then stops it, as it would once it sounds.
-bool StatusNotifierItem::sounding() const
-{
-    return m_player.playing() || m_player.buffering();
-}
-
 void StatusNotifierItem::togglePlayback() const
 {
-    if (!m_player.hasBook())
-        return;
-    if (sounding())
-        m_player.pause();
-    else
-        m_player.play();
+    if (m_player.hasBook())
+        m_player.pauseOrPlay();
 }
 
 void StatusNotifierItem::followPlayer()
 {
-    m_menu->setEntry(m_playEntry, playLabel(sounding()), m_player.hasBook());
+    m_menu->setEntry(m_playEntry, playLabel(m_player.playingOrLoading()), m_player.hasBook());
     const DBusTrayToolTip tip = toolTip();
     const QStringList shownTip{tip.title, tip.description};
     if (shownTip != m_announcedToolTip) {

@@ -46,8 +46,6 @@ private slots:
     void askForHost();
 
 private:
-    // Playing, or a play still loading.
-    bool sounding() const;
     // Hands the item to the watcher, then asks for a tray.
     void registerWithWatcher();
     void setShown(bool shown);
