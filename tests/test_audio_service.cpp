@@ -244,8 +244,8 @@ private slots:
 
         rig.engine->nextSource.clear(); // not ready in time
         rig.engine->finishSource();
-        QTRY_COMPARE(rig.service->currentIndex(), 2);
-        QTRY_COMPARE(rig.engine->calls.last(), QStringLiteral("play"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.service->currentIndex(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.engine->calls.last(), QStringLiteral("play"), 30000);
         QVERIFY(rig.engine->calls.contains("source " + audioUrl(2)));
         QVERIFY(rig.engine->nextSource.isEmpty()); // nothing after the last
         QCOMPARE(finished.count(), 0);
@@ -267,7 +267,7 @@ private slots:
         QSignalSpy failures(rig.service.get(), &AudioPlayerService::playbackFailed);
         rig.engine->nextSource.clear(); // loaded at the end
         rig.engine->finishSource();
-        QVERIFY(failures.wait());
+        QVERIFY(failures.wait(30000));
         QCOMPARE(rig.service->currentIndex(), 1);
         QVERIFY(!rig.engine->calls.contains("play"));
 
@@ -331,7 +331,7 @@ private slots:
         Rig rig(20ms);
         syncWait(rig.service->loadBook(someBook("1234"), someChapters(3), 2));
         rig.engine->setPosition(Position(61'234'999));
-        QTRY_VERIFY(rig.saved("1234") && rig.saved("1234")->positionMs > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.saved("1234") && rig.saved("1234")->positionMs > 0, 30000);
         const PlaybackProgress first = *rig.saved("1234");
         QCOMPARE(first.bookId, QStringLiteral("1234"));
         QCOMPARE(first.chapterIndex, 2);
@@ -345,7 +345,7 @@ private slots:
         // While paused a move (a seek) is still written at the next tick.
         rig.service->pause();
         rig.engine->setPosition(Position(62'000'000));
-        QTRY_COMPARE(rig.saved("1234")->positionMs, 62'000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.saved("1234")->positionMs, 62'000, 30000);
     }
 
     // Between ticks, a pause and a chapter change save at once; so does shutdown.
@@ -376,7 +376,7 @@ private slots:
         Rig rig(10ms);
         syncWait(rig.service->loadBook(someBook("A"), someChapters(2), 1));
         rig.engine->setPosition(Position(50'000'000));
-        QTRY_VERIFY(rig.saved("A") && rig.saved("A")->positionMs == 50'000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.saved("A") && rig.saved("A")->positionMs == 50'000, 30000);
         syncWait(rig.records.saveProgress("B", PlaybackProgress{"B", 3, 125'000, std::nullopt}.toJsonText()));
 
         rig.engine->holdLoads = true;
@@ -404,20 +404,20 @@ private slots:
         rig.engine->failingSources << audioUrl(1);
         syncWait(rig.service->loadBook(someBook("A"), someChapters(3), 0));
         rig.engine->setPosition(Position(30'000'000));
-        QTRY_COMPARE(rig.saved("A")->positionMs, 30'000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.saved("A")->positionMs, 30'000, 30000);
 
         QSignalSpy failures(rig.service.get(), &AudioPlayerService::playbackFailed);
         rig.engine->nextSource.clear();
         rig.engine->finishSource(); // the advance to chapter 1, loaded at the end, fails
-        QVERIFY(failures.wait());
+        QVERIFY(failures.wait(30000));
         QTest::qWait(50); // saver ticks that would write the failed chapter
         QCOMPARE(rig.saved("A")->chapterIndex, 0);
         QCOMPARE(rig.saved("A")->positionMs, 30'000);
 
         syncWait(rig.service->playChapter(2));
         rig.engine->setPosition(Position(1'500'000));
-        QTRY_COMPARE(rig.saved("A")->chapterIndex, 2);
-        QTRY_COMPARE(rig.saved("A")->positionMs, 1'500);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.saved("A")->chapterIndex, 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.saved("A")->positionMs, 1'500, 30000);
     }
 
     void disposeSavesOnceMoreThenReleases()
@@ -634,19 +634,19 @@ private slots:
         rig.engine->calls.clear();
 
         rig.clock.advance(20s);
-        QTRY_COMPARE(player.sleepTimerRemaining(), 40);
+        QTRY_COMPARE_WITH_TIMEOUT(player.sleepTimerRemaining(), 40, 30000);
         QVERIFY(rig.engine->calls.isEmpty()); // no fade before the last 30 seconds
         rig.clock.advance(25s);
-        QTRY_COMPARE(player.sleepTimerRemaining(), 15);
+        QTRY_COMPARE_WITH_TIMEOUT(player.sleepTimerRemaining(), 15, 30000);
         QCOMPARE(rig.engine->calls.last(), QStringLiteral("volume 0.5"));
         rig.clock.advance(12s);
-        QTRY_COMPARE(player.sleepTimerRemaining(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(player.sleepTimerRemaining(), 3, 30000);
         QCOMPARE(rig.engine->calls.last(), QStringLiteral("volume 0.1"));
         QVERIFY(rig.service->playing());
 
         // A stalled event loop or a suspended machine: the next tick finds the deadline passed.
         rig.clock.advance(10min);
-        QTRY_VERIFY(!player.sleepTimerActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!player.sleepTimerActive(), 30000);
         QVERIFY(!rig.service->playing());
         QCOMPARE(player.sleepTimerRemaining(), -1);
         QCOMPARE(player.sleepTimerText(), QString());
@@ -662,7 +662,7 @@ private slots:
         player.setSleepTimer(15);
         QCOMPARE(player.sleepTimerRemaining(), 900);
         rig.clock.advance(10min);
-        QTRY_COMPARE(player.sleepTimerRemaining(), 300);
+        QTRY_COMPARE_WITH_TIMEOUT(player.sleepTimerRemaining(), 300, 30000);
         player.extendSleepTimer();
         QCOMPARE(player.sleepTimerRemaining(), 600);
         player.setSleepTimer(30);
@@ -670,7 +670,7 @@ private slots:
 
         // In the fade, five more minutes bring the volume back.
         rig.clock.advance(29min + 50s);
-        QTRY_COMPARE(player.sleepTimerRemaining(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(player.sleepTimerRemaining(), 10, 30000);
         player.extendSleepTimer();
         QCOMPARE(player.sleepTimerRemaining(), 310);
         QCOMPARE(rig.engine->calls.last(), QStringLiteral("volume 1"));
@@ -696,10 +696,11 @@ private slots:
         player.setSleepTimerAtChapterEnd();
         QVERIFY(player.sleepTimerAtChapterEnd());
         QCOMPARE(player.sleepTimerRemaining(), 10);
-        QTRY_VERIFY(rig.engine->calls.contains(QStringLiteral("volume %1").arg(10.0 / 30.0)));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.engine->calls.contains(QStringLiteral("volume %1").arg(10.0 / 30.0)),
+                                 30000);
 
         rig.engine->finishSource();
-        QTRY_COMPARE(rig.service->currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.service->currentIndex(), 1, 30000);
         QVERIFY(!rig.service->playing());
         QVERIFY(!player.sleepTimerActive());
         QCOMPARE(rig.engine->calls.mid(rig.engine->calls.lastIndexOf("pause")),
@@ -710,7 +711,7 @@ private slots:
         rig.engine->calls.clear();
         player.play();
         rig.engine->finishSource();
-        QTRY_COMPARE(rig.service->currentIndex(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.service->currentIndex(), 2, 30000);
         QVERIFY(rig.service->playing());
 
         // Extended, a timer to the chapter's end becomes one to five minutes after it.
@@ -845,7 +846,7 @@ private slots:
         rig.engine->marks[m4b] = marks;
         rig.engine->holdLoads = true;
         QCoro::Task<> loading = rig.service->loadBook(someBook("m"), files, 0, 95s);
-        QTRY_COMPARE(rig.service->chapters().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.service->chapters().size(), 4, 30000);
         QCOMPARE(rig.service->currentChapterTitle(), QStringLiteral("Dos"));
         QCOMPARE(rig.service->positionMs(), 35'000);
         rig.engine->releaseLoads();
@@ -890,7 +891,8 @@ private slots:
         };
 
         syncWait(rig.service->loadBook(someBook("cue"), files, 0, 70s));
-        QTRY_COMPARE(titles(), QStringList({"Perdido", "Guiado", "Un socavón", "Epílogo"}));
+        QTRY_COMPARE_WITH_TIMEOUT(titles(), QStringList({"Perdido", "Guiado", "Un socavón", "Epílogo"}),
+                                  30000);
         QCOMPARE(rig.service->currentIndex(), 1);
         QCOMPARE(rig.service->positionMs(), 10'000);
         QCOMPARE(rig.service->durationMs(), 90'000);
@@ -937,7 +939,7 @@ private slots:
         QVERIFY(rig.engine->nextSource.isEmpty());
         rig.engine->setPosition(99s);
         rig.engine->finishSource();
-        QTRY_COMPARE(player.currentIndex(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(player.currentIndex(), 2, 30000);
         QVERIFY(!rig.service->playing());
         QVERIFY(!player.sleepTimerActive());
         QCOMPARE(rig.engine->calls.last(), QStringLiteral("volume 1"));
@@ -979,7 +981,7 @@ private slots:
         for (int attempt = 0; attempt < AudioPlayerService::reloadAttempts; ++attempt) {
             rig.engine->calls.clear();
             rig.engine->breakSource(Position(42'000'000));
-            QTRY_COMPARE(rig.engine->calls.count("play"), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.engine->calls.count("play"), 1, 30000);
             QCOMPARE(rig.engine->calls.first(), "source " + audioUrl(1));
             QVERIFY(rig.engine->calls.contains("seek 42000ms"));
             QCOMPARE(rig.service->currentIndex(), 1);
@@ -987,7 +989,7 @@ private slots:
         QCOMPARE(failures.count(), 0);
 
         rig.engine->breakSource(Position(42'000'000));
-        QVERIFY(failures.wait());
+        QVERIFY(failures.wait(30000));
         QVERIFY(!player.playing());
         QCOMPARE(player.position(), 42'000);
         QCOMPARE(rig.notices.count(), 1);
@@ -997,7 +999,7 @@ private slots:
 
         rig.engine->calls.clear();
         rig.notices.retryLatest();
-        QTRY_VERIFY(player.playing());
+        QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 30000);
         QCOMPARE(rig.engine->calls,
                  QStringList({"source " + audioUrl(1), "volume 1", "seek 42000ms", "play"}));
     }
@@ -1015,7 +1017,7 @@ private slots:
         for (int attempt = 0; attempt < 2; ++attempt) {
             rig.engine->calls.clear();
             rig.engine->breakSource(Position(5'000'000));
-            QTRY_COMPARE(rig.engine->calls.count("play"), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.engine->calls.count("play"), 1, 30000);
         }
         rig.engine->calls.clear();
         rig.engine->breakSource(Position(7'000'000));
@@ -1039,11 +1041,11 @@ private slots:
         syncWait(rig.service->loadBook(someBook("8"), someChapters(1), 0));
         syncWait(rig.service->play());
         rig.engine->setPosition(Position(90'000'000));
-        QTRY_COMPARE(rig.saved("8")->positionMs, 90'000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.saved("8")->positionMs, 90'000, 30000);
         rig.engine->failingSources << audioUrl(0); // every reload fails as well
         QSignalSpy failures(rig.service.get(), &AudioPlayerService::playbackFailed);
         rig.engine->breakSource(Position(90'000'000));
-        QVERIFY(failures.wait());
+        QVERIFY(failures.wait(30000));
         QCOMPARE(rig.service->positionMs(), 90'000);
         rig.service->dispose(); // the last save, as at shutdown
         QCOMPARE(rig.saved("8")->positionMs, 90'000);

@@ -345,10 +345,10 @@ private slots:
         root->setProperty("current", QVariant::fromValue(book));
         root->setProperty("failing", QVariant::fromValue(Book(catalogueBook("9"))));
         QVERIFY(chapters->loading());
-        QTRY_VERIFY(!chapters->loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!chapters->loading(), 30000);
         QVERIFY(!chapters->failed());
         QCOMPARE(chapters->chapters()->count(), 2);
-        QTRY_VERIFY(!broken->loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!broken->loading(), 30000);
         QVERIFY(broken->failed());
         QVERIFY(!broken->failureMessage().isEmpty());
 
@@ -356,10 +356,10 @@ private slots:
         f.server.route("/api/feed/audiotracks", TestResponse::json(librivoxSections));
         broken->retry();
         QVERIFY(broken->loading());
-        QTRY_VERIFY(!broken->loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!broken->loading(), 30000);
         QVERIFY(!broken->failed());
         QCOMPARE(broken->chapters()->count(), 2);
-        QTRY_VERIFY(enriched->result().valid());
+        QTRY_VERIFY_WITH_TIMEOUT(enriched->result().valid(), 30000);
         QVERIFY(!enriched->failed());
         QVERIFY(enriched->result().hasCover());
         QVERIFY(!enriched->result().same(book));

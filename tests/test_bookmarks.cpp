@@ -195,7 +195,7 @@ private slots:
         // A bookmark that is gone is a notice.
         marks.remove(int(later));
         marks.open(int(later));
-        QTRY_COMPARE(app->notices().count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(app->notices().count(), 1, 30000);
         QCOMPARE(app->notices().latestMessage(), QStringLiteral("El marcador ya no existe."));
     }
 

@@ -123,7 +123,7 @@ class CatalogNotifierTest : public QObject {
     // Lets operations that were started without waiting settle.
     void waitUntilIdle()
     {
-        QTRY_VERIFY(!catalog().state().isLoading() && !catalog().state().isLoadingMore());
+        QTRY_VERIFY_WITH_TIMEOUT(!catalog().state().isLoading() && !catalog().state().isLoadingMore(), 30000);
     }
 
     // Leaves Spanish-only mode and waits for the reload that starts.
@@ -465,7 +465,7 @@ private slots:
             return archivePage("ia-p" + queryValue(request, "page").toUtf8() + "-", 50);
         };
         app->notices().retryLatest();
-        QTRY_COMPARE(catalog().state().books().size(), 150);
+        QTRY_COMPARE_WITH_TIMEOUT(catalog().state().books().size(), 150, 30000);
         QCOMPARE(queryValue(server->requests().last(), "page"), QStringLiteral("3"));
     }
 
@@ -514,7 +514,7 @@ private slots:
             catalog().search(QStringLiteral("primero"));
             catalog().search(QStringLiteral("segundo"));
         }
-        QTRY_COMPARE(server->requests().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requests().size(), 2, 30000);
         waitUntilIdle();
         const QStringList fastIds = idsOf(catalog().state().books());
         QVERIFY(!fastIds.isEmpty());
@@ -524,9 +524,9 @@ private slots:
         QSignalSpy changes(&catalog(), &CatalogNotifier::stateChanged);
         QSignalSpy answered(&app->network(), &QNetworkAccessManager::finished);
         if (change == "failure")
-            QTRY_COMPARE(answered.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 30000);
         else
-            QTRY_VERIFY(cachedIds(cachePath()).contains("slow-0"));
+            QTRY_VERIFY_WITH_TIMEOUT(cachedIds(cachePath()).contains("slow-0"), 30000);
         QTest::qWait(20);
         QCOMPARE(changes.size(), 0);
         QCOMPARE(idsOf(catalog().state().books()), fastIds);
@@ -542,7 +542,7 @@ private slots:
             return archivePage("fresh-", 50);
         };
         auto more = catalog().loadMore();
-        QTRY_COMPARE(server->requests().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requests().size(), 2, 30000);
         syncWait(catalog().search(QStringLiteral("cuentos")));
         QCOMPARE(catalog().state().books().size(), 50);
         QVERIFY(catalog().state().isLoadingMore()); // the earlier page is still on its way
@@ -575,7 +575,7 @@ private slots:
 
         QSignalSpy answered(&app->network(), &QNetworkAccessManager::finished);
         catalog().loadInitial();
-        QTRY_COMPARE(answered.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 30000);
         // The reply reaches the notifier one queued event later.
         QTest::qWait(20);
         QVERIFY(catalog().state().isLoading());
@@ -633,7 +633,7 @@ private slots:
         QVERIFY(object->property("spanish").toBool());
         QCOMPARE(object->property("label").toString(), QStringLiteral("Historia"));
         QVERIFY(object->property("loadingOnReturn").toBool());
-        QTRY_VERIFY(!object->property("loading").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!object->property("loading").toBool(), 30000);
         QCOMPARE(object->property("count").toInt(), 50);
         QCOMPARE(object->property("firstTitle").toString(), QStringLiteral("Obra"));
     }

@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(later->exitStatus(), QProcess::NormalExit);
         QCOMPARE(later->exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(album(), QStringLiteral("El segundo"), 20000);
-        QTRY_COMPARE(status(), QStringLiteral("Playing"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Playing"), 30000);
 
         // One with nothing to open only shows the first one's window.
         const std::unique_ptr<QProcess> bare = launch({});

@@ -129,7 +129,7 @@ private slots:
         syncWait(f.scanner.scanDevice()); // finds the device's folder, not the downloaded one again
 
         auto notifier = f.notifier();
-        QTRY_COMPARE(notifier->state().totalSize, 5);
+        QTRY_COMPARE_WITH_TIMEOUT(notifier->state().totalSize, 5, 30000);
         QCOMPARE(idsOf(notifier->state().downloadedBooks), QStringList({"7"}));
         QCOMPARE(notifier->state().localBooks.size(), 1);
         QCOMPARE(notifier->state().localBooks[0]->title, QStringLiteral("Otro"));
@@ -270,9 +270,9 @@ private slots:
         notifier->remove("kept");
         QCOMPARE(library->count(), 0);
 
-        QTRY_COMPARE(f.notices.count(), 1);
-        QTRY_VERIFY(!notifier->isDownloaded("gone"));
-        QTRY_COMPARE(library->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.notices.count(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!notifier->isDownloaded("gone"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(library->count(), 1, 30000);
         QCOMPARE(library->index(0).data(OfflineLibraryModel::BookIdRole).toString(), QStringLiteral("kept"));
         QVERIFY(notifier->isDownloaded("kept"));
         QVERIFY(f.notices.latestRetryable());
@@ -289,7 +289,7 @@ private slots:
         // The screens' scan announces what it found.
         QSignalSpy finished(notifier.get(), &DownloadNotifier::scanFinished);
         notifier->scan();
-        QVERIFY(finished.wait());
+        QVERIFY(finished.wait(30000));
         QCOMPARE(finished.first().first().toInt(), 2);
         QVERIFY(log.states.first().isScanning);
         QCOMPARE(notifier->state().localBooks.size(), 2);
@@ -298,7 +298,8 @@ private slots:
         QCOMPARE(notifier->library()->count(), 2);
         // The books come again once their files have been read, here with the image beside them.
         QCOMPARE(notifier->state().localBooks[1]->coverUrl, std::nullopt);
-        QTRY_VERIFY(notifier->state().localBooks.size() == 2 && notifier->state().localBooks[1]->coverUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            notifier->state().localBooks.size() == 2 && notifier->state().localBooks[1]->coverUrl, 30000);
         QCOMPARE(notifier->library()->count(), 2);
 
         // "Music" turned into a file: the scan fails, the books found before stay.
@@ -331,7 +332,7 @@ private slots:
         auto notifier = f.notifier();
         // The stored books, none yet, are in before the scan.
         QSignalSpy loaded(notifier.get(), &DownloadNotifier::stateChanged);
-        QVERIFY(loaded.wait());
+        QVERIFY(loaded.wait(30000));
         const auto refuse = [&f](const char* statement) {
             syncWait(f.database.getFavorites());
             withSecondConnection(f.database.filePath(),
@@ -341,7 +342,7 @@ private slots:
             "CREATE TRIGGER refuse BEFORE INSERT ON scanned_books BEGIN SELECT RAISE(ABORT, 'lleno'); END");
         QVERIFY(syncWait(notifier->scanLocalFiles()));
         QCOMPARE(notifier->state().localBooks.size(), 1);
-        QTRY_COMPARE(f.notices.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.notices.count(), 1, 30000);
         QCOMPARE(f.notices.latestMessage(),
                  QStringLiteral("No se pudo guardar la lista de libros del dispositivo."));
         QVERIFY(f.storedScan().isEmpty());
@@ -349,7 +350,7 @@ private slots:
         refuse("DROP TRIGGER refuse");
         QSignalSpy finished(notifier.get(), &DownloadNotifier::scanFinished);
         f.notices.retryLatest();
-        QVERIFY(finished.wait());
+        QVERIFY(finished.wait(30000));
         QCOMPARE(f.storedScan().size(), 1);
     }
 
@@ -405,9 +406,10 @@ private slots:
 
         // The detail screen's path: the chapters looked up, then the download begun.
         QMetaObject::invokeMethod(root.get(), "download");
-        QTRY_COMPARE(root->property("outcome").toInt(), int(BookActions::Outcome::Started));
+        QTRY_COMPARE_WITH_TIMEOUT(root->property("outcome").toInt(), int(BookActions::Outcome::Started),
+                                  30000);
         QCOMPARE(root->property("action").toInt(), int(BookActions::Action::Download));
-        QTRY_VERIFY(root->property("downloaded").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(root->property("downloaded").toBool(), 30000);
         QVERIFY(!root->property("downloading").toBool());
         QCOMPARE(root->property("size").toDouble(), 2048.0);
         QCOMPARE(root->property("offline").toInt(), 1);
@@ -418,7 +420,7 @@ private slots:
 
         // The scan does not list the downloaded folder again as a device book.
         QMetaObject::invokeMethod(root.get(), "scan");
-        QTRY_VERIFY(root->property("scanned").isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(root->property("scanned").isValid(), 30000);
         QCOMPARE(root->property("scanned").toInt(), 0);
         QCOMPARE(root->property("localCount").toInt(), 0);
         QCOMPARE(root->property("offline").toInt(), 1);

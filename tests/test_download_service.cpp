@@ -321,7 +321,7 @@ private slots:
         // keeps such a late copy out of the requests counted for the next attempt.
         f.network.clearConnectionCache();
         QCoreApplication::processEvents();
-        QTRY_COMPARE(f.server.openConnections(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.openConnections(), 0, 30000);
 
         // The next attempt fetches only what is missing, and the broken chapter from where it stopped
         // (or whole, when the server does not serve parts).

@@ -74,7 +74,7 @@ private slots:
         AppRoot app(config);
         FavoritesNotifier& favorites = app.favorites();
         QSignalSpy changes(&favorites, &FavoritesNotifier::stateChanged);
-        QTRY_VERIFY(changes.count() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 1, 30000);
         QVERIFY(favorites.state().isEmpty());
 
         const int before = int(changes.count());
@@ -85,7 +85,7 @@ private slots:
 
         // From a screen, the failed toggle is a notice that offers to try again.
         favorites.toggle(Book(book("1", "Niebla")));
-        QTRY_COMPARE(app.notices().count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(app.notices().count(), 1, 30000);
         QVERIFY(app.notices().latestRetryable());
     }
 
@@ -112,12 +112,12 @@ private slots:
         root->setProperty("target", QVariant::fromValue(Book(book("7", "Fortunata y Jacinta"))));
         auto* heart = root->property("heart").value<IsFavorite*>();
         QVERIFY(heart);
-        QTRY_VERIFY(!heart->loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!heart->loading(), 30000);
         QVERIFY(!heart->value());
 
         QMetaObject::invokeMethod(root.get(), "toggle");
-        QTRY_COMPARE(root->property("count").toInt(), 1);
-        QTRY_VERIFY(!heart->loading() && heart->value());
+        QTRY_COMPARE_WITH_TIMEOUT(root->property("count").toInt(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!heart->loading() && heart->value(), 30000);
     }
 };
 

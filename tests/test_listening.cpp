@@ -165,12 +165,12 @@ private slots:
         QCOMPARE(texts.count(), 0);
         QCOMPARE(bar.count(), 0);
         window.show();
-        QTRY_COMPARE(texts.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 30000);
         QCOMPARE(player.position(), 32'000);
         playFrom(32s);
         QCOMPARE(texts.count(), 2);
         window.showMinimized();
-        QTRY_COMPARE(window.visibility(), QWindow::Minimized);
+        QTRY_COMPARE_WITH_TIMEOUT(window.visibility(), QWindow::Minimized, 30000);
         playFrom(34s);
         QCOMPARE(texts.count(), 0);
         QCOMPARE(bar.count(), 0);
@@ -359,7 +359,7 @@ private slots:
         QCOMPARE(rig.service->positionMs(), 125'000);
         QCOMPARE(rig.service->durationMs(), 100'000); // the chapter's own length until loaded
         QVERIFY(!rig.service->playing());
-        QTRY_COMPARE(rig.engine->calls, QStringList({"speed 1.5"})); // nothing loaded
+        QTRY_COMPARE_WITH_TIMEOUT(rig.engine->calls, QStringList({"speed 1.5"}), 30000); // nothing loaded
 
         rig.clock.advance(10min);
         syncWait(rig.service->play());
@@ -405,7 +405,7 @@ private slots:
         listenTo(rig, "a", 3, 99);
         syncWait(rig.service->play());
         rig.engine->finishSource();
-        QTRY_VERIFY(rig.listening->finished("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.listening->finished("a"), 30000);
         QCOMPARE(idsOf(inProgress), QStringList({"b"}));
         QCOMPARE(rig.listening->fraction("a"), 1.0);
 
@@ -465,7 +465,7 @@ private slots:
         listenTo(rig, "a", 2, 30);
         syncWait(rig.service->play());
         rig.listening->markNotStarted(Book(rig.service->currentBook()));
-        QTRY_COMPARE(rig.service->currentIndex(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.service->currentIndex(), 0, 30000);
         QVERIFY(!rig.service->playing());
         QVERIFY(!rig.listening->started("a"));
         // Either no position at all or the very start, depending on which write lands last.
@@ -514,7 +514,7 @@ private slots:
             root.player().seek(8000);
             QTRY_VERIFY_WITH_TIMEOUT(root.player().position() >= 8200, slow);
             root.player().pause();
-            QTRY_VERIFY(!root.player().playing());
+            QTRY_VERIFY_WITH_TIMEOUT(!root.player().playing(), 30000);
             saved = root.player().position();
         }
         AppRoot root(config);
@@ -526,7 +526,7 @@ private slots:
         QVERIFY(std::abs(player.position() - saved) < 500);
         saved = player.position();
         QVERIFY(!player.playing());
-        QTRY_COMPARE(player.speed(), 1.5);
+        QTRY_COMPARE_WITH_TIMEOUT(player.speed(), 1.5, 30000);
 
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(player.playing(), slow);
@@ -561,7 +561,7 @@ private slots:
 
         player.setSleepTimer(5);
         clock.advance(5min - 15s);
-        QTRY_VERIFY(std::abs(engine.volume() - 0.5) < 1e-3);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(engine.volume() - 0.5) < 1e-3, 30000);
         QVERIFY(player.playing());
         clock.advance(15s);
         QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), slow);

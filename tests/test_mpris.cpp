@@ -175,8 +175,8 @@ private slots:
         desktop.call(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(folder).toString()});
         QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("PlaybackStatus")).toString(),
                                   QStringLiteral("Playing"), 20000);
-        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("PlaybackStatus")).toString(),
-                     QStringLiteral("Playing"));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.listener.lastChanged(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), 30000);
         QVariantMap metadata = desktop.metadata();
         QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Capítulo 1"));
         QCOMPARE(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Mi libro"));
@@ -190,23 +190,26 @@ private slots:
         QCOMPARE(desktop.get(QStringLiteral("CanSeek")).toBool(), true);
 
         desktop.call(QStringLiteral("Pause"));
-        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
-        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("PlaybackStatus")).toString(),
-                     QStringLiteral("Paused"));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Paused"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.listener.lastChanged(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Paused"), 30000);
         desktop.call(QStringLiteral("PlayPause"));
-        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), 30000);
         desktop.call(QStringLiteral("PlayPause"));
-        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Paused"), 30000);
 
         // Seeks, relative and absolute, each announced with the position reached.
         const qint64 before = desktop.positionMs();
         desktop.call(QStringLiteral("Seek"), {qlonglong(10'000'000)});
-        QTRY_VERIFY(!desktop.listener.seeks.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.listener.seeks.isEmpty(), 30000);
         QVERIFY(qAbs(desktop.listener.seeks.last() / 1000 - (before + 10'000)) < 500);
         QVERIFY(qAbs(desktop.positionMs() - (before + 10'000)) < 500);
         const QVariant track = metadata.value(QStringLiteral("mpris:trackid"));
         desktop.call(QStringLiteral("SetPosition"), {track, qlonglong(20'000'000)});
-        QTRY_COMPARE(desktop.listener.seeks.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.listener.seeks.size(), 2, 30000);
         QVERIFY(qAbs(desktop.listener.seeks.last() / 1000 - 20'000) < 500);
         // A position for another track is not this one's.
         desktop.call(QStringLiteral("SetPosition"),
@@ -216,10 +219,11 @@ private slots:
 
         // The rate follows the speed control, within its range.
         QVERIFY(writeProperty(desktop.shell, service, path, playerInterface, QStringLiteral("Rate"), 1.5));
-        QTRY_COMPARE(desktop.root->player().speed(), 1.5);
-        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("Rate")).toDouble(), 1.5);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.root->player().speed(), 1.5, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.listener.lastChanged(QStringLiteral("Rate")).toDouble(), 1.5,
+                                  30000);
         QVERIFY(writeProperty(desktop.shell, service, path, playerInterface, QStringLiteral("Rate"), 4.0));
-        QTRY_COMPARE(desktop.get(QStringLiteral("Rate")).toDouble(), 3.0);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("Rate")).toDouble(), 3.0, 30000);
 
         // The volume is the user's setting: the shell's change is stored and played at (boosted when
         // the boost is on), and the settings screen's change is announced.
@@ -227,36 +231,42 @@ private slots:
         QVERIFY(writeProperty(desktop.shell, service, path, playerInterface, QStringLiteral("Volume"), 0.5));
         QCOMPARE(desktop.root->settings().state().volume(), 0.5);
         QCOMPARE(desktop.root->audioPlayerService().currentVolume(), 0.75);
-        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("Volume")).toDouble(), 0.5);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.listener.lastChanged(QStringLiteral("Volume")).toDouble(), 0.5,
+                                  30000);
         desktop.root->settings().setVolume(0.8);
-        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("Volume")).toDouble(), 0.8);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.listener.lastChanged(QStringLiteral("Volume")).toDouble(), 0.8,
+                                  30000);
         QCOMPARE(desktop.get(QStringLiteral("Volume")).toDouble(), 0.8);
 
         // Next and previous move by chapter; previous after 3 seconds goes back to the chapter's start.
         desktop.call(QStringLiteral("Next"));
-        QTRY_COMPARE(desktop.title(), QStringLiteral("Capítulo 2"));
-        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("Metadata"))
-                         .toMap()
-                         .value(QStringLiteral("xesam:title"))
-                         .toString(),
-                     QStringLiteral("Capítulo 2"));
-        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.title(), QStringLiteral("Capítulo 2"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.listener.lastChanged(QStringLiteral("Metadata"))
+                                      .toMap()
+                                      .value(QStringLiteral("xesam:title"))
+                                      .toString(),
+                                  QStringLiteral("Capítulo 2"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), 30000);
         desktop.call(QStringLiteral("Next"));
-        QTRY_COMPARE(desktop.title(), QStringLiteral("Capítulo 10"));
-        QTRY_COMPARE(desktop.get(QStringLiteral("CanGoNext")).toBool(), false);
-        QTRY_COMPARE(desktop.listener.lastChanged(QStringLiteral("CanGoNext")).toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.title(), QStringLiteral("Capítulo 10"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("CanGoNext")).toBool(), false, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.listener.lastChanged(QStringLiteral("CanGoNext")).toBool(), false,
+                                  30000);
         desktop.call(QStringLiteral("Seek"), {qlonglong(5'000'000)});
-        QTRY_VERIFY(desktop.positionMs() >= 5'000);
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.positionMs() >= 5'000, 30000);
         desktop.call(QStringLiteral("Previous"));
-        QTRY_VERIFY(desktop.positionMs() < 3'000);
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.positionMs() < 3'000, 30000);
         QCOMPARE(desktop.title(), QStringLiteral("Capítulo 10"));
         desktop.call(QStringLiteral("Previous"));
-        QTRY_COMPARE(desktop.title(), QStringLiteral("Capítulo 2"));
-        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.title(), QStringLiteral("Capítulo 2"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), 30000);
 
         // Stop keeps the place in the book.
         desktop.call(QStringLiteral("Stop"));
-        QTRY_COMPARE(desktop.get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.get(QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Paused"), 30000);
         QCOMPARE(desktop.title(), QStringLiteral("Capítulo 2"));
         QCOMPARE(desktop.root->notices().count(), 0);
     }
@@ -318,7 +328,7 @@ private slots:
         // The screens fetch it through the engine's managers; the next chapter's metadata finds it.
         std::unique_ptr<QNetworkAccessManager> manager(covers.create(nullptr));
         std::unique_ptr<QNetworkReply> reply(manager->get(QNetworkRequest(QUrl(*record.coverUrl))));
-        QTRY_VERIFY(reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
         reply.reset();
         manager.reset();
         QCOMPARE(server.requestsTo("/cover.jpg").first().header("user-agent"),

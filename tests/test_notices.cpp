@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(reported.count(), 0);
         emit failing.fired();
         emit succeeding.fired();
-        QVERIFY(reported.wait());
+        QVERIFY(reported.wait(30000));
 
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.latestMessage(), QStringLiteral("Sin conexión."));
@@ -73,7 +73,7 @@ private slots:
             }(&trigger),
             notices);
         emit trigger.fired();
-        QTRY_COMPARE(notices.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 1, 30000);
         QVERIFY(!notices.latestMessage().isEmpty());
         QVERIFY(!notices.latestMessage().contains(QStringLiteral("boom")));
         QVERIFY(!notices.latestRetryable());

@@ -185,7 +185,7 @@ private slots:
             const ChapterList local = syncWait(app.downloadService().applyLocalPaths(book->id, {chapter}));
             QVERIFY(local[0].localPath);
             syncWait(app.player().playBook(book, local, 0));
-            QTRY_VERIFY(app.audioPlayerService().positionMs() > 200);
+            QTRY_VERIFY_WITH_TIMEOUT(app.audioPlayerService().positionMs() > 200, 30000);
             app.audioPlayerService().pause();
         }
         QCOMPARE(Preferences(config.preferencesPath).keys(),

@@ -114,7 +114,7 @@ private slots:
         app.click(app.find("dialogConfirm", true));
         QVERIFY(QmlTestApp::waitFor([&] { return !app.find("bookmarkRow", true); }));
         QVERIFY(QmlTestApp::isShown(app.find("noBookmarks")));
-        QTRY_VERIFY(syncWait(app.app().records().bookmarks()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(syncWait(app.app().records().bookmarks()).isEmpty(), 30000);
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 

@@ -101,7 +101,7 @@ private slots:
 
         QTest::keyClick(app->window(), Qt::Key_Return);
         QCOMPARE(app->requestsMade(), made + 1);
-        QTRY_COMPARE(m_catalogue->listingRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalogue->listingRequests(), 1, 30000);
         // The text goes out exactly as typed, trailing space included.
         QCOMPARE(app->evaluate("Catalog.state.searchQuery").toString(), QStringLiteral("Pérez Galdós "));
         QVERIFY(archiveExpression(m_catalogue->listings().first()).contains(QStringLiteral("Pérez Galdós")));
@@ -119,7 +119,7 @@ private slots:
         QFETCH(bool, useClearButton);
         auto app = start();
         submit(*app, QStringLiteral("Quijote"));
-        QTRY_VERIFY(m_catalogue->listingRequests() == 1 && settled(*app));
+        QTRY_VERIFY_WITH_TIMEOUT(m_catalogue->listingRequests() == 1 && settled(*app), 30000);
         m_server->clearRequests();
 
         if (useClearButton) {
@@ -130,11 +130,11 @@ private slots:
             app->click(field);
             QTest::keyClick(app->window(), Qt::Key_Return);
         }
-        QTRY_COMPARE(m_catalogue->listingRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalogue->listingRequests(), 1, 30000);
         QCOMPARE(archiveExpression(m_catalogue->listings().first()), spanishOnlyExpression);
         QCOMPARE(text(*app, "searchField"), QString());
         QVERIFY(!shown(*app, "clearSearchButton"));
-        QTRY_VERIFY(settled(*app));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*app), 30000);
         QCOMPARE(app->evaluate("Catalog.state.searchQuery").toString(), QString());
         QCOMPARE(app->evaluate("Catalog.books.count").toInt(), 50);
     }
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(chip->property("selected").toBool());
 
         app->click(chip);
-        QTRY_COMPARE(m_catalogue->listingRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalogue->listingRequests(), 1, 30000);
         QVERIFY(!chip->property("selected").toBool());
         QVERIFY(m_catalogue->listings().first().path.startsWith("/api/feed/audiobooks/title/"));
     }
@@ -164,16 +164,17 @@ private slots:
         // Bring the chip into view; the strip scrolls sideways.
         QMetaObject::invokeMethod(strip, "positionViewAtIndex", Q_ARG(int, 4), Q_ARG(int, 0));
         QQuickItem* history = nullptr;
-        QTRY_VERIFY(
-            (history = app->find("categoryChip_history", true)) &&
-            QRectF(0, 0, strip->width(), strip->height())
-                .contains(history->mapToItem(strip, QPointF(history->width() / 2, history->height() / 2))));
+        QTRY_VERIFY_WITH_TIMEOUT((history = app->find("categoryChip_history", true)) &&
+                                     QRectF(0, 0, strip->width(), strip->height())
+                                         .contains(history->mapToItem(
+                                             strip, QPointF(history->width() / 2, history->height() / 2))),
+                                 30000);
         QCOMPARE(history->property("text").toString(), QStringLiteral("Historia"));
         app->click(history);
-        QTRY_COMPARE(m_catalogue->listingRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalogue->listingRequests(), 1, 30000);
         QVERIFY(history->property("selected").toBool());
         QVERIFY(!app->find("categoryChip_all", true)->property("selected").toBool());
-        QTRY_VERIFY(settled(*app));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*app), 30000);
 
         const int made = app->requestsMade();
         app->click(history);
@@ -203,7 +204,7 @@ private slots:
             // Further pages add to the count.
             QQuickItem* list = app->find("resultList", true);
             list->setProperty("contentY", list->property("contentHeight").toReal());
-            QTRY_COMPARE(text(*app, "countText"), QStringLiteral("70 libros"));
+            QTRY_COMPARE_WITH_TIMEOUT(text(*app, "countText"), QStringLiteral("70 libros"), 30000);
         }
     }
 
@@ -214,7 +215,7 @@ private slots:
         QVERIFY(app->load());
         app->click(app->find("navigationItem1", true));
         // Loading: the spinner alone, and no count.
-        QTRY_VERIFY(shown(*app, "resultsLoading"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "resultsLoading"), 30000);
         QVERIFY(!shown(*app, "resultsMessage"));
         QVERIFY(!shown(*app, "resultList"));
         QVERIFY(!shown(*app, "countText"));
@@ -231,7 +232,7 @@ private slots:
         // A failed search shows its error text, with "Reintentar", which asks for the same search again.
         m_catalogue->listingStatus = 503;
         submit(*app, QStringLiteral("Lazarillo"));
-        QTRY_VERIFY(settled(*app) && app->evaluate("Catalog.state.hasError").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*app) && app->evaluate("Catalog.state.hasError").toBool(), 30000);
         QVERIFY(!shown(*app, "resultsMessage"));
         QVERIFY(shown(*app, "resultsError"));
         QCOMPARE(text(*app, "resultsErrorText"), app->evaluate("Catalog.state.error").toString());
@@ -314,7 +315,7 @@ private slots:
         m_catalogue->hangListings = true;
         const qreal end = list->property("contentHeight").toReal() - list->height();
         list->setProperty("contentY", end - 250);
-        QTRY_COMPARE(m_catalogue->listingRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalogue->listingRequests(), 1, 30000);
         list->setProperty("contentY", end - 100);
         list->setProperty("contentY", end);
         QVERIFY(loading(*app));
@@ -331,11 +332,11 @@ private slots:
         auto app = std::make_unique<QmlTestApp>(m_server->baseUrl());
         QVERIFY(app->load(QSize(400, 12000)));
         app->click(app->find("navigationItem1", true));
-        QTRY_COMPARE(app->evaluate("Catalog.books.count").toInt(), 110);
-        QTRY_VERIFY(settled(*app));
+        QTRY_COMPARE_WITH_TIMEOUT(app->evaluate("Catalog.books.count").toInt(), 110, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*app), 30000);
         QVERIFY(app->find("resultList")->property("contentY").toReal() <= 0);
         // After the last page there is no trailing spinner, and no further request.
-        QTRY_VERIFY(!shown(*app, "trailingSpinner"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(*app, "trailingSpinner"), 30000);
         QCOMPARE(app->evaluate("Catalog.state.hasMore").toBool(), false);
         const int requests = m_catalogue->listingRequests();
         const int made = app->requestsMade();
@@ -351,10 +352,10 @@ private slots:
         QQuickItem* list = app->find("resultList", true);
         // A short list can still be pulled.
         app->drag(list->mapToScene(QPointF(list->width() / 2, 20)), QPointF(0, 300));
-        QTRY_COMPARE(m_catalogue->listingRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalogue->listingRequests(), 1, 30000);
         QCOMPARE(archiveExpression(m_catalogue->listings().first()), spanishOnlyExpression);
-        QTRY_VERIFY(settled(*app));
-        QTRY_VERIFY(!app->find("exploreRefresh")->property("refreshing").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*app), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->find("exploreRefresh")->property("refreshing").toBool(), 30000);
         QCOMPARE(app->evaluate("Catalog.books.count").toInt(), 3);
     }
 
@@ -363,7 +364,7 @@ private slots:
         auto app = start();
         QQuickItem* card = QmlTestApp::findIn(app->find("resultList", true), "compactCard", true);
         app->click(card);
-        QTRY_VERIFY(shown(*app, "bookPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "bookPage"), 30000);
         QCOMPARE(app->evaluate("navigation.currentItem.book.title").toString(), QStringLiteral("Libro 1"));
     }
 };

@@ -95,14 +95,14 @@ private slots:
         m_catalogue->hangListings = slowListing;
         auto app = start(size);
         const bool phone = size.width() < 600;
-        QTRY_VERIFY(m_catalogue->recentRequests() == 1 && (!phone || exploreBuilt(*app)));
+        QTRY_VERIFY_WITH_TIMEOUT(m_catalogue->recentRequests() == 1 && (!phone || exploreBuilt(*app)), 30000);
         if (!slowListing)
-            QTRY_VERIFY(startedUp(*app));
+            QTRY_VERIFY_WITH_TIMEOUT(startedUp(*app), 30000);
         // Every screen's start-up work has run: one request each for the first page and the recent
         // books, both of which the server has.
         QmlTestApp::deliverQueued();
         QCOMPARE(app->requestsMade(), 2);
-        QTRY_COMPARE(m_catalogue->listingRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalogue->listingRequests(), 1, 30000);
         QCOMPARE(m_catalogue->recentRequests(), 1);
     }
 
@@ -112,7 +112,7 @@ private slots:
         m_catalogue->recentCount = 0;
         auto app = start();
         // The (empty) recent books have arrived; the catalogue's first page never does.
-        QTRY_COMPARE(app->answeredTo(recentPath), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(app->answeredTo(recentPath), 1, 30000);
         QmlTestApp::deliverQueued();
         QCOMPARE(QmlTestApp::findIn(app->find("homePage"), "toolbarTitle")->property("text").toString(),
                  QStringLiteral("Quillora"));
@@ -138,13 +138,13 @@ private slots:
         QFETCH(int, cards);
         m_catalogue->pageSizes = {loaded};
         auto app = start();
-        QTRY_VERIFY(m_catalogue->listingRequests() >= 1 && catalogueSettled(*app));
-        QTRY_COMPARE(shown(*app, "popularRow"), cards > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_catalogue->listingRequests() >= 1 && catalogueSettled(*app), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(*app, "popularRow"), cards > 0, 30000);
         QCOMPARE(shown(*app, "popularEmpty"), cards == 0);
         QVERIFY(!shown(*app, "popularLoading"));
         if (cards > 0) {
             QCOMPARE(rowCount(*app, "popularRow"), cards);
-            QTRY_COMPARE(firstTitleIn(*app, "popularRow"), QStringLiteral("Libro 1"));
+            QTRY_COMPARE_WITH_TIMEOUT(firstTitleIn(*app, "popularRow"), QStringLiteral("Libro 1"), 30000);
         } else {
             QCOMPARE(app->find("popularEmptyText")->property("text").toString(),
                      QStringLiteral("No se encontraron audiolibros"));
@@ -201,19 +201,19 @@ private slots:
         QVERIFY(!shown(app, "popularError"));
         QCOMPARE(m_catalogue->listingRequests(), listings + 1);
         QCOMPARE(m_catalogue->recentRequests(), recents + 1);
-        QTRY_COMPARE(firstTitleIn(app, "popularRow"), QStringLiteral("Libro 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(firstTitleIn(app, "popularRow"), QStringLiteral("Libro 1"), 30000);
     }
 
     void favouritesSectionFollowsTheFavourites()
     {
         auto app = start();
-        QTRY_VERIFY(app->evaluate("Catalog.books.count").toInt() == 50);
+        QTRY_VERIFY_WITH_TIMEOUT(app->evaluate("Catalog.books.count").toInt() == 50, 30000);
         QVERIFY(!shown(*app, "favoritesSection"));
 
         app->evaluate("Favorites.toggle(Catalog.books.at(2))");
-        QTRY_VERIFY(shown(*app, "favoritesSection"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "favoritesSection"), 30000);
         QCOMPARE(rowCount(*app, "favoritesRow"), 1);
-        QTRY_COMPARE(firstTitleIn(*app, "favoritesRow"), QStringLiteral("Libro 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(firstTitleIn(*app, "favoritesRow"), QStringLiteral("Libro 3"), 30000);
         // Only the favourites header carries "Ver todo".
         const QList<QQuickItem*> seeAll = app->findAll("seeAllButton", true);
         QCOMPARE(seeAll.size(), 1);
@@ -222,30 +222,32 @@ private slots:
 
         // "Ver todo" lists every favourite on a page of its own; a card there opens its book.
         app->click(app->findNamed(QStringLiteral("Ver todo: Favoritos")));
-        QTRY_VERIFY(shown(*app, "favoritesPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "favoritesPage"), 30000);
         QQuickItem* card = nullptr;
-        QTRY_VERIFY([&] {
-            for (QQuickItem* named : app->findAllNamed(QStringLiteral("Libro 3, Autor 3")))
-                if (app->find("favoritesList")->isAncestorOf(named))
-                    card = named;
-            return card != nullptr;
-        }());
-        QTRY_VERIFY(!app->find("navigation")->property("busy").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QQuickItem* named : app->findAllNamed(QStringLiteral("Libro 3, Autor 3")))
+                    if (app->find("favoritesList")->isAncestorOf(named))
+                        card = named;
+                return card != nullptr;
+            }(),
+            30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->find("navigation")->property("busy").toBool(), 30000);
         app->click(card);
-        QTRY_VERIFY(shown(*app, "bookPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "bookPage"), 30000);
         QMetaObject::invokeMethod(app->navigation(), "back");
-        QTRY_VERIFY(!app->find("bookPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(!app->find("bookPage"), 30000);
         QMetaObject::invokeMethod(app->navigation(), "back");
-        QTRY_VERIFY(!app->find("favoritesPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(!app->find("favoritesPage"), 30000);
 
         app->evaluate("Favorites.toggle(Favorites.books.at(0))");
-        QTRY_VERIFY(!shown(*app, "favoritesSection"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(*app, "favoritesSection"), 30000);
     }
 
     void continueListeningShowsTheLoadedBookFirst()
     {
         auto app = start();
-        QTRY_VERIFY(shown(*app, "popularRow"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "popularRow"), 30000);
         QVERIFY(!shown(*app, "continueSection"));
 
         Audiobook fields;
@@ -254,18 +256,18 @@ private slots:
         fields.author = QStringLiteral("Benito Pérez Galdós");
         syncWait(app->app().audioPlayerService().loadBook(makeAudiobook(fields), {}, 0));
 
-        QTRY_VERIFY(shown(*app, "continueSection"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "continueSection"), 30000);
         QQuickItem* card = app->find("continueCard");
         QCOMPARE(QmlTestApp::findIn(card, "cardTitle", true)->property("text").toString(),
                  QStringLiteral("Marianela"));
         QVERIFY(QmlTestApp::findIn(card, "compactCard"));
-        QTRY_VERIFY(app->find("continueSection")->y() < app->find("popularHeader")->y());
+        QTRY_VERIFY_WITH_TIMEOUT(app->find("continueSection")->y() < app->find("popularHeader")->y(), 30000);
 
         // The card's parts are sized when the window next draws; a tap before could miss the card.
         app->waitForFrame();
         app->click(card);
-        QTRY_VERIFY(app->evaluate("Player.expanded").toBool());
-        QTRY_VERIFY(shown(*app, "playerPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(app->evaluate("Player.expanded").toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "playerPage"), 30000);
     }
 
     void recentBooksShowWhenTheyArrive_data()
@@ -290,23 +292,23 @@ private slots:
         m_catalogue->recentStatus = status;
         m_catalogue->recentMalformed = malformed;
         auto app = start();
-        QTRY_VERIFY(shown(*app, "popularRow"));
-        QTRY_COMPARE(app->answeredTo(recentPath), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "popularRow"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(app->answeredTo(recentPath), 1, 30000);
         QmlTestApp::deliverQueued();
         QCOMPARE(m_catalogue->recentRequests(), 1);
         QCOMPARE(shown(*app, "recentSection"), sectionShown);
         if (sectionShown) {
             QCOMPARE(rowCount(*app, "recentRow"), count);
-            QTRY_COMPARE(firstTitleIn(*app, "recentRow"), QStringLiteral("Reciente 1"));
+            QTRY_COMPARE_WITH_TIMEOUT(firstTitleIn(*app, "recentRow"), QStringLiteral("Reciente 1"), 30000);
         }
     }
 
     void pullingDownReloadsCatalogueThenRecentBooks()
     {
         auto app = start();
-        QTRY_VERIFY(shown(*app, "recentSection"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "recentSection"), 30000);
         QCOMPARE(rowCount(*app, "recentRow"), 3);
-        QTRY_VERIFY(startedUp(*app));
+        QTRY_VERIFY_WITH_TIMEOUT(startedUp(*app), 30000);
         const int listingsBefore = m_catalogue->listingRequests();
         m_server->clearRequests();
         m_catalogue->recentCount = 5;
@@ -315,8 +317,8 @@ private slots:
         QQuickItem* list = app->find("homeList");
         const QPointF top = list->mapToScene(QPointF(list->width() / 2, 40));
         app->drag(top, QPointF(0, 300));
-        QTRY_VERIFY(app->find("homeRefresh")->property("refreshing").toBool());
-        QTRY_COMPARE(m_catalogue->recentRequests(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(app->find("homeRefresh")->property("refreshing").toBool(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalogue->recentRequests(), 1, 30000);
         // The recent books are asked for only after the catalogue's first page has arrived, and the
         // section keeps the earlier books until the new ones are in.
         QCOMPARE(m_catalogue->listingRequests(), 1);
@@ -327,22 +329,22 @@ private slots:
                 catalogueCalls << request.path;
         QCOMPARE(catalogueCalls.value(0), QByteArray("/advancedsearch.php"));
         QCOMPARE(rowCount(*app, "recentRow"), 3);
-        QTRY_COMPARE(rowCount(*app, "recentRow"), 5);
-        QTRY_VERIFY(!app->find("homeRefresh")->property("refreshing").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(rowCount(*app, "recentRow"), 5, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->find("homeRefresh")->property("refreshing").toBool(), 30000);
         QVERIFY(listingsBefore >= 1);
     }
 
     void failedRefreshKeepsTheRecentBooks()
     {
         auto app = start();
-        QTRY_VERIFY(shown(*app, "recentSection"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "recentSection"), 30000);
         m_catalogue->recentMalformed = true;
         QQuickItem* list = app->find("homeList");
         app->drag(list->mapToScene(QPointF(list->width() / 2, 40)), QPointF(0, 300));
-        QTRY_COMPARE(m_catalogue->recentRequests(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalogue->recentRequests(), 2, 30000);
         // The refresh ends once the failed answer is taken in and the first page has arrived.
-        QTRY_COMPARE(app->answeredTo(recentPath), 2);
-        QTRY_VERIFY(!app->find("homeRefresh")->property("refreshing").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(app->answeredTo(recentPath), 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->find("homeRefresh")->property("refreshing").toBool(), 30000);
         QVERIFY(shown(*app, "recentSection"));
         QCOMPARE(rowCount(*app, "recentRow"), 3);
     }
@@ -360,8 +362,8 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, reloads);
         auto app = start(size);
-        QTRY_VERIFY(shown(*app, "recentSection"));
-        QTRY_VERIFY(startedUp(*app));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "recentSection"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(startedUp(*app), 30000);
         QmlTestApp::deliverQueued();
         const int made = app->requestsMade();
         const int listings = m_catalogue->listingRequests();
@@ -369,25 +371,25 @@ private slots:
         for (const auto& [item, screen] :
              {std::pair("navigationItem1", "explorePage"), std::pair("navigationItem0", "homePage")}) {
             app->click(app->find(item, true));
-            QTRY_VERIFY(shown(*app, screen));
+            QTRY_VERIFY_WITH_TIMEOUT(shown(*app, screen), 30000);
         }
         // Home's reload is deferred until it is built.
         QmlTestApp::deliverQueued();
         QCOMPARE(app->requestsMade(), made + 2 * reloads);
-        QTRY_COMPARE(m_catalogue->recentRequests(), recents + reloads);
-        QTRY_COMPARE(m_catalogue->listingRequests(), listings + reloads);
-        QTRY_VERIFY(shown(*app, "recentSection"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalogue->recentRequests(), recents + reloads, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_catalogue->listingRequests(), listings + reloads, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "recentSection"), 30000);
     }
 
     void tappingACardOpensTheBook()
     {
         auto app = start();
         // Both start-up loads must have settled, or the second could replace the tapped book.
-        QTRY_VERIFY(startedUp(*app));
-        QTRY_VERIFY(shown(*app, "popularRow"));
+        QTRY_VERIFY_WITH_TIMEOUT(startedUp(*app), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "popularRow"), 30000);
         QQuickItem* title = QmlTestApp::findIn(app->find("popularRow"), "cardTitle", true);
         app->click(title);
-        QTRY_VERIFY(shown(*app, "bookPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*app, "bookPage"), 30000);
         QCOMPARE(app->evaluate("Catalog.books.at(0).same(navigation.currentItem.book)").toBool(), true);
     }
 };

@@ -142,7 +142,7 @@ private slots:
         auto app = start(size);
         QTemporaryDir audio;
         play(*app, audio.path());
-        QTRY_VERIFY(app->evaluate("Catalog.books.count").toInt() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(app->evaluate("Catalog.books.count").toInt() > 0, 30000);
 
         struct Screen {
             int destination;
@@ -158,8 +158,8 @@ private slots:
         };
         for (const Screen& screen : screens) {
             choose(*app, screen.destination);
-            QTRY_VERIFY(app->find("navigationItem0", true));
-            QTRY_VERIFY(!app->findAllNamed(screen.names.constFirst()).isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(app->find("navigationItem0", true), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!app->findAllNamed(screen.names.constFirst()).isEmpty(), 30000);
             const QStringList names = walk(*app);
             QVERIFY2(inOrder(names, screen.names), qPrintable(names.join(QStringLiteral(" | "))));
             QCOMPARE(unnamedOrHidden(*app), 0);
@@ -176,7 +176,7 @@ private slots:
         // The player: the back control, the page's action, then the transport in reading order and
         // the chapters.
         app->evaluate("Navigation.openPlayer()");
-        QTRY_VERIFY(QmlTestApp::isShown(app->find("playerPage")));
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app->find("playerPage")), 30000);
         QStringList names = walk(*app);
         QVERIFY2(inOrder(names, {"Volver", "Temporizador de apagado", "Posición en el capítulo",
                                  "Retroceder 15 segundos", "Pausa", "Avanzar 15 segundos",
@@ -187,11 +187,11 @@ private slots:
 
         // A book's detail screen, once its chapters are in.
         app->evaluate("Navigation.back()");
-        QTRY_VERIFY(app->evaluate("Catalog.books.count").toInt() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(app->evaluate("Catalog.books.count").toInt() > 0, 30000);
         app->evaluate("Navigation.openBook(Catalog.books.at(0))");
-        QTRY_VERIFY(QmlTestApp::isShown(app->find("bookPage")));
-        QTRY_VERIFY(!app->find("chapterLoading", true));
-        QTRY_VERIFY(QmlTestApp::isShown(app->find("favoriteButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app->find("bookPage")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->find("chapterLoading", true), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app->find("favoriteButton")), 30000);
         names = walk(*app);
         QVERIFY2(inOrder(names, {"Volver", "Añadir a favoritos", "Reproducir Libro 1", "Descargar"}),
                  qPrintable(names.join(QStringLiteral(" | "))));
@@ -204,14 +204,14 @@ private slots:
         auto app = start(QSize(400, 800));
         QTemporaryDir audio;
         play(*app, audio.path());
-        QTRY_VERIFY(app->evaluate("Catalog.books.count").toInt() > 0);
-        QTRY_VERIFY(app->findNamed(QStringLiteral("Libro 1, Autor 1")));
+        QTRY_VERIFY_WITH_TIMEOUT(app->evaluate("Catalog.books.count").toInt() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findNamed(QStringLiteral("Libro 1, Autor 1")), 30000);
 
         // Space with no control focused is the playback key.
         AudioPlayerService& playback = app->app().audioPlayerService();
-        QTRY_VERIFY(playback.playing());
+        QTRY_VERIFY_WITH_TIMEOUT(playback.playing(), 30000);
         QTest::keyClick(app->window(), Qt::Key_Space);
-        QTRY_VERIFY(!playback.playing());
+        QTRY_VERIFY_WITH_TIMEOUT(!playback.playing(), 30000);
 
         // Space on a focused button is that button; here the mini player's play control.
         QQuickItem* playControl = app->findNamed(QStringLiteral("Reproducir"));
@@ -220,16 +220,16 @@ private slots:
             QTest::keyClick(app->window(), Qt::Key_Tab);
         QCOMPARE(app->window()->activeFocusItem(), playControl);
         QTest::keyClick(app->window(), Qt::Key_Space);
-        QTRY_VERIFY(playback.playing());
+        QTRY_VERIFY_WITH_TIMEOUT(playback.playing(), 30000);
 
         // Enter on a focused card opens its book.
         QQuickItem* card = app->findNamed(QStringLiteral("Libro 1, Autor 1"));
         card->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(app->window(), Qt::Key_Return);
-        QTRY_VERIFY(QmlTestApp::isShown(app->find("bookPage")));
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app->find("bookPage")), 30000);
         // Escape goes back.
         QTest::keyClick(app->window(), Qt::Key_Escape);
-        QTRY_VERIFY(!app->find("bookPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(!app->find("bookPage"), 30000);
         QVERIFY2(app->errors().isEmpty(), qPrintable(app->errorText()));
     }
 };

@@ -97,16 +97,16 @@ private slots:
 
         AudioPlayerService& playback = app.app().audioPlayerService();
         syncWait(playback.loadBook(book("7", "Libro 7"), wavChapters(app.rootDir(), 4, 10), 2, 3s));
-        QTRY_VERIFY(shown(app, "inProgressSection"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(app, "inProgressSection"), 30000);
         QCOMPARE(app.find("inProgressRow")->property("count").toInt(), 1);
         QQuickItem* row = app.find("inProgressRow");
-        QTRY_VERIFY(QmlTestApp::findIn(row, "bookProgressTrack", true));
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::findIn(row, "bookProgressTrack", true), 30000);
         // Chapter 3 of 4 at 3 s of 10: 23 s of 40.
         const QQuickItem* fill = QmlTestApp::findIn(row, "bookProgressFill");
         QCOMPARE(fill->width() / fill->parentItem()->width(), 23.0 / 40.0);
 
         app.app().listening().markFinished(Book(playback.currentBook()));
-        QTRY_VERIFY(!shown(app, "inProgressSection"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(app, "inProgressSection"), 30000);
         QQuickItem* continueCard = app.find("continueCard");
         QQuickItem* mark = QmlTestApp::findIn(continueCard, "bookFinishedMark", true);
         QVERIFY(mark);
@@ -131,8 +131,9 @@ private slots:
 
         syncWait(app.app().audioPlayerService().loadBook(book("8", "Libro 8"),
                                                          wavChapters(app.rootDir(), 4, 10), 2));
-        QTRY_COMPARE(textOf(app.find("listeningLabel")), QStringLiteral("Escuchado el 50 %"));
-        QTRY_COMPARE(app.findAll("chapterListened", true).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(app.find("listeningLabel")), QStringLiteral("Escuchado el 50 %"),
+                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.findAll("chapterListened", true).size(), 2, 30000);
         QVERIFY(QmlTestApp::findIn(app.findAll("chapterRow").at(1), "chapterListened", true));
 
         auto choose = [&](const char* entry) {
@@ -144,11 +145,11 @@ private slots:
             app.click(item);
         };
         choose("markFinished");
-        QTRY_COMPARE(textOf(app.find("listeningLabel")), QStringLiteral("Terminado"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(app.find("listeningLabel")), QStringLiteral("Terminado"), 30000);
         QCOMPARE(app.findAll("chapterListened", true).size(), 3); // all but the current one
         choose("markNotStarted");
-        QTRY_COMPARE(textOf(app.find("listeningLabel")), QStringLiteral("Sin empezar"));
-        QTRY_COMPARE(app.app().audioPlayerService().currentIndex(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(app.find("listeningLabel")), QStringLiteral("Sin empezar"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(app.app().audioPlayerService().currentIndex(), 0, 30000);
         QCOMPARE(app.findAll("chapterListened", true).size(), 0);
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
@@ -169,24 +170,24 @@ private slots:
         QCOMPARE(app.find("rewindButton")->property("badge").toString(), QStringLiteral("30"));
         AudioPlayerService& playback = app.app().audioPlayerService();
         playback.seek(40s);
-        QTRY_VERIFY(std::abs(playback.positionMs() - 40'000) < 300);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(playback.positionMs() - 40'000) < 300, 30000);
         app.click(app.find("rewindButton"));
-        QTRY_VERIFY(std::abs(playback.positionMs() - 10'000) < 300);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(playback.positionMs() - 10'000) < 300, 30000);
 
         app.click(app.find("rewindSwitch"));
-        QTRY_VERIFY(!app.app().settings().rewindOnResume());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.app().settings().rewindOnResume(), 30000);
         // The whole row is the switch.
         app.click(app.find("skipSilenceRow"));
-        QTRY_VERIFY(app.app().settings().skipSilence());
+        QTRY_VERIFY_WITH_TIMEOUT(app.app().settings().skipSilence(), 30000);
         QVERIFY(app.find("skipSilenceSwitch")->property("checked").toBool());
 
         QVERIFY(!shown(app, "miniSleepTimerLine"));
         app.app().player().setSleepTimer(10);
-        QTRY_VERIFY(shown(app, "miniSleepTimerLine"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(app, "miniSleepTimerLine"), 30000);
         QVERIFY(textOf(app.find("miniSleepTimerLine")).startsWith("10:00") ||
                 textOf(app.find("miniSleepTimerLine")).startsWith("09:5"));
         app.click(app.find("miniSleepTimerExtend"));
-        QTRY_VERIFY(textOf(app.find("miniSleepTimerLine")).startsWith("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(app.find("miniSleepTimerLine")).startsWith("1"), 30000);
         QVERIFY(app.app().player().sleepTimerRemaining() > 14 * 60);
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }

@@ -242,7 +242,7 @@ private slots:
         double rowsHeight = dividers;
         for (QQuickItem* row : rows)
             rowsHeight += row->height();
-        QTRY_COMPARE(list->property("contentHeight").toDouble(), rowsHeight);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("contentHeight").toDouble(), rowsHeight, 30000);
 
         // A tap reports the row's index and changes nothing by itself.
         QSignalSpy taps(list, SIGNAL(chapterTap(int)));

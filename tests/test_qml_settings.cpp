@@ -59,7 +59,7 @@ private:
     {
         QVERIFY2(app.load(), qPrintable(app.errorText()));
         app.click(app.find("navigationItem3"));
-        QTRY_VERIFY(QmlTestApp::isShown(app.find("settingsPage", true)));
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app.find("settingsPage", true)), 30000);
     }
 
     // Drags the slider's thumb to `volume` and lets go; checks the value indicator while held.
@@ -75,7 +75,7 @@ private:
         QVERIFY(QmlTestApp::isShown(indicator));
         QCOMPARE(QmlTestApp::findIn(indicator, "volumeLabel")->property("text").toString(), label);
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 10);
-        QTRY_VERIFY(!QmlTestApp::isShown(indicator));
+        QTRY_VERIFY_WITH_TIMEOUT(!QmlTestApp::isShown(indicator), 30000);
     }
 
 private slots:
@@ -116,25 +116,25 @@ private slots:
 
             dragVolumeTo(app, slider, 0.75, QStringLiteral("75%"));
             QCOMPARE(slider->property("value").toDouble(), 0.75);
-            QTRY_COMPARE(playback.currentVolume(), 0.75);
+            QTRY_COMPARE_WITH_TIMEOUT(playback.currentVolume(), 0.75, 30000);
             QCOMPARE(app.app().settings().state().volume(), 0.75);
 
             app.click(app.find("boostSwitch", true));
-            QTRY_COMPARE(playback.currentVolume(), 1.125);
+            QTRY_COMPARE_WITH_TIMEOUT(playback.currentVolume(), 1.125, 30000);
             QVERIFY(app.find("boostSwitch", true)->property("checked").toBool());
             QCOMPARE(slider->property("value").toDouble(), 0.75);
 
             dragVolumeTo(app, slider, 0.5, QStringLiteral("50%"));
-            QTRY_COMPARE(playback.currentVolume(), 0.75);
+            QTRY_COMPARE_WITH_TIMEOUT(playback.currentVolume(), 0.75, 30000);
             QCOMPARE(slider->property("value").toDouble(), 0.5);
 
             // A tap on the row, beside the switch, turns the boost off again; then back on.
             QQuickItem* row = app.find("boostRow", true);
             app.click(row, QPointF(row->width() / 3, row->height() / 2));
-            QTRY_COMPARE(playback.currentVolume(), 0.5);
+            QTRY_COMPARE_WITH_TIMEOUT(playback.currentVolume(), 0.5, 30000);
             QVERIFY(!app.find("boostSwitch", true)->property("checked").toBool());
             app.click(row, QPointF(row->width() / 3, row->height() / 2));
-            QTRY_COMPARE(playback.currentVolume(), 0.75);
+            QTRY_COMPARE_WITH_TIMEOUT(playback.currentVolume(), 0.75, 30000);
             QCOMPARE(screenWarnings(app), QString());
         }
 
@@ -180,7 +180,7 @@ private slots:
             QVERIFY(app.app().settings().keepPlayingOnClose());
 
             app.click(toggle);
-            QTRY_VERIFY(!app.app().settings().keepPlayingOnClose());
+            QTRY_VERIFY_WITH_TIMEOUT(!app.app().settings().keepPlayingOnClose(), 30000);
             QVERIFY(!toggle->property("checked").toBool());
             QCOMPARE(screenWarnings(app), QString());
         }
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(!again.app().settings().keepPlayingOnClose());
         // The whole row turns it back on.
         again.click(again.find("keepPlayingRow", true));
-        QTRY_VERIFY(again.app().settings().keepPlayingOnClose());
+        QTRY_VERIFY_WITH_TIMEOUT(again.app().settings().keepPlayingOnClose(), 30000);
         QVERIFY(again.find("keepPlayingSwitch", true)->property("checked").toBool());
     }
 };

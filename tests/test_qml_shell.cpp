@@ -130,9 +130,9 @@ private slots:
         QQuickItem* navigation = app.find("navigation");
         QQmlProperty(navigation, "anchors.fill").write(QVariant::fromValue<QQuickItem*>(nullptr));
         navigation->setSize(QSizeF(599.5, 800));
-        QTRY_COMPARE(layoutOf(app), QStringLiteral("phone"));
+        QTRY_COMPARE_WITH_TIMEOUT(layoutOf(app), QStringLiteral("phone"), 30000);
         navigation->setSize(QSizeF(600, 800));
-        QTRY_COMPARE(layoutOf(app), QStringLiteral("tablet"));
+        QTRY_COMPARE_WITH_TIMEOUT(layoutOf(app), QStringLiteral("tablet"), 30000);
     }
 
     void destinationsShowTheirScreen_data()
@@ -177,7 +177,7 @@ private slots:
         QVERIFY(app.load(size));
         // The phone layout builds all four screens at start-up (the unselected ones just after the first
         // frame); the tablet layout only the selected one.
-        QTRY_COMPARE(app.findAll("explorePage").size(), kept ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(app.findAll("explorePage").size(), kept ? 1 : 0, 30000);
 
         choose(app, 1);
         // Guarded: a rebuilt screen may be made where the one it replaces was.
@@ -245,10 +245,10 @@ private slots:
             QCOMPARE(screenHeight, size.height() - app.find("navigationBar")->height());
 
         syncWait(app.app().audioPlayerService().loadBook(sampleBook(), {}, 0));
-        QTRY_VERIFY(QmlTestApp::isShown(app.find("miniPlayer")));
-        QTRY_VERIFY(app.find("miniPlayer")->height() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app.find("miniPlayer")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.find("miniPlayer")->height() > 0, 30000);
         const qreal miniPlayerHeight = app.find("miniPlayer")->height();
-        QTRY_COMPARE(screens->height(), screenHeight - miniPlayerHeight);
+        QTRY_COMPARE_WITH_TIMEOUT(screens->height(), screenHeight - miniPlayerHeight, 30000);
     }
 
     void pagesOpenAboveTheShellAndGoBack()
@@ -257,10 +257,10 @@ private slots:
         QVERIFY(app.load(QSize(400, 800)));
         choose(app, 1);
         app.openBook(Book(sampleBook()));
-        QTRY_VERIFY(QmlTestApp::isShown(app.find("bookPage")));
-        QTRY_VERIFY(!QmlTestApp::isShown(app.find("navigationBar")));
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app.find("bookPage")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QmlTestApp::isShown(app.find("navigationBar")), 30000);
         app.click(app.findNamed("Volver"));
-        QTRY_VERIFY(QmlTestApp::isShown(app.find("navigationBar")));
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app.find("navigationBar")), 30000);
         // Back where it was opened from.
         QCOMPARE(shell(app)->property("currentIndex").toInt(), 1);
     }

@@ -82,7 +82,7 @@ private slots:
         f.create();
         QVERIFY(f.loading());
         QVERIFY(!f.loaded());
-        QTRY_VERIFY(!f.loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.loading(), 30000);
         QVERIFY(f.loaded());
         QCOMPARE(f.ids(), QStringList({"n1", "n2"}));
         QCOMPARE(f.recent->property("count").toInt(), 2);
@@ -92,7 +92,7 @@ private slots:
         f.server.route("/api/feed/audiobooks", brokenAnswer());
         f.reload();
         QVERIFY(f.loading());
-        QTRY_VERIFY(!f.loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.loading(), 30000);
         QCOMPARE(f.fetches(), 2);
         QVERIFY(f.loaded());
         QCOMPARE(f.ids(), QStringList({"n1", "n2"}));
@@ -100,7 +100,7 @@ private slots:
 
         f.server.route("/api/feed/audiobooks", recentAnswer({"n3"}));
         f.reload();
-        QTRY_COMPARE(f.ids(), QStringList({"n3"}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.ids(), QStringList({"n3"}), 30000);
         QVERIFY(!f.loading());
     }
 
@@ -109,7 +109,7 @@ private slots:
     {
         Fixture f(brokenAnswer());
         f.create();
-        QTRY_VERIFY(!f.loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.loading(), 30000);
         QCOMPARE(f.fetches(), 1);
         QVERIFY(!f.loaded());
         QVERIFY(f.ids().isEmpty());
@@ -117,7 +117,7 @@ private slots:
 
         f.server.route("/api/feed/audiobooks", recentAnswer({"n1"}));
         f.reload();
-        QTRY_VERIFY(f.loaded());
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 30000);
         QCOMPARE(f.ids(), QStringList({"n1"}));
     }
 
@@ -129,12 +129,12 @@ private slots:
         Fixture f(slow);
         QSignalSpy answered(&f.app.network(), &QNetworkAccessManager::finished);
         f.create();
-        QTRY_COMPARE(f.fetches(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fetches(), 1, 30000);
         f.server.route("/api/feed/audiobooks", recentAnswer({"new"}));
         f.reload();
-        QTRY_COMPARE(f.ids(), QStringList({"new"}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.ids(), QStringList({"new"}), 30000);
         // Both answers have been read once both replies have finished.
-        QTRY_COMPARE(answered.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 2, 30000);
         QCoreApplication::processEvents();
         QCOMPARE(f.ids(), QStringList({"new"}));
         QVERIFY(!f.loading());

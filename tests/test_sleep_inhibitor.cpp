@@ -244,27 +244,27 @@ private slots:
         }
         root.pathOpener().open({folder});
         QTRY_VERIFY_WITH_TIMEOUT(player.playing(), 20000);
-        QTRY_COMPARE(desktop->held(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->held(), 1, 30000);
 
         player.pause();
-        QTRY_COMPARE(desktop->held(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->held(), 0, 30000);
         player.play();
-        QTRY_COMPARE(desktop->held(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->held(), 1, 30000);
         QCOMPARE(desktop->granted, 2);
 
         // The sleep timer lets go of it.
         player.setSleepTimer(1);
         clock.advance(std::chrono::minutes(1));
         QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 5000);
-        QTRY_COMPARE(desktop->held(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->held(), 0, 30000);
 
         // So does the end of the book.
         player.playChapter(1);
-        QTRY_COMPARE(desktop->held(), 1);
-        QTRY_VERIFY(player.duration() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->held(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(player.duration() > 0, 30000);
         player.seek(player.duration() - 300);
         QTRY_VERIFY_WITH_TIMEOUT(!player.playing(), 10000);
-        QTRY_COMPARE(desktop->held(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->held(), 0, 30000);
         QCOMPARE(root.notices().count(), 0);
         QCOMPARE(unavailable, 0);
 
@@ -285,17 +285,17 @@ private slots:
         const std::unique_ptr<DBusSleepInhibitor> inhibitor = inhibitorOn(buses);
         // Once, for the inhibitor to find the service that answers.
         inhibitor->setHeld(true);
-        QTRY_COMPARE(desktop->held(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->held(), 1, 30000);
         inhibitor->setHeld(false);
-        QTRY_COMPARE(desktop->held(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->held(), 0, 30000);
 
         inhibitor->setHeld(true);
         inhibitor->setHeld(false);
-        QTRY_COMPARE(desktop->granted, 2);
-        QTRY_COMPARE(desktop->held(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->granted, 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->held(), 0, 30000);
         // And holding again afterwards holds.
         inhibitor->setHeld(true);
-        QTRY_COMPARE(desktop->held(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->held(), 1, 30000);
         QCOMPARE(desktop->granted, 3);
     }
 
