@@ -473,9 +473,12 @@ struct DatabaseService::Worker {
                 reader.close();
             }
             QSqlDatabase::removeDatabase(name);
-            const QMutexLocker lock(&closingLock);
-            if (cutoff && !closing)
-                post<void>([before = *cutoff](QSqlDatabase& connection) { prune(connection, before); });
+            {
+                const QMutexLocker lock(&closingLock);
+                if (cutoff && !closing)
+                    post<void>([before = *cutoff](QSqlDatabase& connection) { prune(connection, before); });
+            }
+            // Last: once finished, the service may be torn down, its lock with it.
             promise->finish();
         });
         return promise->future();
