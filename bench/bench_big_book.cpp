@@ -10,10 +10,10 @@
 #include "records/chapter.h"
 #include "services/audio_service.h"
 #include "test_http_server.h"
+#include "x_display.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickItem>
@@ -31,13 +31,7 @@ namespace {
 
 long residentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
+    return proc::statusField(QCoreApplication::applicationPid(), "VmRSS");
 }
 
 // The LibriVox answer of a book of `count` sections.

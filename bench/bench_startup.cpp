@@ -23,7 +23,6 @@
 #include "x_display.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -46,13 +45,7 @@ namespace {
 
 long residentKb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
+    return proc::statusField(QCoreApplication::applicationPid(), "VmRSS");
 }
 
 QQuickItem* findItem(QQuickItem* item, const QString& name)
