@@ -333,14 +333,14 @@ std::optional<ContentRange> parseContentRange(QByteArrayView header)
     const QByteArrayView range = header.trimmed();
     if (!range.startsWith("bytes "))
         return std::nullopt;
-    const QByteArrayView spec = range.sliced(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
-    const qsizetype slash = spec.indexOf('/');
+    const QByteArrayView positions = range.sliced(6).trimmed();
+    const qsizetype dash = positions.indexOf('-');
+    const qsizetype slash = positions.indexOf('/');
     if (dash < 0 || slash < dash)
         return std::nullopt;
-    const std::optional<qint64> first = bytePosition(spec.first(dash));
-    const std::optional<qint64> last = bytePosition(spec.sliced(dash + 1, slash - dash - 1));
-    const QByteArrayView total = spec.sliced(slash + 1);
+    const std::optional<qint64> first = bytePosition(positions.first(dash));
+    const std::optional<qint64> last = bytePosition(positions.sliced(dash + 1, slash - dash - 1));
+    const QByteArrayView total = positions.sliced(slash + 1);
     const std::optional<qint64> length = total == "*" ? std::optional<qint64>(-1) : bytePosition(total);
     if (!first || !last || !length || *last < *first || (*length >= 0 && *last >= *length))
         return std::nullopt;
