@@ -25,11 +25,6 @@ QByteArray fixture(const QString& name)
     return file.readAll();
 }
 
-Json fixtureJson(const QString& name)
-{
-    return Json::parse(fixture(name).toStdString());
-}
-
 const QUrl archive(QStringLiteral("https://archive.org"));
 
 // Chapters in a compact form: "id|title|file address after the item|duration|section number", "-" for
