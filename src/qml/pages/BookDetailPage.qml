@@ -89,9 +89,9 @@ Page {
                 return
             // "Descargar" on a book without chapters does nothing visible; only "Reproducir" says why.
             if (outcome === BookActions.NoChapters && action !== BookActions.Download)
-                snackBar.show("No hay capítulos disponibles", "")
+                snackBar.show(qsTr("No hay capítulos disponibles"), "")
             else if (outcome === BookActions.Started)
-                snackBar.show("Descargando...", "")
+                snackBar.show(qsTr("Descargando..."), "")
             else if (outcome === BookActions.Played && (action === BookActions.Play || page.openPlayerForChapter))
                 Navigation.openPlayer()
         }
@@ -131,7 +131,7 @@ Page {
             visible: page.favouriteKnown
             icon.source: AppTheme.icon(page.favourite ? "favorite" : "favorite_border")
             icon.color: AppTheme.mainText
-            Accessible.name: page.favourite ? "Quitar de favoritos" : "Añadir a favoritos"
+            Accessible.name: page.favourite ? qsTr("Quitar de favoritos") : qsTr("Añadir a favoritos")
             ToolTip.visible: hovered
             ToolTip.delay: AppTheme.toolTipDelay
             ToolTip.text: Accessible.name
@@ -269,7 +269,7 @@ Page {
                         height: 48
                         topInset: 0
                         bottomInset: 0
-                        text: "Reproducir"
+                        text: qsTr("Reproducir")
                         font.capitalization: Font.MixedCase
                         font.pixelSize: AppTheme.buttonTextSize
                         font.weight: Font.Medium
@@ -308,8 +308,8 @@ Page {
                         leftInset: 0
                         rightInset: 0
                         enabled: !page.downloading
-                        Accessible.name: page.downloading ? "Descargando" : page.downloaded ? "Descargado; descargar lo que falte"
-                                                                                            : "Descargar"
+                        Accessible.name: page.downloading ? qsTr("Descargando") : page.downloaded ? qsTr("Descargado; descargar lo que falte")
+                                                                                            : qsTr("Descargar")
                         ToolTip.visible: hovered
                         ToolTip.delay: AppTheme.toolTipDelay
                         ToolTip.text: Accessible.name
@@ -391,7 +391,7 @@ Page {
                     Text {
                         topPadding: AppTheme.largeGap
                         bottomPadding: AppTheme.gap
-                        text: "Descripción"
+                        text: qsTr("Descripción")
                         color: AppTheme.mainText
                         font.pixelSize: AppTheme.titleSize
                         font.weight: Font.DemiBold
@@ -414,7 +414,7 @@ Page {
                 Text {
                     objectName: "chaptersHeading"
                     topPadding: AppTheme.largeGap
-                    text: "Capítulos"
+                    text: qsTr("Capítulos")
                     color: AppTheme.mainText
                     font.pixelSize: AppTheme.titleSize
                     font.weight: Font.DemiBold
@@ -434,7 +434,7 @@ Page {
                     id: spinner
                     anchors.centerIn: parent
                     running: parent.visible
-                    Accessible.name: "Cargando capítulos"
+                    Accessible.name: qsTr("Cargando capítulos")
                 }
             }
 
@@ -473,7 +473,7 @@ Page {
             anchors.centerIn: parent
             visible: chapterLookup.loading
             running: visible
-            Accessible.name: "Cargando capítulos"
+            Accessible.name: qsTr("Cargando capítulos")
         }
 
         RetryMessage {
@@ -492,7 +492,7 @@ Page {
             x: AppTheme.margin
             y: AppTheme.margin
             visible: panelList.visible
-            text: "Capítulos"
+            text: qsTr("Capítulos")
             color: AppTheme.mainText
             font.pixelSize: AppTheme.titleSize
             font.weight: Font.DemiBold

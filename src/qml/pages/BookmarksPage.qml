@@ -21,7 +21,7 @@ Page {
     header: AppToolBar {
         objectName: "bookmarksToolBar"
         showBack: true
-        title: "Marcadores"
+        title: qsTr("Marcadores")
     }
 
     Connections {
@@ -50,7 +50,7 @@ Page {
             topPadding: AppTheme.margin
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: "No hay marcadores"
+            text: qsTr("No hay marcadores")
             color: AppTheme.mainText
             font.pixelSize: AppTheme.itemTitleSize
         }
@@ -59,7 +59,7 @@ Page {
             topPadding: AppTheme.gap
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: "Añade marcadores desde el reproductor para volver a esos momentos"
+            text: qsTr("Añade marcadores desde el reproductor para volver a esos momentos")
             color: AppTheme.mutedText
             font.pixelSize: AppTheme.bodyTextSize
             wrapMode: Text.Wrap

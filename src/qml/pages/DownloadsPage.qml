@@ -23,16 +23,16 @@ Page {
     }
 
     header: AppToolBar {
-        title: "Descargas"
+        title: qsTr("Descargas")
 
         ToolButton {
             objectName: "bookmarksAction"
             icon.source: AppTheme.icon("bookmark_border")
             icon.color: AppTheme.mainText
-            Accessible.name: "Marcadores"
+            Accessible.name: qsTr("Marcadores")
             ToolTip.visible: hovered
             ToolTip.delay: AppTheme.toolTipDelay
-            ToolTip.text: "Marcadores"
+            ToolTip.text: qsTr("Marcadores")
             onClicked: Navigation.openBookmarks()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
@@ -43,10 +43,10 @@ Page {
             enabled: !page.scanning
             icon.source: page.scanning ? "" : AppTheme.icon("folder_open")
             icon.color: AppTheme.mainText
-            Accessible.name: "Buscar en el dispositivo"
+            Accessible.name: qsTr("Buscar en el dispositivo")
             ToolTip.visible: hovered
             ToolTip.delay: AppTheme.toolTipDelay
-            ToolTip.text: "Buscar en el dispositivo"
+            ToolTip.text: qsTr("Buscar en el dispositivo")
             onClicked: Downloads.scan()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
@@ -67,7 +67,7 @@ Page {
         target: Downloads
         function onScanFinished(found: int) {
             notice.show(found > 0 ? "Se encontraron " + found + " audiolibros"
-                                  : "No se encontraron audiolibros en el dispositivo", "")
+                                  : qsTr("No se encontraron audiolibros en el dispositivo"), "")
         }
     }
 
@@ -128,7 +128,7 @@ Page {
                 topInset: 0
                 bottomInset: 0
                 enabled: !page.scanning
-                text: page.scanning ? "Buscando..." : "Buscar en el dispositivo"
+                text: page.scanning ? qsTr("Buscando...") : qsTr("Buscar en el dispositivo")
                 Accessible.name: text
                 font.capitalization: Font.MixedCase
                 icon.source: AppTheme.icon("search")
@@ -184,7 +184,7 @@ Page {
                     topPadding: AppTheme.margin
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: "No hay descargas"
+                    text: qsTr("No hay descargas")
                     color: AppTheme.mainText
                     font.pixelSize: AppTheme.itemTitleSize
                 }
@@ -194,7 +194,7 @@ Page {
                     topPadding: AppTheme.gap
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: "Pulsa el botón para buscar audiolibros en Descargas, Música y otras carpetas"
+                    text: qsTr("Pulsa el botón para buscar audiolibros en Descargas, Música y otras carpetas")
                     color: AppTheme.mutedText
                     opacity: 0.8
                     font.pixelSize: AppTheme.bodyTextSize
@@ -211,7 +211,7 @@ Page {
                 model: Downloads.library
                 boundsBehavior: Flickable.StopAtBounds
                 Accessible.role: Accessible.List
-                Accessible.name: "Libros en el dispositivo"
+                Accessible.name: qsTr("Libros en el dispositivo")
 
                 delegate: OfflineBookRow {
                     id: offlineRow
@@ -266,11 +266,11 @@ Page {
             open()
         }
 
-        title: "Eliminar descarga"
+        title: qsTr("Eliminar descarga")
         text: "¿Eliminar \"" + bookTitle + "\" del dispositivo?"
-              + (listening ? " Lo estás escuchando: seguirá sonando por internet." : "")
-        cancelText: "Cancelar"
-        confirmText: "Eliminar"
+              + (listening ? qsTr(" Lo estás escuchando: seguirá sonando por internet.") : "")
+        cancelText: qsTr("Cancelar")
+        confirmText: qsTr("Eliminar")
 
         onAccepted: {
             confirmed = true

@@ -26,7 +26,7 @@ Page {
     }
 
     header: AppToolBar {
-        title: "Explorar"
+        title: qsTr("Explorar")
     }
 
     function search() {
@@ -114,7 +114,7 @@ Page {
                 Layout.fillWidth: true
                 text: Catalog.searchText
                 onTextEdited: Catalog.searchText = text
-                placeholderText: "Buscar audiolibros..."
+                placeholderText: qsTr("Buscar audiolibros...")
                 placeholderTextColor: AppTheme.mutedText
                 color: AppTheme.mainText
                 font.pixelSize: AppTheme.itemTitleSize
@@ -122,7 +122,7 @@ Page {
                 rightPadding: clearButton.visible ? 52 : AppTheme.margin
                 topPadding: AppTheme.margin
                 bottomPadding: AppTheme.margin
-                Accessible.name: "Buscar audiolibros"
+                Accessible.name: qsTr("Buscar audiolibros")
                 verticalAlignment: TextInput.AlignVCenter
                 selectByMouse: true
                 inputMethodHints: Qt.ImhNoPredictiveText
@@ -152,7 +152,7 @@ Page {
                     icon.source: AppTheme.icon("close")
                     icon.color: AppTheme.mutedText
                     focusPolicy: Qt.TabFocus
-                    Accessible.name: "Borrar la búsqueda"
+                    Accessible.name: qsTr("Borrar la búsqueda")
                     onClicked: page.clearSearch()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
@@ -165,7 +165,7 @@ Page {
                 FilterChip {
                     objectName: "spanishOnlyChip"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Solo español"
+                    text: qsTr("Solo español")
                     selected: Catalog.state.spanishOnly
                     onClicked: Catalog.toggleSpanishOnly()
                 }
@@ -193,7 +193,7 @@ Page {
             spacing: AppTheme.gap
             activeFocusOnTab: false
             Accessible.role: Accessible.List
-            Accessible.name: "Categorías"
+            Accessible.name: qsTr("Categorías")
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: Catalog.categories
@@ -224,7 +224,7 @@ Page {
                 anchors.centerIn: parent
                 visible: Catalog.state.isLoading && !page.hasBooks
                 running: visible
-                Accessible.name: "Cargando audiolibros"
+                Accessible.name: qsTr("Cargando audiolibros")
             }
 
             Text {
@@ -234,7 +234,7 @@ Page {
                 visible: !Catalog.state.isLoading && !page.hasBooks && !Catalog.state.hasError
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: "No se encontraron audiolibros"
+                text: qsTr("No se encontraron audiolibros")
                 color: AppTheme.mainText
                 font.pixelSize: AppTheme.bodyTextSize
             }
@@ -264,7 +264,7 @@ Page {
                 onContentHeightChanged: trailingCheck.restart()
                 onHeightChanged: trailingCheck.restart()
                 Accessible.role: Accessible.List
-                Accessible.name: "Resultados"
+                Accessible.name: qsTr("Resultados")
 
                 delegate: BookCard {
                     required book
@@ -291,7 +291,7 @@ Page {
                         objectName: "trailingSpinner"
                         anchors.centerIn: parent
                         running: parent.shown
-                        Accessible.name: "Cargando más audiolibros"
+                        Accessible.name: qsTr("Cargando más audiolibros")
                     }
                 }
             }

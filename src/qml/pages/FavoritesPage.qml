@@ -18,7 +18,7 @@ Page {
     }
 
     header: AppToolBar {
-        title: "Favoritos"
+        title: qsTr("Favoritos")
         showBack: true
     }
 
@@ -29,7 +29,7 @@ Page {
         visible: Favorites.books.count === 0
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: "No hay favoritos"
+        text: qsTr("No hay favoritos")
         color: AppTheme.mainText
         font.pixelSize: AppTheme.bodyTextSize
     }
@@ -43,7 +43,7 @@ Page {
         model: Favorites.books
         boundsBehavior: Flickable.StopAtBounds
         Accessible.role: Accessible.List
-        Accessible.name: "Favoritos"
+        Accessible.name: qsTr("Favoritos")
         ScrollBar.vertical: ScrollBar {}
 
         delegate: BookCard {

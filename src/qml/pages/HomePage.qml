@@ -69,7 +69,7 @@ Page {
 
                     SectionHeader {
                         width: parent.width
-                        title: "Continuar escuchando"
+                        title: qsTr("Continuar escuchando")
                     }
 
                     BookCard {
@@ -88,7 +88,7 @@ Page {
             BookSection {
                 width: parent.width
                 name: "inProgress"
-                title: "En curso"
+                title: qsTr("En curso")
                 books: Listening.inProgress
                 onBookTapped: tappedBook => Navigation.openBook(tappedBook)
             }
@@ -96,7 +96,7 @@ Page {
             BookSection {
                 width: parent.width
                 name: "favorites"
-                title: "Favoritos"
+                title: qsTr("Favoritos")
                 books: Favorites.books
                 hasAction: true
                 onActionTriggered: Navigation.openFavorites()
@@ -106,7 +106,7 @@ Page {
             SectionHeader {
                 objectName: "popularHeader"
                 width: parent.width
-                title: "Populares en español"
+                title: qsTr("Populares en español")
             }
 
             Item {
@@ -119,7 +119,7 @@ Page {
                     id: spinner
                     anchors.centerIn: parent
                     running: parent.visible
-                    Accessible.name: "Cargando audiolibros"
+                    Accessible.name: qsTr("Cargando audiolibros")
                 }
             }
 
@@ -136,7 +136,7 @@ Page {
                     width: parent.width - 2 * AppTheme.sectionGap
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: "No se encontraron audiolibros"
+                    text: qsTr("No se encontraron audiolibros")
                     color: AppTheme.mainText
                     font.pixelSize: AppTheme.bodyTextSize
                 }
@@ -179,7 +179,7 @@ Page {
             BookSection {
                 width: parent.width
                 name: "recent"
-                title: "Recientes"
+                title: qsTr("Recientes")
                 books: recentBooks
                 shown: recentBooks.loaded && recentBooks.count > 0
                 onBookTapped: tappedBook => Navigation.openBook(tappedBook)

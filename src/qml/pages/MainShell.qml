@@ -22,22 +22,22 @@ Item {
 
     readonly property list<var> destinations: [
         {
-            "label": "Inicio",
+            "label": qsTr("Inicio"),
             "icon": "home_outline",
             "selectedIcon": "home"
         },
         {
-            "label": "Explorar",
+            "label": qsTr("Explorar"),
             "icon": "search",
             "selectedIcon": "search_filled"
         },
         {
-            "label": "Descargas",
+            "label": qsTr("Descargas"),
             "icon": "download_outline",
             "selectedIcon": "download"
         },
         {
-            "label": "Ajustes",
+            "label": qsTr("Ajustes"),
             "icon": "settings_outline",
             "selectedIcon": "settings"
         }

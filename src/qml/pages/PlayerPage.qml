@@ -33,10 +33,10 @@ Page {
             visible: page.hasBook
             icon.source: AppTheme.icon("bookmark_add")
             icon.color: AppTheme.mainText
-            Accessible.name: "Añadir marcador"
+            Accessible.name: qsTr("Añadir marcador")
             ToolTip.visible: hovered
             ToolTip.delay: AppTheme.toolTipDelay
-            ToolTip.text: "Añadir marcador"
+            ToolTip.text: qsTr("Añadir marcador")
             onClicked: playerBookmarks.addHere()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
@@ -48,11 +48,11 @@ Page {
             visible: page.hasBook
             icon.source: AppTheme.icon("timer")
             icon.color: AppTheme.mainText
-            Accessible.name: "Temporizador de apagado"
+            Accessible.name: qsTr("Temporizador de apagado")
             // Not over the menu the button has opened.
             ToolTip.visible: hovered && !sleepMenu.visible
             ToolTip.delay: AppTheme.toolTipDelay
-            ToolTip.text: "Temporizador de apagado"
+            ToolTip.text: qsTr("Temporizador de apagado")
             onClicked: sleepMenu.open()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
@@ -72,7 +72,7 @@ Page {
         objectName: "nothingPlaying"
         anchors.centerIn: parent
         visible: !page.hasBook
-        text: "No hay nada reproduciéndose"
+        text: qsTr("No hay nada reproduciéndose")
         color: AppTheme.mainText
         font.pixelSize: AppTheme.bodyTextSize
     }
@@ -179,7 +179,7 @@ Page {
                 objectName: "playerChaptersHeading"
                 topPadding: AppTheme.sectionGap
                 bottomPadding: AppTheme.gap
-                text: "Capítulos"
+                text: qsTr("Capítulos")
                 color: AppTheme.mainText
                 font.pixelSize: AppTheme.itemTitleSize
                 font.weight: Font.Medium

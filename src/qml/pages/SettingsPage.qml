@@ -20,7 +20,7 @@ Page {
     }
 
     header: AppToolBar {
-        title: "Ajustes"
+        title: qsTr("Ajustes")
     }
 
     // The percent text of a volume, as the slider's value indicator shows it.
@@ -64,7 +64,7 @@ Page {
             Text {
                 objectName: "audioHeading"
                 bottomPadding: AppTheme.gap
-                text: "Audio"
+                text: qsTr("Audio")
                 color: AppTheme.mainText
                 font.pixelSize: AppTheme.titleSize
                 font.weight: Font.DemiBold
@@ -75,7 +75,7 @@ Page {
             ListTile {
                 objectName: "volumeRow"
                 width: parent.width
-                title: "Volumen de reproducción"
+                title: qsTr("Volumen de reproducción")
                 leading: AppIcon {
                     icon: "volume_up"
                     color: AppTheme.accent
@@ -93,7 +93,7 @@ Page {
                         stepSize: 0.05
                         snapMode: Slider.SnapAlways
                         value: Settings.state.volume
-                        Accessible.name: "Volumen de reproducción"
+                        Accessible.name: qsTr("Volumen de reproducción")
                         onMoved: page.changeVolume(value)
                     }
 
@@ -127,8 +127,8 @@ Page {
             SwitchRow {
                 objectName: "boostRow"
                 width: parent.width
-                title: "Amplificar audio"
-                subtitle: "Aumenta el volumen máximo de la app (ideal si se escucha bajo)"
+                title: qsTr("Amplificar audio")
+                subtitle: qsTr("Aumenta el volumen máximo de la app (ideal si se escucha bajo)")
                 iconName: "hearing"
                 switchName: "boostSwitch"
                 checked: Settings.state.volumeBoost
@@ -154,8 +154,8 @@ Page {
             SwitchRow {
                 objectName: "keepPlayingRow"
                 width: parent.width
-                title: "Seguir escuchando al cerrar la ventana"
-                subtitle: "Quillora sigue en la bandeja del sistema mientras suena un libro"
+                title: qsTr("Seguir escuchando al cerrar la ventana")
+                subtitle: qsTr("Quillora sigue en la bandeja del sistema mientras suena un libro")
                 iconName: "headphones"
                 switchName: "keepPlayingSwitch"
                 checked: Settings.keepPlayingOnClose
@@ -177,7 +177,7 @@ Page {
             Text {
                 objectName: "aboutHeading"
                 bottomPadding: AppTheme.gap
-                text: "Acerca de"
+                text: qsTr("Acerca de")
                 color: AppTheme.mainText
                 font.pixelSize: AppTheme.titleSize
                 font.weight: Font.DemiBold

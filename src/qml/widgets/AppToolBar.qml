@@ -35,10 +35,10 @@ ToolBar {
             objectName: "backButton"
             icon.source: AppTheme.icon("arrow_back")
             icon.color: AppTheme.mainText
-            Accessible.name: "Volver"
+            Accessible.name: qsTr("Volver")
             ToolTip.visible: hovered
             ToolTip.delay: AppTheme.toolTipDelay
-            ToolTip.text: "Volver"
+            ToolTip.text: qsTr("Volver")
             onClicked: Navigation.back()
         }
     }

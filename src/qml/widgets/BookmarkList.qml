@@ -85,9 +85,9 @@ Column {
             open()
         }
 
-        title: "Eliminar marcador"
+        title: qsTr("Eliminar marcador")
         text: "¿Eliminar el marcador de " + place + "?"
-        confirmText: "Eliminar"
+        confirmText: qsTr("Eliminar")
         onAccepted: Bookmarks.remove(bookmarkId)
     }
 }

@@ -36,8 +36,8 @@ ConfirmDialog {
         open()
     }
 
-    title: bookmarkId < 0 ? "Añadir marcador" : "Editar nota"
-    confirmText: "Guardar"
+    title: bookmarkId < 0 ? qsTr("Añadir marcador") : qsTr("Editar nota")
+    confirmText: qsTr("Guardar")
     focus: true
 
     onAccepted: {
@@ -64,8 +64,8 @@ ConfirmDialog {
             width: parent.width
             focus: true
             text: root.note
-            placeholderText: "Nota (opcional)"
-            Accessible.name: "Nota del marcador"
+            placeholderText: qsTr("Nota (opcional)")
+            Accessible.name: qsTr("Nota del marcador")
             onTextEdited: root.note = text
             onAccepted: root.accept()
         }

@@ -58,10 +58,10 @@ ListTile {
             objectName: "bookmarkEdit"
             icon.source: AppTheme.icon("edit")
             icon.color: AppTheme.mutedText
-            Accessible.name: "Editar nota"
+            Accessible.name: qsTr("Editar nota")
             ToolTip.visible: hovered
             ToolTip.delay: AppTheme.toolTipDelay
-            ToolTip.text: "Editar nota"
+            ToolTip.text: qsTr("Editar nota")
             onClicked: root.editRequested()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
@@ -71,10 +71,10 @@ ListTile {
             objectName: "bookmarkDelete"
             icon.source: AppTheme.icon("delete_outline")
             icon.color: AppTheme.mutedText
-            Accessible.name: "Eliminar marcador"
+            Accessible.name: qsTr("Eliminar marcador")
             ToolTip.visible: hovered
             ToolTip.delay: AppTheme.toolTipDelay
-            ToolTip.text: "Eliminar marcador"
+            ToolTip.text: qsTr("Eliminar marcador")
             onClicked: root.deleteRequested()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()

@@ -89,10 +89,10 @@ ListView {
             leftPadding: AppTheme.margin
             rightPadding: AppTheme.margin
             focusPolicy: Qt.StrongFocus
-            Accessible.name: "Capítulo " + chapterNumber.text + ": " + entry.title + (entry.listened ? ", escuchado" : "")
-            Accessible.description: (entry.current ? "Reproduciéndose. " : "") + (entry.durationSecs >= 0
+            Accessible.name: "Capítulo " + chapterNumber.text + ": " + entry.title + (entry.listened ? qsTr(", escuchado") : "")
+            Accessible.description: (entry.current ? qsTr("Reproduciéndose. ") : "") + (entry.durationSecs >= 0
                                                                                     ? Format.clock(entry.durationSecs * 1000)
-                                                                                    : "") + (entry.hasLocalPath ? ". Descargado" : "")
+                                                                                    : "") + (entry.hasLocalPath ? qsTr(". Descargado") : "")
             onClicked: root.chapterTap(entry.index)
             // A row reached with Tab comes into sight, which makes the rows after it.
             onActiveFocusChanged: if (activeFocus) root.positionViewAtIndex(entry.index, ListView.Contain)

@@ -14,8 +14,8 @@ Dialog {
     id: root
 
     property string text
-    property string cancelText: "Cancelar"
-    property string confirmText: "Aceptar"
+    property string cancelText: qsTr("Cancelar")
+    property string confirmText: qsTr("Aceptar")
     property bool cancelable: true
 
     parent: Overlay.overlay

@@ -49,7 +49,7 @@ Column {
             bottomInset: 0
             leftInset: 0
             rightInset: 0
-            Accessible.name: Player.buffering ? "Cargando el capítulo" : Player.playing ? "Pausa" : "Reproducir"
+            Accessible.name: Player.buffering ? qsTr("Cargando el capítulo") : Player.playing ? qsTr("Pausa") : qsTr("Reproducir")
             onClicked: Player.togglePlayPause()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
@@ -115,7 +115,7 @@ Column {
             id: previous
             objectName: "previousButton"
             iconName: "skip_previous"
-            Accessible.name: "Capítulo anterior"
+            Accessible.name: qsTr("Capítulo anterior")
             onClicked: Player.playPrevious()
         }
         SpeedControl {
@@ -126,7 +126,7 @@ Column {
             id: next
             objectName: "nextButton"
             iconName: "skip_next"
-            Accessible.name: "Capítulo siguiente"
+            Accessible.name: qsTr("Capítulo siguiente")
             onClicked: Player.playNext()
         }
     }

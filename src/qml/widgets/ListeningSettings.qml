@@ -14,7 +14,7 @@ Column {
     Text {
         objectName: "listeningHeading"
         bottomPadding: AppTheme.gap
-        text: "Escucha"
+        text: qsTr("Escucha")
         color: AppTheme.mainText
         font.pixelSize: AppTheme.titleSize
         font.weight: Font.DemiBold
@@ -46,8 +46,8 @@ Column {
     SwitchRow {
         objectName: "rewindRow"
         width: parent.width
-        title: "Retroceder al reanudar"
-        subtitle: "Al seguir tras una pausa, vuelve unos segundos atrás; más cuanto más larga fue"
+        title: qsTr("Retroceder al reanudar")
+        subtitle: qsTr("Al seguir tras una pausa, vuelve unos segundos atrás; más cuanto más larga fue")
         iconName: "replay"
         switchName: "rewindSwitch"
         checked: Settings.rewindOnResume
@@ -57,8 +57,8 @@ Column {
     SwitchRow {
         objectName: "skipSilenceRow"
         width: parent.width
-        title: "Saltar silencios"
-        subtitle: "Acorta las pausas largas de la grabación sin tocar la voz"
+        title: qsTr("Saltar silencios")
+        subtitle: qsTr("Acorta las pausas largas de la grabación sin tocar la voz")
         iconName: "schedule"
         switchName: "skipSilenceSwitch"
         checked: Settings.skipSilence
@@ -68,7 +68,7 @@ Column {
     SkipAmountRow {
         objectName: "skipBackRow"
         width: parent.width
-        title: "Saltar hacia atrás"
+        title: qsTr("Saltar hacia atrás")
         iconName: "replay"
         seconds: Settings.skipBackSeconds
         onChosen: seconds => Settings.skipBackSeconds = seconds
@@ -77,7 +77,7 @@ Column {
     SkipAmountRow {
         objectName: "skipForwardRow"
         width: parent.width
-        title: "Saltar hacia adelante"
+        title: qsTr("Saltar hacia adelante")
         iconName: "forward"
         seconds: Settings.skipForwardSeconds
         onChosen: seconds => Settings.skipForwardSeconds = seconds

@@ -26,7 +26,7 @@ Item {
         objectName: "listeningLabel"
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
-        text: progress.label.length > 0 ? progress.label : "Sin empezar"
+        text: progress.label.length > 0 ? progress.label : qsTr("Sin empezar")
         color: progress.finished ? AppTheme.accentText : AppTheme.mutedText
         font.pixelSize: AppTheme.smallTextSize
     }
@@ -58,11 +58,11 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         icon.source: AppTheme.icon("more_vert")
         icon.color: AppTheme.mainText
-        Accessible.name: "Más opciones de escucha"
+        Accessible.name: qsTr("Más opciones de escucha")
         // Not over the menu the button has opened.
         ToolTip.visible: hovered && !menu.visible
         ToolTip.delay: AppTheme.toolTipDelay
-        ToolTip.text: "Más opciones de escucha"
+        ToolTip.text: qsTr("Más opciones de escucha")
         onClicked: menu.open()
 
         Menu {
@@ -81,7 +81,7 @@ Item {
             MenuItem {
                 id: finishedEntry
                 objectName: "markFinished"
-                text: "Marcar como terminado"
+                text: qsTr("Marcar como terminado")
                 enabled: !progress.finished
                 onTriggered: Listening.markFinished(root.book)
             }
@@ -89,7 +89,7 @@ Item {
             MenuItem {
                 id: notStartedEntry
                 objectName: "markNotStarted"
-                text: "Marcar como no empezado"
+                text: qsTr("Marcar como no empezado")
                 enabled: progress.started || progress.finished
                 onTriggered: Listening.markNotStarted(root.book)
             }

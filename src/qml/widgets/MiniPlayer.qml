@@ -108,7 +108,7 @@ Rectangle {
             Layout.alignment: Qt.AlignVCenter
             iconName: Player.playing ? "pause" : "play"
             busy: Player.buffering
-            Accessible.name: Player.buffering ? "Cargando el capítulo" : Player.playing ? "Pausa" : "Reproducir"
+            Accessible.name: Player.buffering ? qsTr("Cargando el capítulo") : Player.playing ? qsTr("Pausa") : qsTr("Reproducir")
             onClicked: Player.togglePlayPause()
         }
     }

@@ -23,7 +23,7 @@ Rectangle {
     implicitHeight: rail ? 0 : 80
     color: AppTheme.surface
     Accessible.role: Accessible.PageTabList
-    Accessible.name: "Secciones"
+    Accessible.name: qsTr("Secciones")
 
     Grid {
         anchors.fill: parent

@@ -12,7 +12,7 @@ SnackBar {
     duration: 6000
 
     function showLatest() {
-        show(Notices.latestMessage, Notices.latestRetryable ? "Reintentar" : "")
+        show(Notices.latestMessage, Notices.latestRetryable ? qsTr("Reintentar") : "")
     }
 
     onActionTriggered: Notices.retryLatest()

@@ -29,13 +29,13 @@ SwipeDelegate {
     readonly property bool deletable: !isDevice && !downloading
     readonly property string statusText: {
         if (row.isDevice)
-            return "Archivo local"
+            return qsTr("Archivo local")
         if (row.interrupted)
-            return "Descarga interrumpida"
+            return qsTr("Descarga interrumpida")
         if (!row.downloading)
-            return "Listo para escuchar sin conexión"
+            return qsTr("Listo para escuchar sin conexión")
         if (row.progressTotal <= 0)
-            return "Descargando..."
+            return qsTr("Descargando...")
         return "Descargando: " + row.progressDone + " de " + row.progressTotal + " capítulos"
     }
 
@@ -185,7 +185,7 @@ SwipeDelegate {
 
                 Button {
                     objectName: "resumeButton"
-                    text: "Reanudar"
+                    text: qsTr("Reanudar")
                     Accessible.name: text
                     Accessible.description: row.book.title
                     flat: true
@@ -202,7 +202,7 @@ SwipeDelegate {
 
                 Button {
                     objectName: "removeButton"
-                    text: "Eliminar"
+                    text: qsTr("Eliminar")
                     Accessible.name: text
                     Accessible.description: row.book.title
                     flat: true

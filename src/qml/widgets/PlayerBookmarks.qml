@@ -29,7 +29,7 @@ Column {
             objectName: "playerBookmarksHeading"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            text: "Marcadores"
+            text: qsTr("Marcadores")
             color: AppTheme.mainText
             font.pixelSize: AppTheme.itemTitleSize
             font.weight: Font.Medium
@@ -45,10 +45,10 @@ Column {
             enabled: Bookmarks.current.count > 0
             icon.source: AppTheme.icon("ios_share")
             icon.color: enabled ? AppTheme.mainText : AppTheme.disabledText
-            Accessible.name: "Exportar marcadores"
+            Accessible.name: qsTr("Exportar marcadores")
             ToolTip.visible: hovered
             ToolTip.delay: AppTheme.toolTipDelay
-            ToolTip.text: "Exportar marcadores"
+            ToolTip.text: qsTr("Exportar marcadores")
             onClicked: {
                 exportDialog.selectedFile = Bookmarks.exportSuggestion(root.bookId)
                 exportDialog.open()
@@ -64,7 +64,7 @@ Column {
         visible: Bookmarks.current.count === 0
         topPadding: AppTheme.smallGap
         bottomPadding: AppTheme.gap
-        text: "Aún no hay marcadores en este libro. Añade uno con el botón del marcador, arriba."
+        text: qsTr("Aún no hay marcadores en este libro. Añade uno con el botón del marcador, arriba.")
         color: AppTheme.mutedText
         font.pixelSize: AppTheme.bodyTextSize
         wrapMode: Text.Wrap
@@ -80,10 +80,10 @@ Column {
 
     FileDialog {
         id: exportDialog
-        title: "Exportar marcadores"
+        title: qsTr("Exportar marcadores")
         fileMode: FileDialog.SaveFile
         defaultSuffix: "txt"
-        nameFilters: ["Texto (*.txt)"]
+        nameFilters: [qsTr("Texto (*.txt)")]
         onAccepted: Bookmarks.exportTo(root.bookId, selectedFile)
     }
 }

@@ -75,7 +75,7 @@ Item {
                 padding: 4
                 running: root.refreshing
                 visible: root.refreshing
-                Accessible.name: "Actualizando"
+                Accessible.name: qsTr("Actualizando")
             }
         }
     }

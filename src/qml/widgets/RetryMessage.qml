@@ -30,7 +30,7 @@ Column {
         objectName: root.objectName + "Retry"
         anchors.horizontalCenter: message.horizontalAlignment === Text.AlignHCenter ? root.horizontalCenter
                                                                                     : undefined
-        text: "Reintentar"
+        text: qsTr("Reintentar")
         Accessible.name: text
         Accessible.description: message.text
         flat: true

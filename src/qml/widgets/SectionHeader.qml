@@ -56,7 +56,7 @@ Item {
                 y: (row.height - height) / 2
                 flat: true
                 Material.foreground: AppTheme.accentText
-                text: "Ver todo"
+                text: qsTr("Ver todo")
                 Accessible.name: "Ver todo: " + root.title
                 font.capitalization: Font.MixedCase
                 topInset: 0

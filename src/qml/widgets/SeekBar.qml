@@ -29,7 +29,7 @@ Column {
         from: 0
         to: root.duration > 0 ? root.duration : 1
         enabled: root.duration > 0
-        Accessible.name: "Posición en el capítulo"
+        Accessible.name: qsTr("Posición en el capítulo")
         Accessible.description: Format.clock(root.position) + " de " + Format.clock(root.duration)
         // Dragging sets the value; every report of the service puts it back on the service's position.
         onMoved: Player.seek(Math.trunc(value))

@@ -21,11 +21,11 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         text: {
             if (root.compact)
-                return Player.sleepTimerText.length > 0 ? Player.sleepTimerText : "Fin del capítulo"
+                return Player.sleepTimerText.length > 0 ? Player.sleepTimerText : qsTr("Fin del capítulo")
             if (!Player.sleepTimerAtChapterEnd)
                 return "Apagado en " + Player.sleepTimerText
             return Player.sleepTimerText.length > 0 ? "Al final del capítulo · " + Player.sleepTimerText
-                                                    : "Al final del capítulo"
+                                                    : qsTr("Al final del capítulo")
         }
         color: AppTheme.mutedText
         font.pixelSize: root.compact ? AppTheme.captionSize : AppTheme.smallTextSize
@@ -35,11 +35,11 @@ Row {
         objectName: root.compact ? "miniSleepTimerExtend" : "sleepTimerExtend"
         anchors.verticalCenter: parent.verticalCenter
         flat: true
-        text: "+5 min"
+        text: qsTr("+5 min")
         font.pixelSize: AppTheme.smallTextSize
         font.capitalization: Font.MixedCase
         focusPolicy: Qt.TabFocus
-        Accessible.name: "Añadir cinco minutos al temporizador"
+        Accessible.name: qsTr("Añadir cinco minutos al temporizador")
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         onClicked: Player.extendSleepTimer()

@@ -12,8 +12,8 @@ ConfirmDialog {
 
     property int minutes: 20
 
-    title: "Temporizador de apagado"
-    confirmText: "Iniciar"
+    title: qsTr("Temporizador de apagado")
+    confirmText: qsTr("Iniciar")
     focus: true
 
     onAboutToShow: {
@@ -26,7 +26,7 @@ ConfirmDialog {
         spacing: AppTheme.gap
 
         Label {
-            text: "Minutos hasta la pausa"
+            text: qsTr("Minutos hasta la pausa")
             color: AppTheme.mutedText
         }
 
@@ -37,7 +37,7 @@ ConfirmDialog {
             to: 300
             value: root.minutes
             editable: true
-            Accessible.name: "Minutos hasta la pausa"
+            Accessible.name: qsTr("Minutos hasta la pausa")
             onValueModified: root.minutes = value
         }
     }

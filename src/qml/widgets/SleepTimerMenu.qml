@@ -34,8 +34,8 @@ Menu {
 
     MenuItem {
         objectName: "sleepOption0"
-        text: "Desactivado"
-        Accessible.name: "Desactivar el temporizador"
+        text: qsTr("Desactivado")
+        Accessible.name: qsTr("Desactivar el temporizador")
         onTriggered: Player.setSleepTimer(0)
     }
 
@@ -55,7 +55,7 @@ Menu {
 
     MenuItem {
         objectName: "sleepOptionChapterEnd"
-        text: "Al final del capítulo"
+        text: qsTr("Al final del capítulo")
         icon.source: Player.sleepTimerChoice === root.chapterEnd ? AppTheme.icon("check") : ""
         icon.color: AppTheme.accentText
         onTriggered: Player.setSleepTimerAtChapterEnd()
@@ -65,7 +65,7 @@ Menu {
         id: customEntry
         objectName: "sleepOptionCustom"
         readonly property bool chosen: Player.sleepTimerChoice > 0 && !root.isLength(Player.sleepTimerChoice)
-        text: chosen ? "Otra duración (" + Player.sleepTimerChoice + " min)…" : "Otra duración…"
+        text: chosen ? "Otra duración (" + Player.sleepTimerChoice + " min)…" : qsTr("Otra duración…")
         icon.source: chosen ? AppTheme.icon("check") : ""
         icon.color: AppTheme.accentText
         onTriggered: customLength.open()
@@ -75,8 +75,8 @@ Menu {
 
     MenuItem {
         objectName: "sleepOptionExtend"
-        text: "+5 min"
-        Accessible.name: "Añadir cinco minutos al temporizador"
+        text: qsTr("+5 min")
+        Accessible.name: qsTr("Añadir cinco minutos al temporizador")
         enabled: Player.sleepTimerActive
         onTriggered: Player.extendSleepTimer()
     }

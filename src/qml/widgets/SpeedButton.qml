@@ -14,9 +14,9 @@ ToolButton {
     text: Player.speedText
     focusPolicy: Qt.TabFocus
     Accessible.name: "Velocidad " + Player.speedText
-    Accessible.description: "Cambiar a la siguiente velocidad"
+    Accessible.description: qsTr("Cambiar a la siguiente velocidad")
     ToolTip.visible: hovered
-    ToolTip.text: "Velocidad de reproducción"
+    ToolTip.text: qsTr("Velocidad de reproducción")
     ToolTip.delay: AppTheme.toolTipDelay
     onClicked: Player.cycleSpeed()
     Keys.onReturnPressed: clicked()

@@ -24,10 +24,10 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         iconName: "speed"
         iconSize: 20
-        Accessible.name: "Elegir la velocidad"
+        Accessible.name: qsTr("Elegir la velocidad")
         ToolTip.visible: hovered && !dialog.visible
         ToolTip.delay: AppTheme.toolTipDelay
-        ToolTip.text: "Elegir la velocidad"
+        ToolTip.text: qsTr("Elegir la velocidad")
         onClicked: dialog.open()
     }
 

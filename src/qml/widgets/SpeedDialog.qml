@@ -11,8 +11,8 @@ ConfirmDialog {
     id: root
     objectName: "speedDialog"
 
-    title: "Velocidad"
-    confirmText: "Cerrar"
+    title: qsTr("Velocidad")
+    confirmText: qsTr("Cerrar")
     cancelable: false
 
     contentItem: Column {
@@ -35,7 +35,7 @@ ConfirmDialog {
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "remove"
                 focusPolicy: Qt.StrongFocus
-                Accessible.name: "Más lento"
+                Accessible.name: qsTr("Más lento")
                 onClicked: Player.setSpeed(Player.speed - 0.05)
             }
 
@@ -57,7 +57,7 @@ ConfirmDialog {
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "add"
                 focusPolicy: Qt.StrongFocus
-                Accessible.name: "Más rápido"
+                Accessible.name: qsTr("Más rápido")
                 onClicked: Player.setSpeed(Player.speed + 0.05)
             }
         }
@@ -65,7 +65,7 @@ ConfirmDialog {
         SwitchRow {
             objectName: "dialogSkipSilenceRow"
             width: parent.width
-            title: "Saltar silencios"
+            title: qsTr("Saltar silencios")
             iconName: "schedule"
             switchName: "dialogSkipSilenceSwitch"
             checked: Settings.skipSilence
