@@ -199,7 +199,7 @@ Page {
                     iconSize: 80
                     book: page.shownBook
                     Accessible.role: Accessible.Graphic
-                    Accessible.name: "Portada de " + page.shownBook.title
+                    Accessible.name: qsTr("Portada de %1").arg(page.shownBook.title)
                 }
             }
 
@@ -276,7 +276,7 @@ Page {
                         icon.source: AppTheme.icon("play")
                         icon.color: AppTheme.textOnAccent
                         Material.foreground: AppTheme.textOnAccent
-                        Accessible.name: "Reproducir " + page.shownBook.title
+                        Accessible.name: qsTr("Reproducir %1").arg(page.shownBook.title)
                         onClicked: page.play()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
@@ -373,7 +373,7 @@ Page {
                         color: AppTheme.mutedText
                         font.pixelSize: AppTheme.captionSize
                         Accessible.role: Accessible.ProgressBar
-                        Accessible.name: "Descargados " + page.downloadDone + " de " + page.downloadTotal + " capítulos"
+                        Accessible.name: qsTr("Descargados %1 de %n capítulos", "", page.downloadTotal).arg(page.downloadDone)
                     }
                 }
 

@@ -66,7 +66,7 @@ Page {
     Connections {
         target: Downloads
         function onScanFinished(found: int) {
-            notice.show(found > 0 ? "Se encontraron " + found + " audiolibros"
+            notice.show(found > 0 ? qsTr("Se encontraron %n audiolibros", "", found)
                                   : qsTr("No se encontraron audiolibros en el dispositivo"), "")
         }
     }
@@ -106,7 +106,7 @@ Page {
                         objectName: "storageText"
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 24 - AppTheme.mediumGap
-                        text: "Espacio usado: " + Format.size(Downloads.state.totalSize)
+                        text: qsTr("Espacio usado: %1").arg(Format.size(Downloads.state.totalSize))
                         color: AppTheme.mainText
                         font.pixelSize: AppTheme.bodyTextSize
                         font.weight: Font.Medium
@@ -154,8 +154,8 @@ Page {
                 visible: Downloads.state.localCount > 0
                 topPadding: AppTheme.gap
                 width: parent.width
-                text: Downloads.state.localCount + " del dispositivo · " + Downloads.state.downloadedCount
-                      + " descargados"
+                text: qsTr("%n del dispositivo", "", Downloads.state.localCount) + " · "
+                      + qsTr("%n descargados", "", Downloads.state.downloadedCount)
                 color: AppTheme.mutedText
                 font.pixelSize: AppTheme.smallTextSize
             }
@@ -267,8 +267,8 @@ Page {
         }
 
         title: qsTr("Eliminar descarga")
-        text: "¿Eliminar \"" + bookTitle + "\" del dispositivo?"
-              + (listening ? qsTr(" Lo estás escuchando: seguirá sonando por internet.") : "")
+        text: listening ? qsTr("¿Eliminar \"%1\" del dispositivo? Lo estás escuchando: seguirá sonando por internet.").arg(bookTitle)
+                         : qsTr("¿Eliminar \"%1\" del dispositivo?").arg(bookTitle)
         cancelText: qsTr("Cancelar")
         confirmText: qsTr("Eliminar")
 

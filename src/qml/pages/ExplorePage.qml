@@ -174,7 +174,7 @@ Page {
                     objectName: "countText"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: page.hasBooks
-                    text: Catalog.books.count + " libros"
+                    text: qsTr("%n libros", "", Catalog.books.count)
                     color: AppTheme.mutedText
                     font.pixelSize: AppTheme.smallTextSize
                 }

@@ -80,7 +80,7 @@ Page {
     Connections {
         target: Bookmarks
         function onExported(fileName: string) {
-            exportNotice.show("Marcadores guardados en " + fileName, "")
+            exportNotice.show(qsTr("Marcadores guardados en %1").arg(fileName), "")
         }
     }
 

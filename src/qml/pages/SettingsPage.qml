@@ -189,7 +189,7 @@ Page {
                 objectName: "aboutRow"
                 width: parent.width
                 title: "Quillora"
-                subtitle: "v" + Qt.application.version + " — Audiolibros gratuitos de dominio público"
+                subtitle: qsTr("v%1 — Audiolibros gratuitos de dominio público").arg(Qt.application.version)
                 leading: AppIcon {
                     icon: "info_outline"
                     color: AppTheme.mutedText

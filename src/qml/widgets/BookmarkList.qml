@@ -86,7 +86,7 @@ Column {
         }
 
         title: qsTr("Eliminar marcador")
-        text: "¿Eliminar el marcador de " + place + "?"
+        text: qsTr("¿Eliminar el marcador de %1?").arg(place)
         confirmText: qsTr("Eliminar")
         onAccepted: Bookmarks.remove(bookmarkId)
     }

@@ -21,7 +21,7 @@ ListTile {
     title: time + " · " + chapterTitle
     // Long chapter titles beside two buttons need room on a phone.
     titleLines: 2
-    Accessible.name: "Marcador: " + chapterTitle + ", " + time
+    Accessible.name: qsTr("Marcador: %1, %2").arg(chapterTitle).arg(time)
     Accessible.description: note
 
     leading: AppIcon {

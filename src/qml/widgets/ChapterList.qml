@@ -89,7 +89,8 @@ ListView {
             leftPadding: AppTheme.margin
             rightPadding: AppTheme.margin
             focusPolicy: Qt.StrongFocus
-            Accessible.name: "Capítulo " + chapterNumber.text + ": " + entry.title + (entry.listened ? qsTr(", escuchado") : "")
+            Accessible.name: entry.listened ? qsTr("Capítulo %1: %2, escuchado").arg(chapterNumber.text).arg(entry.title)
+                                            : qsTr("Capítulo %1: %2").arg(chapterNumber.text).arg(entry.title)
             Accessible.description: (entry.current ? qsTr("Reproduciéndose. ") : "") + (entry.durationSecs >= 0
                                                                                     ? Format.clock(entry.durationSecs * 1000)
                                                                                     : "") + (entry.hasLocalPath ? qsTr(". Descargado") : "")

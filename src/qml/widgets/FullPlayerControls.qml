@@ -33,7 +33,7 @@ Column {
             iconName: "replay"
             iconSize: 32
             badge: String(Settings.skipBackSeconds)
-            Accessible.name: "Retroceder " + Settings.skipBackSeconds + " segundos"
+            Accessible.name: qsTr("Retroceder %n segundos", "", Settings.skipBackSeconds)
             onClicked: Player.skipBack()
         }
 
@@ -96,7 +96,7 @@ Column {
             iconName: "forward"
             iconSize: 32
             badge: String(Settings.skipForwardSeconds)
-            Accessible.name: "Avanzar " + Settings.skipForwardSeconds + " segundos"
+            Accessible.name: qsTr("Avanzar %n segundos", "", Settings.skipForwardSeconds)
             onClicked: Player.skipForward()
         }
     }

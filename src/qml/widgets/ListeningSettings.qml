@@ -25,7 +25,7 @@ Column {
     ListTile {
         objectName: "defaultSpeedRow"
         width: parent.width
-        title: "Velocidad inicial: " + Format.speed(Settings.defaultSpeed)
+        title: qsTr("Velocidad inicial: %1").arg(Format.speed(Settings.defaultSpeed))
         leading: AppIcon {
             icon: "speed"
             color: AppTheme.accent
@@ -38,7 +38,7 @@ Column {
             stepSize: 0.05
             snapMode: Slider.SnapAlways
             value: Settings.defaultSpeed
-            Accessible.name: "Velocidad inicial: " + Format.speed(Settings.defaultSpeed)
+            Accessible.name: qsTr("Velocidad inicial: %1").arg(Format.speed(Settings.defaultSpeed))
             onMoved: Settings.defaultSpeed = value
         }
     }

@@ -38,7 +38,7 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         Accessible.role: Accessible.Button
-        Accessible.name: "Abrir el reproductor: " + root.book.title
+        Accessible.name: qsTr("Abrir el reproductor: %1").arg(root.book.title)
         Accessible.description: Player.currentChapterTitle
         onClicked: Navigation.openPlayer()
 

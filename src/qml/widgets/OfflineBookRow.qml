@@ -36,7 +36,7 @@ SwipeDelegate {
             return qsTr("Listo para escuchar sin conexión")
         if (row.progressTotal <= 0)
             return qsTr("Descargando...")
-        return "Descargando: " + row.progressDone + " de " + row.progressTotal + " capítulos"
+        return qsTr("Descargando: %1 de %n capítulos", "", row.progressTotal).arg(row.progressDone)
     }
 
     signal deleteRequested

@@ -57,7 +57,7 @@ Item {
                 flat: true
                 Material.foreground: AppTheme.accentText
                 text: qsTr("Ver todo")
-                Accessible.name: "Ver todo: " + root.title
+                Accessible.name: qsTr("Ver todo: %1").arg(root.title)
                 font.capitalization: Font.MixedCase
                 topInset: 0
                 bottomInset: 0

@@ -30,7 +30,7 @@ Column {
         to: root.duration > 0 ? root.duration : 1
         enabled: root.duration > 0
         Accessible.name: qsTr("Posición en el capítulo")
-        Accessible.description: Format.clock(root.position) + " de " + Format.clock(root.duration)
+        Accessible.description: qsTr("%1 de %2").arg(Format.clock(root.position)).arg(Format.clock(root.duration))
         // Dragging sets the value; every report of the service puts it back on the service's position.
         onMoved: Player.seek(Math.trunc(value))
         // The arrow keys on the focused slider skip by the chosen amounts, as the playback keys do

@@ -24,12 +24,12 @@ ListTile {
     trailing: ComboBox {
         objectName: root.objectName + "Choice"
         model: Settings.skipChoices
-        displayText: root.seconds + " s"
+        displayText: qsTr("%1 s").arg(root.seconds)
         implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
-        Accessible.name: root.title + ": " + root.seconds + " segundos"
+        Accessible.name: qsTr("%1: %n segundos", "", root.seconds).arg(root.title)
         delegate: ItemDelegate {
             required property int modelData
-            text: modelData + " s"
+            text: qsTr("%1 s").arg(modelData)
         }
         onActivated: index => root.chosen(Settings.skipChoices[index])
     }

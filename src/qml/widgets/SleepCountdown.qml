@@ -23,8 +23,8 @@ Row {
             if (root.compact)
                 return Player.sleepTimerText.length > 0 ? Player.sleepTimerText : qsTr("Fin del capítulo")
             if (!Player.sleepTimerAtChapterEnd)
-                return "Apagado en " + Player.sleepTimerText
-            return Player.sleepTimerText.length > 0 ? "Al final del capítulo · " + Player.sleepTimerText
+                return qsTr("Apagado en %1").arg(Player.sleepTimerText)
+            return Player.sleepTimerText.length > 0 ? qsTr("Al final del capítulo · %1").arg(Player.sleepTimerText)
                                                     : qsTr("Al final del capítulo")
         }
         color: AppTheme.mutedText

@@ -45,8 +45,8 @@ Menu {
         MenuItem {
             required property int modelData
             objectName: "sleepOption" + modelData
-            text: modelData + " min"
-            Accessible.name: "Temporizador de " + modelData + " minutos"
+            text: qsTr("%1 min").arg(modelData)
+            Accessible.name: qsTr("Temporizador de %n minutos", "", modelData)
             icon.source: Player.sleepTimerChoice === modelData ? AppTheme.icon("check") : ""
             icon.color: AppTheme.accentText
             onTriggered: Player.setSleepTimer(modelData)
@@ -65,7 +65,7 @@ Menu {
         id: customEntry
         objectName: "sleepOptionCustom"
         readonly property bool chosen: Player.sleepTimerChoice > 0 && !root.isLength(Player.sleepTimerChoice)
-        text: chosen ? "Otra duración (" + Player.sleepTimerChoice + " min)…" : qsTr("Otra duración…")
+        text: chosen ? qsTr("Otra duración (%1 min)…").arg(Player.sleepTimerChoice) : qsTr("Otra duración…")
         icon.source: chosen ? AppTheme.icon("check") : ""
         icon.color: AppTheme.accentText
         onTriggered: customLength.open()

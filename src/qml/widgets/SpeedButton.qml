@@ -13,7 +13,7 @@ ToolButton {
 
     text: Player.speedText
     focusPolicy: Qt.TabFocus
-    Accessible.name: "Velocidad " + Player.speedText
+    Accessible.name: qsTr("Velocidad %1").arg(Player.speedText)
     Accessible.description: qsTr("Cambiar a la siguiente velocidad")
     ToolTip.visible: hovered
     ToolTip.text: qsTr("Velocidad de reproducción")

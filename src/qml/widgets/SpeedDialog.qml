@@ -48,7 +48,7 @@ ConfirmDialog {
                 stepSize: 0.05
                 snapMode: Slider.SnapAlways
                 value: Player.speed
-                Accessible.name: "Velocidad: " + Player.speedText
+                Accessible.name: qsTr("Velocidad: %1").arg(Player.speedText)
                 onMoved: Player.setSpeed(value)
             }
 
