@@ -3,25 +3,24 @@
 
 #include "app/app_root.h"
 #include "app/cover_network_factory.h"
+#include "app/interface_language.h"
 #include "app/notices.h"
 #include "app/window_placement.h"
 #include "platform/close_to_tray.h"
 #include "platform/desktop.h"
 #include "platform/sleep_guard.h"
 #include "records/failure.h"
+#include "services/preferences.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTranslator>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 
@@ -48,19 +47,10 @@ bool displayMissing()
 #endif
 }
 
-// Qt's own texts (the command line's help, dialogs, context menus of text fields) in Spanish, the
-// interface's language, from Qt's translations where they are installed, and the few that they lack
-// from the app's own.
-void translateQt(QCoreApplication& app)
+// The interface's language as the user chose it, for the command line, Qt's own texts and the screens.
+std::unique_ptr<InterfaceLanguage> chosenLanguage(const Config& config)
 {
-    const QLocale spanish(QLocale::Spanish);
-    auto* qt = new QTranslator(&app);
-    if (qt->load(spanish, QStringLiteral("qt"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
-    auto* extra = new QTranslator(&app);
-    if (extra->load(spanish, QStringLiteral("qt_extra"), QStringLiteral("_"), QStringLiteral(":/i18n")))
-        QCoreApplication::installTranslator(extra);
+    return std::make_unique<InterfaceLanguage>(InterfaceLanguage::stored(Preferences(config.preferencesPath)));
 }
 
 // Whether the user asked for a log: `--verbose`, or logging rules of their own in the environment.
@@ -79,16 +69,16 @@ void describe(QCommandLineParser& parser)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Quillora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
-    parser.setApplicationDescription(QStringLiteral("Audiolibros gratuitos de dominio público."));
+    parser.setApplicationDescription(QCoreApplication::translate("main", "Audiolibros gratuitos de dominio público."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(
         QCommandLineOption(QStringLiteral("verbose"),
-                           QStringLiteral("Escribe un registro de diagnóstico en la salida de errores.")));
+                           QCoreApplication::translate("main", "Escribe un registro de diagnóstico en la salida de errores.")));
     parser.addPositionalArgument(
-        QStringLiteral("rutas"),
-        QStringLiteral("Archivos de audio o una carpeta que reproducir como un libro."),
-        QStringLiteral("[archivo… | carpeta]"));
+        QCoreApplication::translate("main", "rutas"),
+        QCoreApplication::translate("main", "Archivos de audio o una carpeta que reproducir como un libro."),
+        QCoreApplication::translate("main", "[archivo… | carpeta]"));
 }
 
 // Whether the command line only asks for the help or the version, which need no display.
@@ -110,20 +100,23 @@ int main(int argc, char* argv[])
         qInstallMessageHandler(discardMessage);
     if (onlyAsks(argc, argv)) {
         QCoreApplication app(argc, argv);
-        translateQt(app);
+        const auto language = chosenLanguage(Config::fromEnvironment());
         QCommandLineParser parser;
         describe(parser);
         parser.process(app); // prints and ends the process
         return 0;
     }
     if (displayMissing()) {
+        QCoreApplication app(argc, argv);
+        const auto language = chosenLanguage(Config::fromEnvironment());
         std::fprintf(stderr, "quillora: %s\n",
-                     qPrintable(QStringLiteral("no hay pantalla en la que abrir la ventana (DISPLAY y "
-                                               "WAYLAND_DISPLAY están vacías).")));
+                     qPrintable(QCoreApplication::translate("main", "no hay pantalla en la que abrir la ventana "
+                                                                    "(DISPLAY y WAYLAND_DISPLAY están vacías).")));
         return 1;
     }
     QGuiApplication app(argc, argv);
-    translateQt(app);
+    const Config config = Config::fromEnvironment();
+    const auto language = chosenLanguage(config);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationId));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(
         QString::fromLatin1(applicationId), QIcon(QStringLiteral(":/icons/org.quillora.Quillora.svg"))));
@@ -150,7 +143,7 @@ int main(int argc, char* argv[])
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    AppRoot root(Config::fromEnvironment());
+    AppRoot root(config);
     running = &root;
     CoverNetworkFactory coverFactory(root.config().cacheDir);
     QQmlApplicationEngine engine;
@@ -183,7 +176,7 @@ int main(int argc, char* argv[])
         root.player(), platform::sleepInhibitor([&root] {
             root.notices().report(
                 Failure(Failure::Kind::Other,
-                        QStringLiteral("No se puede evitar que el equipo se suspenda mientras escuchas.")));
+                        QCoreApplication::translate("main", "No se puede evitar que el equipo se suspenda mientras escuchas.")));
         }));
     open(paths);
     return app.exec();

@@ -8,6 +8,7 @@
 #include "services/mpv_audio_engine.h"
 #include "services/preferences_import.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJSEngine>
 #include <QPointer>
@@ -41,7 +42,7 @@ QCoro::Task<> tellOfDamagedLibrary(DatabaseService& database, QPointer<Notices> 
     }
     if (copy && notices)
         notices->report(Failure(Failure::Kind::Database,
-                                QStringLiteral("La biblioteca estaba dañada; se guardó una copia y se "
+                                QCoreApplication::translate("AppRoot", "La biblioteca estaba dañada; se guardó una copia y se "
                                                "empezó una nueva."),
                                 *copy));
 }

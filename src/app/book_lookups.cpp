@@ -19,6 +19,7 @@
 #include "services/mark_sources.h"
 #include "services/record_store.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QUrl>
 #include <exception>
@@ -252,7 +253,7 @@ QString BookChapters::countText() const
     const int count = m_chapters.rowCount();
     if (!m_book.valid() || !m_book.record()->isLocal() || loading() || failed() || count == 0)
         return QString();
-    return count == 1 ? QStringLiteral("1 capítulo") : QStringLiteral("%1 capítulos").arg(count);
+    return QCoreApplication::translate("BookLookups", "%n capítulos", "", count);
 }
 
 void BookChapters::updatePlaying()

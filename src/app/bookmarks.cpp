@@ -14,6 +14,7 @@
 #include "services/download_service.h"
 #include "services/logging.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -121,13 +122,13 @@ QCoro::Task<> Bookmarks::addToCurrent(int chapterIndex, qint64 positionMs, QStri
 {
     const AudiobookPtr book = m_playback.currentBook();
     if (!book || chapterIndex < 0 || chapterIndex >= m_playback.chapters().size())
-        throw Failure(Failure::Kind::NotFound, QStringLiteral("No hay ningún capítulo que marcar."));
+        throw Failure(Failure::Kind::NotFound, QCoreApplication::translate("Bookmarks", "No hay ningún capítulo que marcar."));
     // Kept as a place in the book's files, which stays when a file's inner chapters are read anew;
     // the title is the chapter's as shown, and its time is counted from the chapter's start.
     const auto [file, filePosition] =
         m_playback.filePlace(chapterIndex, std::chrono::milliseconds(std::max<qint64>(positionMs, 0)));
     if (file < 0 || file >= m_playback.files().size())
-        throw Failure(Failure::Kind::NotFound, QStringLiteral("No hay ningún capítulo que marcar."));
+        throw Failure(Failure::Kind::NotFound, QCoreApplication::translate("Bookmarks", "No hay ningún capítulo que marcar."));
     const auto inMs = [](AudioPlayerService::Position at) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(at).count();
     };
@@ -150,7 +151,7 @@ QCoro::Task<> Bookmarks::goTo(qint64 id)
 {
     const BookmarkEntry* found = find(id);
     if (!found)
-        throw Failure(Failure::Kind::NotFound, QStringLiteral("El marcador ya no existe."));
+        throw Failure(Failure::Kind::NotFound, QCoreApplication::translate("Bookmarks", "El marcador ya no existe."));
     // A copy: the list may change while the book loads.
     const BookmarkEntry mark = *found;
     const auto position = std::chrono::milliseconds(mark.stored.positionMs);
@@ -166,7 +167,7 @@ QCoro::Task<> Bookmarks::goTo(qint64 id)
     const ChapterList chapters =
         co_await unlessDestroyed(m_lifetime, m_downloads.applyLocalPaths(mark.book->id, listed));
     if (chapters.isEmpty())
-        throw Failure(Failure::Kind::NotFound, QStringLiteral("El libro del marcador no tiene capítulos."));
+        throw Failure(Failure::Kind::NotFound, QCoreApplication::translate("Bookmarks", "El libro del marcador no tiene capítulos."));
     co_await m_player.playBook(mark.book, chapters, chapterOf(chapters, mark.stored), position);
 }
 
@@ -181,7 +182,7 @@ QCoro::Task<> Bookmarks::exportBook(QString bookId, QString path)
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
             throw Failure(Failure::Kind::FileSystem,
-                          QStringLiteral("No se pudieron exportar los marcadores."),
+                          QCoreApplication::translate("Bookmarks", "No se pudieron exportar los marcadores."),
                           path + QStringLiteral(": ") + file.errorString());
     };
     co_await inBackground<void>(std::move(write));
@@ -238,7 +239,7 @@ void Bookmarks::exportTo(const QString& bookId, const QUrl& file)
     const QString path = file.toLocalFile();
     if (path.isEmpty()) {
         m_notices.report(Failure(Failure::Kind::FileSystem,
-                                 QStringLiteral("No se pudieron exportar los marcadores."),
+                                 QCoreApplication::translate("Bookmarks", "No se pudieron exportar los marcadores."),
                                  QStringLiteral("not a local file: ") + file.toString()));
         return;
     }
@@ -257,7 +258,7 @@ QUrl Bookmarks::exportSuggestion(const QString& bookId) const
 {
     const auto entry = std::find_if(m_entries.begin(), m_entries.end(),
                                     [&bookId](const BookmarkEntry& e) { return e.stored.bookId == bookId; });
-    QString name = QStringLiteral("Marcadores");
+    QString name = QCoreApplication::translate("Bookmarks", "Marcadores");
     if (entry != m_entries.end()) {
         // Characters no file system takes in a name.
         static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\"<>|]"));

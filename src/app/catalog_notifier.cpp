@@ -33,7 +33,7 @@ QVariantList CatalogNotifier::categories()
     QVariantList list;
     for (const BookCategory& category : BookCategory::all())
         list.append(
-            QVariantMap{{QStringLiteral("id"), category.id}, {QStringLiteral("label"), category.label}});
+            QVariantMap{{QStringLiteral("id"), category.id}, {QStringLiteral("label"), category.shownLabel()}});
     return list;
 }
 

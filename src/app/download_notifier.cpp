@@ -12,13 +12,16 @@
 #include "services/logging.h"
 #include "services/web_address.h"
 
+#include <QCoreApplication>
 #include <QJSEngine>
 #include <QPointer>
 
 namespace {
 
-const QString permissionMessage =
-    QStringLiteral("Se necesitan permisos para acceder a los archivos de audio");
+QString permissionMessage()
+{
+    return QCoreApplication::translate("DownloadNotifier", "Se necesitan permisos para acceder a los archivos de audio");
+}
 
 } // namespace
 
@@ -139,7 +142,7 @@ QCoro::Task<> DownloadNotifier::resumeBook(QString bookId)
         co_return;
     if (!book || !chapters)
         throw Failure(Failure::Kind::NotFound,
-                      QStringLiteral("Esta descarga no se puede reanudar: no se guardaron sus capítulos."),
+                      QCoreApplication::translate("DownloadNotifier", "Esta descarga no se puede reanudar: no se guardaron sus capítulos."),
                       QStringLiteral("sin lista de capítulos guardada: %1").arg(bookId));
     co_await downloadBook(book, *chapters);
 }
@@ -188,7 +191,7 @@ QCoro::Task<bool> DownloadNotifier::scanLocalFiles()
     QList<AudiobookPtr> found;
     try {
         if (!co_await m_library.requestPermissions())
-            error = permissionMessage;
+            error = permissionMessage();
         else
             found = co_await m_library.scanDevice();
     } catch (...) {

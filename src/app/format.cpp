@@ -3,18 +3,15 @@
 
 #include "app/format.h"
 
+#include "app/interface_language.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
 namespace {
-
-const QLocale& spanish()
-{
-    static const QLocale locale(QLocale::Spanish, QLocale::Spain);
-    return locale;
-}
 
 QString twoDigits(qint64 value)
 {
@@ -32,7 +29,7 @@ QString hoursMinutesSeconds(qint64 seconds)
 
 QString formatSize(qint64 bytes)
 {
-    return spanish().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return InterfaceLanguage::locale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 QString formatClock(qint64 milliseconds)
@@ -59,7 +56,7 @@ QString formatSpeed(double speed)
 {
     // Rounded to hundredths first, so that a sum like 0.1 + 0.2 does not show its binary tail.
     const double rounded = std::round(speed * 100) / 100;
-    return spanish().toString(rounded, 'g', QLocale::FloatingPointShortest) + QStringLiteral("×");
+    return InterfaceLanguage::locale().toString(rounded, 'g', QLocale::FloatingPointShortest) + QStringLiteral("×");
 }
 
 QString formatTimeLeft(qint64 milliseconds)
@@ -67,14 +64,14 @@ QString formatTimeLeft(qint64 milliseconds)
     // Rounded up, so the last seconds still read as a minute.
     const qint64 minutes = (qMax<qint64>(milliseconds, 0) + 59'999) / 60'000;
     if (minutes < 1)
-        return QStringLiteral("Queda menos de 1 min");
+        return QCoreApplication::translate("Format", "Queda menos de 1 min");
     const qint64 hours = minutes / 60;
     const qint64 rest = minutes % 60;
     if (hours == 0)
-        return QStringLiteral("Quedan %1 min").arg(rest);
+        return QCoreApplication::translate("Format", "Quedan %n min", "", int(rest));
     if (rest == 0)
-        return QStringLiteral("Quedan %1 h").arg(hours);
-    return QStringLiteral("Quedan %1 h %2 min").arg(hours).arg(rest);
+        return QCoreApplication::translate("Format", "Quedan %n h", "", int(hours));
+    return QCoreApplication::translate("Format", "Quedan %n h %1 min", "", int(hours)).arg(rest);
 }
 
 QString formatCountdown(int seconds)
@@ -85,6 +82,6 @@ QString formatCountdown(int seconds)
 
 QString formatDateTime(qint64 msSinceEpoch)
 {
-    return spanish().toString(QDateTime::fromMSecsSinceEpoch(msSinceEpoch),
+    return InterfaceLanguage::locale().toString(QDateTime::fromMSecsSinceEpoch(msSinceEpoch),
                               QStringLiteral("d MMM yyyy, H:mm"));
 }

@@ -11,6 +11,7 @@
 #include "services/logging.h"
 #include "services/record_store.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <algorithm>
 #include <limits>
@@ -37,7 +38,7 @@ Listening::Listening(RecordStore& records, AudioPlayerService& playback, Notices
         if (!reason.isEmpty())
             reason[0] = reason[0].toLower();
         m_notices.report(Failure(failure.kind(),
-                                 QStringLiteral("No se pudo guardar dónde te quedaste: ") + reason,
+                                 QCoreApplication::translate("Listening", "No se pudo guardar dónde te quedaste: %1").arg(reason),
                                  failure.detail()));
     });
     connect(&m_playback, &AudioPlayerService::bookFinished, this, &Listening::noteFinished);
@@ -259,10 +260,10 @@ void BookProgress::setBookId(const QString& bookId)
 QString BookProgress::label() const
 {
     if (finished())
-        return QStringLiteral("Terminado");
+        return QCoreApplication::translate("Listening", "Terminado");
     if (!started())
         return QString();
-    return QStringLiteral("Escuchado el %1 %").arg(qRound(fraction() * 100));
+    return QCoreApplication::translate("Listening", "Escuchado el %1 %").arg(qRound(fraction() * 100));
 }
 
 void BookProgress::componentComplete()

@@ -12,6 +12,7 @@
 #include "services/audio_service.h"
 #include "services/preferences.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWindow>
 #include <array>
@@ -227,7 +228,7 @@ QString Player::bookPositionText() const
     const qint64 total = bookDuration();
     if (total < 0)
         return QString();
-    return QStringLiteral("%1 de %2")
+    return QCoreApplication::translate("Player", "%1 de %2")
         .arg(formatClockDuration(bookPosition() / 1000), formatClockDuration(total / 1000));
 }
 
@@ -247,7 +248,7 @@ QCoro::Task<> Player::playBook(AudiobookPtr book, ChapterList chapters, std::opt
                                std::optional<std::chrono::milliseconds> startPosition)
 {
     if (!book)
-        throw Failure(Failure::Kind::NotFound, QStringLiteral("No hay ningún libro que reproducir."));
+        throw Failure(Failure::Kind::NotFound, QCoreApplication::translate("Player", "No hay ningún libro que reproducir."));
     qint64 chapterIndex = startChapter.value_or(0);
     if (!startChapter && m_listening.finished(book->id)) {
         m_listening.forget(book);

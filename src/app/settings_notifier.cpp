@@ -4,6 +4,7 @@
 #include "app/settings_notifier.h"
 
 #include "app/app_root.h"
+#include "app/interface_language.h"
 #include "app/notices.h"
 #include "app/player.h"
 #include "records/failure.h"
@@ -31,6 +32,7 @@ SettingsNotifier::SettingsNotifier(Preferences& preferences, Notices& notices, Q
     , m_skipBackSeconds(playback::storedSkipSeconds(preferences, playback::skipBackKey))
     , m_skipForwardSeconds(playback::storedSkipSeconds(preferences, playback::skipForwardKey))
     , m_keepPlayingOnClose(preferences.getBool(QString::fromLatin1(keepPlayingOnCloseKey)).value_or(true))
+    , m_interfaceLanguage(InterfaceLanguage::stored(preferences))
 {}
 
 SettingsNotifier* SettingsNotifier::create(QQmlEngine* engine, QJSEngine*)
@@ -132,4 +134,13 @@ void SettingsNotifier::setKeepPlayingOnClose(bool keep)
 {
     if (update(m_keepPlayingOnClose, keep, keepPlayingOnCloseKey))
         emit keepPlayingOnCloseChanged();
+}
+
+void SettingsNotifier::setInterfaceLanguage(const QString& language)
+{
+    if (language == m_interfaceLanguage || !InterfaceLanguage::available().contains(language) ||
+        !stored([&] { m_preferences.setString(QString::fromLatin1(InterfaceLanguage::key), language); }))
+        return;
+    m_interfaceLanguage = language;
+    emit interfaceLanguageChanged();
 }

@@ -16,7 +16,8 @@ class QQmlEngine;
 
 // Keeps the listening settings in the preferences store and publishes them: the volume and the boost
 // switch (which the settings screen hands on to the player itself), the speed new books start at,
-// rewinding on resume, the skip amounts, and whether closing the window keeps a book playing.
+// rewinding on resume, the skip amounts, whether closing the window keeps a book playing, and the
+// interface's language.
 class SettingsNotifier : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Settings)
@@ -31,6 +32,9 @@ class SettingsNotifier : public QObject {
                    skipForwardSecondsChanged)
     Q_PROPERTY(bool keepPlayingOnClose READ keepPlayingOnClose WRITE setKeepPlayingOnClose NOTIFY
                    keepPlayingOnCloseChanged)
+    // The language the interface starts in ("es", "en"): stored now, shown from the next start.
+    Q_PROPERTY(QString interfaceLanguage READ interfaceLanguage WRITE setInterfaceLanguage NOTIFY
+                   interfaceLanguageChanged)
     // The skip amounts offered, in seconds.
     Q_PROPERTY(QList<int> skipChoices READ skipChoices CONSTANT)
 
@@ -64,6 +68,9 @@ public:
     // Whether closing the window while a book plays leaves it playing, with the app in the tray.
     bool keepPlayingOnClose() const { return m_keepPlayingOnClose; }
     void setKeepPlayingOnClose(bool keep);
+    QString interfaceLanguage() const { return m_interfaceLanguage; }
+    // Only a language with a catalogue is taken.
+    void setInterfaceLanguage(const QString& language);
 
 signals:
     void stateChanged();
@@ -73,6 +80,7 @@ signals:
     void skipBackSecondsChanged();
     void skipForwardSecondsChanged();
     void keepPlayingOnCloseChanged();
+    void interfaceLanguageChanged();
 
 private:
     // Stores one value, then publishes `state`.
@@ -92,4 +100,5 @@ private:
     int m_skipBackSeconds;
     int m_skipForwardSeconds;
     bool m_keepPlayingOnClose;
+    QString m_interfaceLanguage;
 };

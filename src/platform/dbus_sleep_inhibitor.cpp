@@ -5,6 +5,7 @@
 
 #include "services/logging.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -13,7 +14,11 @@
 
 namespace {
 
-const QString reason = QStringLiteral("Reproduciendo un audiolibro");
+// Why, as the desktop shows it among what keeps the computer awake.
+QString reason()
+{
+    return QCoreApplication::translate("SleepInhibitor", "Reproduciendo un audiolibro");
+}
 // The portal's Inhibit flag for suspending.
 constexpr uint suspendFlag = 4;
 
@@ -65,7 +70,7 @@ void DBusSleepInhibitor::askPortal()
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
-    call << QString() << suspendFlag << QVariantMap{{QStringLiteral("reason"), reason}};
+    call << QString() << suspendFlag << QVariantMap{{QStringLiteral("reason"), reason()}};
     m_asking = true;
     auto* watcher = new QDBusPendingCallWatcher(m_sessionBus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* watcher) {
@@ -90,7 +95,7 @@ void DBusSleepInhibitor::askLogind()
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    call << QStringLiteral("sleep") << QStringLiteral("Quillora") << reason << QStringLiteral("block");
+    call << QStringLiteral("sleep") << QStringLiteral("Quillora") << reason() << QStringLiteral("block");
     m_asking = true;
     // logind lives on the system bus, never on the session's.
     auto* watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);

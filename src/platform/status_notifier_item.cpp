@@ -26,7 +26,7 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 QString playLabel(bool playing)
 {
-    return playing ? QStringLiteral("Pausa") : QStringLiteral("Reproducir");
+    return playing ? QCoreApplication::translate("TrayIcon", "Pausa") : QCoreApplication::translate("TrayIcon", "Reproducir");
 }
 
 } // namespace
@@ -42,10 +42,10 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, Player& player, Wind
 {
     new StatusNotifierItemAdaptor(this);
     new DBusMenuAdaptor(m_menu);
-    m_menu->addEntry(QStringLiteral("Mostrar Quillora"), [this] { activate(); });
+    m_menu->addEntry(QCoreApplication::translate("TrayIcon", "Mostrar Quillora"), [this] { activate(); });
     m_playEntry = m_menu->addEntry(playLabel(false), [this] { togglePlayback(); });
     m_menu->addSeparator();
-    m_menu->addEntry(QStringLiteral("Salir"), [this] {
+    m_menu->addEntry(QCoreApplication::translate("TrayIcon", "Salir"), [this] {
         if (m_window.quit)
             m_window.quit();
     });

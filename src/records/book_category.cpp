@@ -3,29 +3,31 @@
 
 #include "records/book_category.h"
 
+#include <QCoreApplication>
+
 const QList<BookCategory>& BookCategory::all()
 {
     static const QList<BookCategory> table{
-        {QStringLiteral("all"), QStringLiteral("Todos"), std::nullopt, std::nullopt},
-        {QStringLiteral("fiction"), QStringLiteral("Ficción"), QStringLiteral("Fiction"),
+        {QStringLiteral("all"), QString::fromUtf8(QT_TRANSLATE_NOOP("BookCategory", "Todos")), std::nullopt, std::nullopt},
+        {QStringLiteral("fiction"), QString::fromUtf8(QT_TRANSLATE_NOOP("BookCategory", "Ficción")), QStringLiteral("Fiction"),
          QStringLiteral("fiction")},
-        {QStringLiteral("classics"), QStringLiteral("Clásicos"), QStringLiteral("Literary Fiction"),
+        {QStringLiteral("classics"), QString::fromUtf8(QT_TRANSLATE_NOOP("BookCategory", "Clásicos")), QStringLiteral("Literary Fiction"),
          QStringLiteral("classic literature")},
-        {QStringLiteral("adventure"), QStringLiteral("Aventura"), QStringLiteral("Action & Adventure"),
+        {QStringLiteral("adventure"), QString::fromUtf8(QT_TRANSLATE_NOOP("BookCategory", "Aventura")), QStringLiteral("Action & Adventure"),
          QStringLiteral("adventure")},
-        {QStringLiteral("history"), QStringLiteral("Historia"), QStringLiteral("History"),
+        {QStringLiteral("history"), QString::fromUtf8(QT_TRANSLATE_NOOP("BookCategory", "Historia")), QStringLiteral("History"),
          QStringLiteral("history")},
-        {QStringLiteral("science"), QStringLiteral("Ciencia"), QStringLiteral("Science"),
+        {QStringLiteral("science"), QString::fromUtf8(QT_TRANSLATE_NOOP("BookCategory", "Ciencia")), QStringLiteral("Science"),
          QStringLiteral("science")},
-        {QStringLiteral("philosophy"), QStringLiteral("Filosofía"), QStringLiteral("Philosophy"),
+        {QStringLiteral("philosophy"), QString::fromUtf8(QT_TRANSLATE_NOOP("BookCategory", "Filosofía")), QStringLiteral("Philosophy"),
          QStringLiteral("philosophy")},
-        {QStringLiteral("poetry"), QStringLiteral("Poesía"), QStringLiteral("Poetry"),
+        {QStringLiteral("poetry"), QString::fromUtf8(QT_TRANSLATE_NOOP("BookCategory", "Poesía")), QStringLiteral("Poetry"),
          QStringLiteral("poetry")},
-        {QStringLiteral("biography"), QStringLiteral("Biografía"),
+        {QStringLiteral("biography"), QString::fromUtf8(QT_TRANSLATE_NOOP("BookCategory", "Biografía")),
          QStringLiteral("Biography & Autobiography"), QStringLiteral("biography")},
-        {QStringLiteral("religion"), QStringLiteral("Religión"), QStringLiteral("Religion"),
+        {QStringLiteral("religion"), QString::fromUtf8(QT_TRANSLATE_NOOP("BookCategory", "Religión")), QStringLiteral("Religion"),
          QStringLiteral("religion")},
-        {QStringLiteral("children"), QStringLiteral("Infantil"), QStringLiteral("Children's Fiction"),
+        {QStringLiteral("children"), QString::fromUtf8(QT_TRANSLATE_NOOP("BookCategory", "Infantil")), QStringLiteral("Children's Fiction"),
          QStringLiteral("children")},
     };
     return table;
@@ -37,4 +39,9 @@ const BookCategory& BookCategory::byId(const QString& id)
         if (category.id == id)
             return category;
     return all().first();
+}
+
+QString BookCategory::shownLabel() const
+{
+    return QCoreApplication::translate("BookCategory", label.toUtf8());
 }

@@ -9,9 +9,12 @@
 
 struct BookCategory {
     QString id;
-    QString label;
+    QString label; // in Spanish, the source text of its translations
     std::optional<QString> librivoxGenre;
     std::optional<QString> archiveSubject;
+
+    // The label in the interface's language.
+    QString shownLabel() const;
 
     // The browsing categories, in the order of the explore screen's strip.
     static const QList<BookCategory>& all();

@@ -3,6 +3,8 @@
 
 #include "records/failure.h"
 
+#include <QCoreApplication>
+
 Failure::Failure(Kind kind, QString message, QString detail)
     : m_kind(kind)
     , m_message(std::move(message))
@@ -19,29 +21,29 @@ QString Failure::usualMessage(Kind kind)
 {
     switch (kind) {
     case Kind::NoConnection:
-        return QStringLiteral("No se pudo conectar con el servidor. Comprueba tu conexión.");
+        return QCoreApplication::translate("Failure", "No se pudo conectar con el servidor. Comprueba tu conexión.");
     case Kind::Timeout:
-        return QStringLiteral("El servidor tardó demasiado en responder.");
+        return QCoreApplication::translate("Failure", "El servidor tardó demasiado en responder.");
     case Kind::Untrusted:
-        return QStringLiteral("La conexión segura con el servidor no es de confianza.");
+        return QCoreApplication::translate("Failure", "La conexión segura con el servidor no es de confianza.");
     case Kind::ServerStatus:
-        return QStringLiteral("El servidor respondió con un error.");
+        return QCoreApplication::translate("Failure", "El servidor respondió con un error.");
     case Kind::MalformedAnswer:
-        return QStringLiteral("Los datos no se pudieron leer: no tienen el formato esperado.");
+        return QCoreApplication::translate("Failure", "Los datos no se pudieron leer: no tienen el formato esperado.");
     case Kind::FileSystem:
-        return QStringLiteral("No se pudo guardar en el disco.");
+        return QCoreApplication::translate("Failure", "No se pudo guardar en el disco.");
     case Kind::NotFound:
-        return QStringLiteral("No se encontró lo que se buscaba.");
+        return QCoreApplication::translate("Failure", "No se encontró lo que se buscaba.");
     case Kind::Database:
-        return QStringLiteral("No se pudieron leer o guardar los datos de la biblioteca.");
+        return QCoreApplication::translate("Failure", "No se pudieron leer o guardar los datos de la biblioteca.");
     case Kind::Playback:
-        return QStringLiteral("No se pudo reproducir el audio.");
+        return QCoreApplication::translate("Failure", "No se pudo reproducir el audio.");
     case Kind::Cancelled:
-        return QStringLiteral("La operación se interrumpió.");
+        return QCoreApplication::translate("Failure", "La operación se interrumpió.");
     case Kind::Other:
         break;
     }
-    return QStringLiteral("Algo salió mal.");
+    return QCoreApplication::translate("Failure", "Algo salió mal.");
 }
 
 Failure Failure::from(const std::exception_ptr& error)

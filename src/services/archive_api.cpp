@@ -9,6 +9,7 @@
 #include "services/http_client.h"
 #include "services/web_address.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -228,7 +229,7 @@ AudiobookPtr audiobookFromArchiveJson(const nlohmann::json& document)
     const std::optional<QString> identifier = optionalString(document, "identifier");
     book.id = identifier.value_or(QString());
     const std::optional<QStringList> titles = textOrTexts(document, "title");
-    book.title = titles ? titles->first() : QStringLiteral("Sin título");
+    book.title = titles ? titles->first() : QCoreApplication::translate("ArchiveApi", "Sin título");
     book.author = joined(document, "creator");
     book.language = joined(document, "language");
     book.source = AudiobookSource::librivox;
@@ -394,7 +395,7 @@ QCoro::Task<QList<AudiobookPtr>> ArchiveApi::searchSpanish(int page, std::option
     const HttpResponse response = co_await catalog_answer::get(m_http, url, archive);
     if (response.status != 200)
         throw catalog_answer::statusFailure(
-            QStringLiteral("Error en Internet Archive: %1").arg(response.status), url);
+            QCoreApplication::translate("ArchiveApi", "Error en Internet Archive: %1").arg(response.status), url);
     co_return docsOf(response);
 }
 

@@ -10,6 +10,7 @@
 #include "services/preferences.h"
 #include "services/record_store.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
@@ -328,7 +329,7 @@ void AudioPlayerService::reloadOrReport(const Failure& failure)
     m_player->pause();
     emit playbackFailed(
         stream ? Failure(failure.kind(),
-                         QStringLiteral("Se interrumpió la reproducción. Comprueba tu conexión."),
+                         QCoreApplication::translate("AudioService", "Se interrumpió la reproducción. Comprueba tu conexión."),
                          failure.detail())
                : failure);
 }
@@ -518,7 +519,7 @@ QCoro::Task<> AudioPlayerService::loadFile(qint64 index, std::optional<Position>
     const QString source = InnerChapters::sourceOf(file);
     if (source.isEmpty())
         throw Failure(Failure::Kind::Playback,
-                      QStringLiteral("Este capítulo no tiene una dirección de audio válida."),
+                      QCoreApplication::translate("AudioService", "Este capítulo no tiene una dirección de audio válida."),
                       QStringLiteral("el capítulo %1 no tiene archivo propio ni dirección web: \"%2\"")
                           .arg(file.id, file.audioUrl));
     const QUrl address = playback::sourceAddress(source);

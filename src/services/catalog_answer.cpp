@@ -3,6 +3,8 @@
 
 #include "services/catalog_answer.h"
 
+#include <QCoreApplication>
+
 #include "records/failure.h"
 #include "records/json_fields.h"
 
@@ -16,7 +18,7 @@ QCoro::Task<HttpResponse> get(HttpClient& http, QUrl url, QString server)
         if (failure.kind() != Failure::Kind::NoConnection)
             throw;
         throw Failure(Failure::Kind::NoConnection,
-                      QStringLiteral("No se pudo conectar con %1. Comprueba tu conexión.").arg(server),
+                      QCoreApplication::translate("CatalogAnswer", "No se pudo conectar con %1. Comprueba tu conexión.").arg(server),
                       failure.detail());
     }
 }

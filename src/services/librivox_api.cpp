@@ -10,6 +10,7 @@
 #include "services/http_client.h"
 #include "services/web_address.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
@@ -21,7 +22,11 @@ using catalog_answer::requireObject;
 namespace {
 
 constexpr qint64 recentWindowSecs = 7776000; // 90 days
-const QString catalogue = QStringLiteral("el catálogo");
+// How failures name the service.
+QString catalogue()
+{
+    return QCoreApplication::translate("LibrivoxApi", "el catálogo");
+}
 
 QueryItems listQuery(int offset)
 {
@@ -138,7 +143,7 @@ AudiobookPtr audiobookFromLibrivoxJson(const nlohmann::json& object)
 {
     Audiobook book;
     book.id = idText(object);
-    book.title = optionalString(object, "title").value_or(QStringLiteral("Sin título"));
+    book.title = optionalString(object, "title").value_or(QCoreApplication::translate("LibrivoxApi", "Sin título"));
     const QStringList authors = authorNames(object);
     if (!authors.isEmpty())
         book.author = authors.join(QStringLiteral(", "));
@@ -166,7 +171,7 @@ Chapter chapterFromLibrivoxJson(const nlohmann::json& object)
 {
     Chapter chapter;
     chapter.id = idText(object);
-    chapter.title = optionalString(object, "title").value_or(QStringLiteral("Capítulo"));
+    chapter.title = optionalString(object, "title").value_or(QCoreApplication::translate("LibrivoxApi", "Capítulo"));
     chapter.audioUrl = web_address::accepted(optionalString(object, "listen_url")).value_or(QString());
     chapter.durationSecs = wholeNumber(object, "playtime");
     chapter.sectionNumber = wholeNumber(object, "section_number");
@@ -191,10 +196,10 @@ QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchAudiobooks(int offset, std::
     if (searchText && !searchText->isEmpty())
         path = "/api/feed/audiobooks/title/%5E" + http::uriComponent(*searchText);
     const QUrl url = urlFor(path, http::query(listQuery(offset)));
-    const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue);
+    const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue());
     if (response.status != 200)
         throw catalog_answer::statusFailure(
-            QStringLiteral("Error al cargar audiolibros: %1").arg(response.status), url);
+            QCoreApplication::translate("LibrivoxApi", "Error al cargar audiolibros: %1").arg(response.status), url);
     co_return booksOf(response);
 }
 
@@ -202,10 +207,10 @@ QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchByGenre(QString genre, int o
 {
     const QByteArray path = "/api/feed/audiobooks/genre/" + http::uriComponent(genre);
     const QUrl url = urlFor(path, http::query(listQuery(offset)));
-    const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue);
+    const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue());
     if (response.status != 200)
         throw catalog_answer::statusFailure(
-            QStringLiteral("Error al cargar por categoría: %1").arg(response.status), url);
+            QCoreApplication::translate("LibrivoxApi", "Error al cargar por categoría: %1").arg(response.status), url);
     co_return booksOf(response);
 }
 
@@ -218,7 +223,7 @@ QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::getRecent()
                            {QStringLiteral("coverart"), QStringLiteral("1")},
                            {QStringLiteral("limit"), QStringLiteral("10")}};
     const HttpResponse response =
-        co_await catalog_answer::get(m_http, urlFor("/api/feed/audiobooks", http::query(query)), catalogue);
+        co_await catalog_answer::get(m_http, urlFor("/api/feed/audiobooks", http::query(query)), catalogue());
     if (response.status != 200)
         co_return QList<AudiobookPtr>();
     co_return booksOf(response);
@@ -229,10 +234,10 @@ QCoro::Task<ChapterList> LibrivoxApi::getChapters(QString bookId)
     const QueryItems query{{QStringLiteral("project_id"), bookId},
                            {QStringLiteral("format"), QStringLiteral("json")}};
     const QUrl url = urlFor("/api/feed/audiotracks", http::query(query));
-    const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue);
+    const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue());
     if (response.status != 200)
         throw catalog_answer::statusFailure(
-            QStringLiteral("Error al cargar capítulos: %1").arg(response.status), url);
+            QCoreApplication::translate("LibrivoxApi", "Error al cargar capítulos: %1").arg(response.status), url);
 
     // A long book's answer runs to megabytes: it is read off the UI thread. Named before it is
     // awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.

@@ -11,6 +11,7 @@
 #include "services/logging.h"
 #include "services/record_store.h"
 
+#include <QCoreApplication>
 #include <QCollator>
 #include <QCoroSignal>
 #include <QDir>
@@ -53,7 +54,7 @@ qsizetype extensionStart(QStringView name)
 
 Failure listingError(const QString& folder, const QString& reason)
 {
-    return Failure(Failure::Kind::FileSystem, QStringLiteral("No se pudo leer la carpeta de audiolibros."),
+    return Failure(Failure::Kind::FileSystem, QCoreApplication::translate("LocalLibraryService", "No se pudo leer la carpeta de audiolibros."),
                    QStringLiteral("no se pudo listar la carpeta %1: %2").arg(folder, reason));
 }
 
@@ -423,7 +424,7 @@ Audiobook deviceRecord(const QString& id, const QString& title, qsizetype files,
     book.id = id;
     book.title = title;
     book.author = std::move(author);
-    book.totalTimeFormatted = QStringLiteral("%1 archivos").arg(files);
+    book.totalTimeFormatted = QCoreApplication::translate("LocalLibraryService", "%n archivos", "", int(files));
     book.source = AudiobookSource::downloaded;
     return book;
 }
@@ -769,7 +770,7 @@ QCoro::Task<LocalLibraryService::OpenedBook> LocalLibraryService::bookFromPaths(
     if (files.isEmpty()) {
         const QString name = paths.isEmpty() ? QString() : rejected.value(0, paths.first());
         throw Failure(Failure::Kind::NotFound,
-                      QStringLiteral("«%1» no es un archivo de audio ni una carpeta con audio.").arg(name),
+                      QCoreApplication::translate("LocalLibraryService", "«%1» no es un archivo de audio ni una carpeta con audio.").arg(name),
                       QStringLiteral("no audio in %1").arg(paths.join(QStringLiteral(", "))));
     }
 
@@ -906,7 +907,7 @@ QCoro::Task<> LocalLibraryService::followStore(QCoro::Task<> write)
         m_stored.reset();
         qCWarning(lcScan).noquote() << "could not store the scan result:" << failure->detail();
         emit storeFailed(Failure(Failure::Kind::Database,
-                                 QStringLiteral("No se pudo guardar la lista de libros del dispositivo."),
+                                 QCoreApplication::translate("LocalLibraryService", "No se pudo guardar la lista de libros del dispositivo."),
                                  failure->detail()));
     }
     if (--m_writesPending == 0)

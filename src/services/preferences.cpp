@@ -5,6 +5,7 @@
 
 #include "records/failure.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,6 +142,6 @@ void Preferences::flush()
     m_settings.sync();
     if (m_settings.status() != QSettings::NoError)
         throw Failure(
-            Failure::Kind::FileSystem, QStringLiteral("No se pudieron guardar las preferencias."),
+            Failure::Kind::FileSystem, QCoreApplication::translate("Preferences", "No se pudieron guardar las preferencias."),
             QStringLiteral("no se pudieron guardar las preferencias en %1").arg(m_settings.fileName()));
 }

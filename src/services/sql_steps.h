@@ -5,6 +5,7 @@
 
 #include "records/failure.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,11 +20,11 @@ inline QString messageFor(const QSqlError& error)
 {
     switch (error.nativeErrorCode().toInt() & 0xff) {
     case 8: // SQLITE_READONLY
-        return QStringLiteral("No se puede escribir en los datos de la biblioteca.");
+        return QCoreApplication::translate("Database", "No se puede escribir en los datos de la biblioteca.");
     case 10: // SQLITE_IOERR
-        return QStringLiteral("El disco no permitió leer o guardar los datos de la biblioteca.");
+        return QCoreApplication::translate("Database", "El disco no permitió leer o guardar los datos de la biblioteca.");
     case 13: // SQLITE_FULL
-        return QStringLiteral("No queda espacio en el disco.");
+        return QCoreApplication::translate("Database", "No queda espacio en el disco.");
     default:
         return Failure::usualMessage(Failure::Kind::Database);
     }

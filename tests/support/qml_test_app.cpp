@@ -4,6 +4,7 @@
 #include "qml_test_app.h"
 
 #include "app/cover_network_factory.h"
+#include "app/interface_language.h"
 #include "app/window_placement.h"
 #include "test_http_server.h"
 
@@ -88,6 +89,8 @@ QmlTestApp::QmlTestApp(const QUrl& serverUrl, const std::function<void(Config&)>
     config.audioOutput = QStringLiteral("null");
     if (adjust)
         adjust(config);
+    m_language = std::make_unique<InterfaceLanguage>(
+        InterfaceLanguage::stored(Preferences(config.preferencesPath)));
     m_app = std::make_unique<AppRoot>(config);
     m_requests = std::make_unique<RequestWatch>(m_app->network());
     m_coverFactory = std::make_unique<CoverNetworkFactory>(config.cacheDir);
@@ -100,6 +103,7 @@ QmlTestApp::~QmlTestApp()
     m_engine.reset();
     m_requests.reset();
     m_app.reset();
+    m_language.reset();
 }
 
 bool QmlTestApp::load(QSize size)

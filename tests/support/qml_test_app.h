@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class InterfaceLanguage;
 class QQmlApplicationEngine;
 class TestHttpServer;
 struct TestRequest;
@@ -28,7 +29,7 @@ class RequestWatch;
 class WindowPlacement;
 
 // The whole UI for a screen test: an app whose catalogue addresses are `serverUrl`
-// (folders in a temporary directory), the Material style, the cover image factory, and
+// (folders in a temporary directory), in the interface language its preferences hold, the Material style, the cover image factory, and
 // QuilloraApp.qml loaded into an offscreen window. Items are found by objectName in the window's
 // item tree, so delegates and loaded items are found too.
 class QmlTestApp {
@@ -122,6 +123,8 @@ private:
     bool show(QObject* root, QSize size);
 
     QTemporaryDir m_dir;
+    // The language stored in the app's preferences, installed as the program does before its root.
+    std::unique_ptr<InterfaceLanguage> m_language;
     std::unique_ptr<AppRoot> m_app;
     std::unique_ptr<RequestWatch> m_requests;
     std::unique_ptr<CoverNetworkFactory> m_coverFactory;

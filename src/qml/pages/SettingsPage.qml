@@ -8,9 +8,9 @@ import QtQuick.Controls.Material
 import Quillora
 
 // The fourth destination: the playback volume and the volume boost, each stored through the
-// settings and handed on to the playback service at once, the listening settings and what closing
-// the window does, then a short about section. Until the stored settings are read it shows the
-// defaults.
+// settings and handed on to the playback service at once, the listening settings, what closing the
+// window does and the interface's language, then a short about section. Until the stored settings
+// are read it shows the defaults.
 Page {
     id: page
     objectName: "settingsPage"
@@ -160,6 +160,28 @@ Page {
                 switchName: "keepPlayingSwitch"
                 checked: Settings.keepPlayingOnClose
                 onSwitched: on => Settings.keepPlayingOnClose = on
+            }
+
+            // Each language named in itself, so that a reader of either finds their own.
+            ListTile {
+                objectName: "languageRow"
+                width: parent.width
+                title: qsTr("Idioma de la interfaz")
+                subtitle: qsTr("Se aplica al volver a abrir Quillora")
+                titleLines: 2
+                leading: AppIcon {
+                    icon: "language"
+                    color: AppTheme.accent
+                }
+                trailing: ComboBox {
+                    objectName: "languageChoice"
+                    readonly property var codes: ["es", "en"]
+                    model: ["Español", "English"]
+                    currentIndex: Math.max(0, codes.indexOf(Settings.interfaceLanguage))
+                    implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
+                    Accessible.name: qsTr("Idioma de la interfaz")
+                    onActivated: index => Settings.interfaceLanguage = codes[index]
+                }
             }
 
             Item {
