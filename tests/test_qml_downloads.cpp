@@ -239,7 +239,7 @@ private slots:
             << QStringList{"Don Quijote", "La Regenta"}; // in order of their titles
         QTest::newRow("one folder, from the top bar")
             << QStringList{"Documents/Cuentos/c.m4b"} << QByteArray("scanAction")
-            << "Se encontraron 1 audiolibros" << QStringList{"Cuentos"};
+            << "Se encontró 1 audiolibro" << QStringList{"Cuentos"};
         QTest::newRow("nothing found") << QStringList{"Music/notas.txt"} << QByteArray("scanButton")
                                        << "No se encontraron audiolibros en el dispositivo" << QStringList{};
     }
@@ -351,7 +351,7 @@ private slots:
         touch(screen.profile("Music/Platero/1.mp3"));
         scanFrom(screen, "scanButton");
         QTRY_COMPARE_WITH_TIMEOUT(screen.rowTitles(), (QStringList{"Marianela", "Platero"}), patience);
-        QCOMPARE(textOf(screen.find("countLine")), QStringLiteral("1 del dispositivo · 1 descargados"));
+        QCOMPARE(textOf(screen.find("countLine")), QStringLiteral("1 del dispositivo · 1 descargado"));
 
         // The device row does not move, and the drag is not a tap either.
         QQuickItem* deviceRow = screen.row("Platero");

@@ -188,7 +188,7 @@ private slots:
     {
         QTest::addColumn<QList<int>>("pages");
         QTest::addColumn<QString>("first");
-        QTest::newRow("one book") << QList<int>{1} << "1 libros";
+        QTest::newRow("one book") << QList<int>{1} << "1 libro";
         QTest::newRow("a full page") << QList<int>{50, 20} << "50 libros";
     }
 
