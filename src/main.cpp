@@ -50,7 +50,8 @@ bool displayMissing()
 // The interface's language as the user chose it, for the command line, Qt's own texts and the screens.
 std::unique_ptr<InterfaceLanguage> chosenLanguage(const Config& config)
 {
-    return std::make_unique<InterfaceLanguage>(InterfaceLanguage::stored(Preferences(config.preferencesPath)));
+    return std::make_unique<InterfaceLanguage>(
+        InterfaceLanguage::stored(Preferences(config.preferencesPath)));
 }
 
 // Whether the user asked for a log: `--verbose`, or logging rules of their own in the environment.
@@ -69,12 +70,13 @@ void describe(QCommandLineParser& parser)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Quillora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
-    parser.setApplicationDescription(QCoreApplication::translate("main", "Audiolibros gratuitos de dominio público."));
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main", "Audiolibros gratuitos de dominio público."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOption(
-        QCommandLineOption(QStringLiteral("verbose"),
-                           QCoreApplication::translate("main", "Escribe un registro de diagnóstico en la salida de errores.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("verbose"),
+        QCoreApplication::translate("main", "Escribe un registro de diagnóstico en la salida de errores.")));
     parser.addPositionalArgument(
         QCoreApplication::translate("main", "rutas"),
         QCoreApplication::translate("main", "Archivos de audio o una carpeta que reproducir como un libro."),
@@ -109,9 +111,10 @@ int main(int argc, char* argv[])
     if (displayMissing()) {
         QCoreApplication app(argc, argv);
         const auto language = chosenLanguage(Config::fromEnvironment());
-        std::fprintf(stderr, "quillora: %s\n",
-                     qPrintable(QCoreApplication::translate("main", "no hay pantalla en la que abrir la ventana "
-                                                                    "(DISPLAY y WAYLAND_DISPLAY están vacías).")));
+        std::fprintf(
+            stderr, "quillora: %s\n",
+            qPrintable(QCoreApplication::translate("main", "no hay pantalla en la que abrir la ventana "
+                                                           "(DISPLAY y WAYLAND_DISPLAY están vacías).")));
         return 1;
     }
     QGuiApplication app(argc, argv);
@@ -176,7 +179,8 @@ int main(int argc, char* argv[])
         root.player(), platform::sleepInhibitor([&root] {
             root.notices().report(
                 Failure(Failure::Kind::Other,
-                        QCoreApplication::translate("main", "No se puede evitar que el equipo se suspenda mientras escuchas.")));
+                        QCoreApplication::translate(
+                            "main", "No se puede evitar que el equipo se suspenda mientras escuchas.")));
         }));
     open(paths);
     return app.exec();

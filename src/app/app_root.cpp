@@ -41,10 +41,11 @@ QCoro::Task<> tellOfDamagedLibrary(DatabaseService& database, QPointer<Notices> 
         co_return;
     }
     if (copy && notices)
-        notices->report(Failure(Failure::Kind::Database,
-                                QCoreApplication::translate("AppRoot", "La biblioteca estaba dañada; se guardó una copia y se "
-                                               "empezó una nueva."),
-                                *copy));
+        notices->report(Failure(
+            Failure::Kind::Database,
+            QCoreApplication::translate("AppRoot", "La biblioteca estaba dañada; se guardó una copia y se "
+                                                   "empezó una nueva."),
+            *copy));
 }
 
 // A root given no environment (tests, tools) keeps out of the user's own folders.

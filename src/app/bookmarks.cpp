@@ -122,13 +122,15 @@ QCoro::Task<> Bookmarks::addToCurrent(int chapterIndex, qint64 positionMs, QStri
 {
     const AudiobookPtr book = m_playback.currentBook();
     if (!book || chapterIndex < 0 || chapterIndex >= m_playback.chapters().size())
-        throw Failure(Failure::Kind::NotFound, QCoreApplication::translate("Bookmarks", "No hay ningún capítulo que marcar."));
+        throw Failure(Failure::Kind::NotFound,
+                      QCoreApplication::translate("Bookmarks", "No hay ningún capítulo que marcar."));
     // Kept as a place in the book's files, which stays when a file's inner chapters are read anew;
     // the title is the chapter's as shown, and its time is counted from the chapter's start.
     const auto [file, filePosition] =
         m_playback.filePlace(chapterIndex, std::chrono::milliseconds(std::max<qint64>(positionMs, 0)));
     if (file < 0 || file >= m_playback.files().size())
-        throw Failure(Failure::Kind::NotFound, QCoreApplication::translate("Bookmarks", "No hay ningún capítulo que marcar."));
+        throw Failure(Failure::Kind::NotFound,
+                      QCoreApplication::translate("Bookmarks", "No hay ningún capítulo que marcar."));
     const auto inMs = [](AudioPlayerService::Position at) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(at).count();
     };
@@ -151,7 +153,8 @@ QCoro::Task<> Bookmarks::goTo(qint64 id)
 {
     const BookmarkEntry* found = find(id);
     if (!found)
-        throw Failure(Failure::Kind::NotFound, QCoreApplication::translate("Bookmarks", "El marcador ya no existe."));
+        throw Failure(Failure::Kind::NotFound,
+                      QCoreApplication::translate("Bookmarks", "El marcador ya no existe."));
     // A copy: the list may change while the book loads.
     const BookmarkEntry mark = *found;
     const auto position = std::chrono::milliseconds(mark.stored.positionMs);
@@ -167,7 +170,8 @@ QCoro::Task<> Bookmarks::goTo(qint64 id)
     const ChapterList chapters =
         co_await unlessDestroyed(m_lifetime, m_downloads.applyLocalPaths(mark.book->id, listed));
     if (chapters.isEmpty())
-        throw Failure(Failure::Kind::NotFound, QCoreApplication::translate("Bookmarks", "El libro del marcador no tiene capítulos."));
+        throw Failure(Failure::Kind::NotFound,
+                      QCoreApplication::translate("Bookmarks", "El libro del marcador no tiene capítulos."));
     co_await m_player.playBook(mark.book, chapters, chapterOf(chapters, mark.stored), position);
 }
 
@@ -238,9 +242,10 @@ void Bookmarks::exportTo(const QString& bookId, const QUrl& file)
 {
     const QString path = file.toLocalFile();
     if (path.isEmpty()) {
-        m_notices.report(Failure(Failure::Kind::FileSystem,
-                                 QCoreApplication::translate("Bookmarks", "No se pudieron exportar los marcadores."),
-                                 QStringLiteral("not a local file: ") + file.toString()));
+        m_notices.report(
+            Failure(Failure::Kind::FileSystem,
+                    QCoreApplication::translate("Bookmarks", "No se pudieron exportar los marcadores."),
+                    QStringLiteral("not a local file: ") + file.toString()));
         return;
     }
     reportFailures(exportAndTell(bookId, path), m_notices, [this, bookId, file] { exportTo(bookId, file); });

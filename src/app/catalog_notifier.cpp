@@ -32,8 +32,8 @@ QVariantList CatalogNotifier::categories()
 {
     QVariantList list;
     for (const BookCategory& category : BookCategory::all())
-        list.append(
-            QVariantMap{{QStringLiteral("id"), category.id}, {QStringLiteral("label"), category.shownLabel()}});
+        list.append(QVariantMap{{QStringLiteral("id"), category.id},
+                                {QStringLiteral("label"), category.shownLabel()}});
     return list;
 }
 

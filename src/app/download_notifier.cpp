@@ -20,7 +20,8 @@ namespace {
 
 QString permissionMessage()
 {
-    return QCoreApplication::translate("DownloadNotifier", "Se necesitan permisos para acceder a los archivos de audio");
+    return QCoreApplication::translate("DownloadNotifier",
+                                       "Se necesitan permisos para acceder a los archivos de audio");
 }
 
 } // namespace
@@ -141,9 +142,11 @@ QCoro::Task<> DownloadNotifier::resumeBook(QString bookId)
     if (!self)
         co_return;
     if (!book || !chapters)
-        throw Failure(Failure::Kind::NotFound,
-                      QCoreApplication::translate("DownloadNotifier", "Esta descarga no se puede reanudar: no se guardaron sus capítulos."),
-                      QStringLiteral("sin lista de capítulos guardada: %1").arg(bookId));
+        throw Failure(
+            Failure::Kind::NotFound,
+            QCoreApplication::translate("DownloadNotifier",
+                                        "Esta descarga no se puede reanudar: no se guardaron sus capítulos."),
+            QStringLiteral("sin lista de capítulos guardada: %1").arg(bookId));
     co_await downloadBook(book, *chapters);
 }
 

@@ -56,7 +56,8 @@ QString formatSpeed(double speed)
 {
     // Rounded to hundredths first, so that a sum like 0.1 + 0.2 does not show its binary tail.
     const double rounded = std::round(speed * 100) / 100;
-    return InterfaceLanguage::locale().toString(rounded, 'g', QLocale::FloatingPointShortest) + QStringLiteral("×");
+    return InterfaceLanguage::locale().toString(rounded, 'g', QLocale::FloatingPointShortest) +
+           QStringLiteral("×");
 }
 
 QString formatTimeLeft(qint64 milliseconds)
@@ -83,5 +84,5 @@ QString formatCountdown(int seconds)
 QString formatDateTime(qint64 msSinceEpoch)
 {
     return InterfaceLanguage::locale().toString(QDateTime::fromMSecsSinceEpoch(msSinceEpoch),
-                              QStringLiteral("d MMM yyyy, H:mm"));
+                                                QStringLiteral("d MMM yyyy, H:mm"));
 }

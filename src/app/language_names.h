@@ -5,7 +5,8 @@
 
 #include <QString>
 
-// The name of a book's language in the interface's language, as the screens show it. LibriVox sends English names
+// The name of a book's language in the interface's language, as the screens show it. LibriVox sends English
+// names
 // ("Spanish") and the Internet Archive ISO 639-2 codes ("spa"); both are understood, in any letter
 // case. A value that is neither comes back as it was.
 QString spanishLanguageName(const QString& language);

@@ -37,9 +37,10 @@ Listening::Listening(RecordStore& records, AudioPlayerService& playback, Notices
         QString reason = failure.message();
         if (!reason.isEmpty())
             reason[0] = reason[0].toLower();
-        m_notices.report(Failure(failure.kind(),
-                                 QCoreApplication::translate("Listening", "No se pudo guardar dónde te quedaste: %1").arg(reason),
-                                 failure.detail()));
+        m_notices.report(Failure(
+            failure.kind(),
+            QCoreApplication::translate("Listening", "No se pudo guardar dónde te quedaste: %1").arg(reason),
+            failure.detail()));
     });
     connect(&m_playback, &AudioPlayerService::bookFinished, this, &Listening::noteFinished);
 }

@@ -28,8 +28,10 @@ QCoro::Task<> PathOpener::play(QStringList paths)
 {
     LocalLibraryService::OpenedBook opened = co_await m_library.bookFromPaths(std::move(paths));
     for (const QString& path : std::as_const(opened.rejected))
-        m_notices.report(Failure(Failure::Kind::NotFound,
-                                 QCoreApplication::translate("PathOpener", "Se ha omitido «%1»: no es un archivo de audio.").arg(path),
-                                 QStringLiteral("not audio: %1").arg(path)));
+        m_notices.report(Failure(
+            Failure::Kind::NotFound,
+            QCoreApplication::translate("PathOpener", "Se ha omitido «%1»: no es un archivo de audio.")
+                .arg(path),
+            QStringLiteral("not audio: %1").arg(path)));
     co_await m_player.playBook(std::move(opened.made.book), std::move(opened.made.chapters));
 }

@@ -248,7 +248,8 @@ QCoro::Task<> Player::playBook(AudiobookPtr book, ChapterList chapters, std::opt
                                std::optional<std::chrono::milliseconds> startPosition)
 {
     if (!book)
-        throw Failure(Failure::Kind::NotFound, QCoreApplication::translate("Player", "No hay ningún libro que reproducir."));
+        throw Failure(Failure::Kind::NotFound,
+                      QCoreApplication::translate("Player", "No hay ningún libro que reproducir."));
     qint64 chapterIndex = startChapter.value_or(0);
     if (!startChapter && m_listening.finished(book->id)) {
         m_listening.forget(book);

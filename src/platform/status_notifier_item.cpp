@@ -26,7 +26,8 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 QString playLabel(bool playing)
 {
-    return playing ? QCoreApplication::translate("TrayIcon", "Pausa") : QCoreApplication::translate("TrayIcon", "Reproducir");
+    return playing ? QCoreApplication::translate("TrayIcon", "Pausa")
+                   : QCoreApplication::translate("TrayIcon", "Reproducir");
 }
 
 } // namespace

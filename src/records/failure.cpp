@@ -21,21 +21,25 @@ QString Failure::usualMessage(Kind kind)
 {
     switch (kind) {
     case Kind::NoConnection:
-        return QCoreApplication::translate("Failure", "No se pudo conectar con el servidor. Comprueba tu conexión.");
+        return QCoreApplication::translate("Failure",
+                                           "No se pudo conectar con el servidor. Comprueba tu conexión.");
     case Kind::Timeout:
         return QCoreApplication::translate("Failure", "El servidor tardó demasiado en responder.");
     case Kind::Untrusted:
-        return QCoreApplication::translate("Failure", "La conexión segura con el servidor no es de confianza.");
+        return QCoreApplication::translate("Failure",
+                                           "La conexión segura con el servidor no es de confianza.");
     case Kind::ServerStatus:
         return QCoreApplication::translate("Failure", "El servidor respondió con un error.");
     case Kind::MalformedAnswer:
-        return QCoreApplication::translate("Failure", "Los datos no se pudieron leer: no tienen el formato esperado.");
+        return QCoreApplication::translate("Failure",
+                                           "Los datos no se pudieron leer: no tienen el formato esperado.");
     case Kind::FileSystem:
         return QCoreApplication::translate("Failure", "No se pudo guardar en el disco.");
     case Kind::NotFound:
         return QCoreApplication::translate("Failure", "No se encontró lo que se buscaba.");
     case Kind::Database:
-        return QCoreApplication::translate("Failure", "No se pudieron leer o guardar los datos de la biblioteca.");
+        return QCoreApplication::translate("Failure",
+                                           "No se pudieron leer o guardar los datos de la biblioteca.");
     case Kind::Playback:
         return QCoreApplication::translate("Failure", "No se pudo reproducir el audio.");
     case Kind::Cancelled:

@@ -395,7 +395,8 @@ QCoro::Task<QList<AudiobookPtr>> ArchiveApi::searchSpanish(int page, std::option
     const HttpResponse response = co_await catalog_answer::get(m_http, url, archive);
     if (response.status != 200)
         throw catalog_answer::statusFailure(
-            QCoreApplication::translate("ArchiveApi", "Error en Internet Archive: %1").arg(response.status), url);
+            QCoreApplication::translate("ArchiveApi", "Error en Internet Archive: %1").arg(response.status),
+            url);
     co_return docsOf(response);
 }
 

@@ -329,7 +329,8 @@ void AudioPlayerService::reloadOrReport(const Failure& failure)
     m_player->pause();
     emit playbackFailed(
         stream ? Failure(failure.kind(),
-                         QCoreApplication::translate("AudioService", "Se interrumpió la reproducción. Comprueba tu conexión."),
+                         QCoreApplication::translate(
+                             "AudioService", "Se interrumpió la reproducción. Comprueba tu conexión."),
                          failure.detail())
                : failure);
 }
@@ -519,7 +520,8 @@ QCoro::Task<> AudioPlayerService::loadFile(qint64 index, std::optional<Position>
     const QString source = InnerChapters::sourceOf(file);
     if (source.isEmpty())
         throw Failure(Failure::Kind::Playback,
-                      QCoreApplication::translate("AudioService", "Este capítulo no tiene una dirección de audio válida."),
+                      QCoreApplication::translate("AudioService",
+                                                  "Este capítulo no tiene una dirección de audio válida."),
                       QStringLiteral("el capítulo %1 no tiene archivo propio ni dirección web: \"%2\"")
                           .arg(file.id, file.audioUrl));
     const QUrl address = playback::sourceAddress(source);

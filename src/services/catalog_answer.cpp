@@ -17,9 +17,11 @@ QCoro::Task<HttpResponse> get(HttpClient& http, QUrl url, QString server)
     } catch (const Failure& failure) {
         if (failure.kind() != Failure::Kind::NoConnection)
             throw;
-        throw Failure(Failure::Kind::NoConnection,
-                      QCoreApplication::translate("CatalogAnswer", "No se pudo conectar con %1. Comprueba tu conexión.").arg(server),
-                      failure.detail());
+        throw Failure(
+            Failure::Kind::NoConnection,
+            QCoreApplication::translate("CatalogAnswer", "No se pudo conectar con %1. Comprueba tu conexión.")
+                .arg(server),
+            failure.detail());
     }
 }
 

@@ -176,14 +176,16 @@ QString quoted(const QString& title)
 Failure interrupted(const QString& title, const Failure& cause)
 {
     return Failure(cause.kind(),
-                   QCoreApplication::translate("DownloadService", "La descarga de %1 se interrumpió. %2").arg(quoted(title), cause.message()),
+                   QCoreApplication::translate("DownloadService", "La descarga de %1 se interrumpió. %2")
+                       .arg(quoted(title), cause.message()),
                    cause.detail());
 }
 
 Failure unsafeId(const QString& id)
 {
     return Failure(Failure::Kind::Other,
-                   QCoreApplication::translate("DownloadService", "Este libro no se puede descargar: su identificador no es válido."),
+                   QCoreApplication::translate(
+                       "DownloadService", "Este libro no se puede descargar: su identificador no es válido."),
                    QStringLiteral("identificador no válido para guardar en disco: \"%1\"").arg(id));
 }
 
@@ -484,29 +486,35 @@ QCoro::Task<> DownloadService::downloadWithHttp(Chapter chapter, QString destina
         failure = caught;
     }
     if (sink.outOfRoom())
-        throw Failure(
-            Failure::Kind::FileSystem,
-            QCoreApplication::translate("DownloadService", "No queda espacio en el disco para la descarga de %1.").arg(quoted(title)),
-            sink.errorString());
+        throw Failure(Failure::Kind::FileSystem,
+                      QCoreApplication::translate("DownloadService",
+                                                  "No queda espacio en el disco para la descarga de %1.")
+                          .arg(quoted(title)),
+                      sink.errorString());
     if (sink.tooLarge()) {
         // What came is not the file expected; a later attempt starts afresh.
         sink.restart();
-        throw Failure(Failure::Kind::MalformedAnswer,
-                      QCoreApplication::translate("DownloadService", "La descarga de %1 se detuvo: el archivo es mucho mayor de lo esperado.")
-                          .arg(quoted(title)),
-                      QStringLiteral("%1, %2").arg(sink.errorString(), url.toString()));
+        throw Failure(
+            Failure::Kind::MalformedAnswer,
+            QCoreApplication::translate(
+                "DownloadService", "La descarga de %1 se detuvo: el archivo es mucho mayor de lo esperado.")
+                .arg(quoted(title)),
+            QStringLiteral("%1, %2").arg(sink.errorString(), url.toString()));
     }
     if (failure)
         throw interrupted(title, *failure);
     if (status == 404 || status == 410)
-        throw interrupted(title, Failure(Failure::Kind::NotFound,
-                                         QCoreApplication::translate("DownloadService", "El archivo de audio ya no está en el servidor."),
-                                         QStringLiteral("HTTP %1, %2").arg(status).arg(url.toString())));
+        throw interrupted(
+            title, Failure(Failure::Kind::NotFound,
+                           QCoreApplication::translate("DownloadService",
+                                                       "El archivo de audio ya no está en el servidor."),
+                           QStringLiteral("HTTP %1, %2").arg(status).arg(url.toString())));
     if (status != 200 && status != 206)
-        throw interrupted(title,
-                          Failure(Failure::Kind::ServerStatus,
-                                  QCoreApplication::translate("DownloadService", "El servidor respondió con un error (%1).").arg(status),
-                                  url.toString()));
+        throw interrupted(title, Failure(Failure::Kind::ServerStatus,
+                                         QCoreApplication::translate(
+                                             "DownloadService", "El servidor respondió con un error (%1).")
+                                             .arg(status),
+                                         url.toString()));
     sink.finish();
     moveIntoPlace(partial, destination);
 }
@@ -665,6 +673,7 @@ QCoro::Task<> DownloadService::deleteBookDownloads(QString bookId)
             ++at;
         restored->books.insert(at, *book);
     }
-    throw Failure(Failure::Kind::FileSystem, QCoreApplication::translate("DownloadService", "No se pudo borrar la descarga del disco."),
+    throw Failure(Failure::Kind::FileSystem,
+                  QCoreApplication::translate("DownloadService", "No se pudo borrar la descarga del disco."),
                   QStringLiteral("no se pudo borrar la carpeta %1").arg(bookFolder));
 }

@@ -92,7 +92,8 @@ int statusOf(const QNetworkReply& reply)
 Failure unreadableAnswer(QString detail)
 {
     return Failure(Failure::Kind::MalformedAnswer,
-                   QCoreApplication::translate("HttpClient", "La respuesta del servidor no se pudo leer."), std::move(detail));
+                   QCoreApplication::translate("HttpClient", "La respuesta del servidor no se pudo leer."),
+                   std::move(detail));
 }
 
 void throwTransportFailure(const QNetworkReply& reply, const ReplyWatchdog& watchdog,
@@ -135,7 +136,8 @@ void requireWebAddress(const QUrl& url)
 Failure cutOff(qint64 received, qint64 expected, const QUrl& url)
 {
     return Failure(Failure::Kind::NoConnection,
-                   QCoreApplication::translate("HttpClient", "La conexión se cortó antes de terminar. Comprueba tu conexión."),
+                   QCoreApplication::translate(
+                       "HttpClient", "La conexión se cortó antes de terminar. Comprueba tu conexión."),
                    QStringLiteral("la conexión se cerró tras %1 de %2 bytes (%3)")
                        .arg(received)
                        .arg(expected)

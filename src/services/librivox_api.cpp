@@ -143,7 +143,8 @@ AudiobookPtr audiobookFromLibrivoxJson(const nlohmann::json& object)
 {
     Audiobook book;
     book.id = idText(object);
-    book.title = optionalString(object, "title").value_or(QCoreApplication::translate("LibrivoxApi", "Sin título"));
+    book.title =
+        optionalString(object, "title").value_or(QCoreApplication::translate("LibrivoxApi", "Sin título"));
     const QStringList authors = authorNames(object);
     if (!authors.isEmpty())
         book.author = authors.join(QStringLiteral(", "));
@@ -171,7 +172,8 @@ Chapter chapterFromLibrivoxJson(const nlohmann::json& object)
 {
     Chapter chapter;
     chapter.id = idText(object);
-    chapter.title = optionalString(object, "title").value_or(QCoreApplication::translate("LibrivoxApi", "Capítulo"));
+    chapter.title =
+        optionalString(object, "title").value_or(QCoreApplication::translate("LibrivoxApi", "Capítulo"));
     chapter.audioUrl = web_address::accepted(optionalString(object, "listen_url")).value_or(QString());
     chapter.durationSecs = wholeNumber(object, "playtime");
     chapter.sectionNumber = wholeNumber(object, "section_number");
@@ -199,7 +201,9 @@ QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchAudiobooks(int offset, std::
     const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue());
     if (response.status != 200)
         throw catalog_answer::statusFailure(
-            QCoreApplication::translate("LibrivoxApi", "Error al cargar audiolibros: %1").arg(response.status), url);
+            QCoreApplication::translate("LibrivoxApi", "Error al cargar audiolibros: %1")
+                .arg(response.status),
+            url);
     co_return booksOf(response);
 }
 
@@ -210,7 +214,9 @@ QCoro::Task<QList<AudiobookPtr>> LibrivoxApi::searchByGenre(QString genre, int o
     const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue());
     if (response.status != 200)
         throw catalog_answer::statusFailure(
-            QCoreApplication::translate("LibrivoxApi", "Error al cargar por categoría: %1").arg(response.status), url);
+            QCoreApplication::translate("LibrivoxApi", "Error al cargar por categoría: %1")
+                .arg(response.status),
+            url);
     co_return booksOf(response);
 }
 
@@ -237,7 +243,8 @@ QCoro::Task<ChapterList> LibrivoxApi::getChapters(QString bookId)
     const HttpResponse response = co_await catalog_answer::get(m_http, url, catalogue());
     if (response.status != 200)
         throw catalog_answer::statusFailure(
-            QCoreApplication::translate("LibrivoxApi", "Error al cargar capítulos: %1").arg(response.status), url);
+            QCoreApplication::translate("LibrivoxApi", "Error al cargar capítulos: %1").arg(response.status),
+            url);
 
     // A long book's answer runs to megabytes: it is read off the UI thread. Named before it is
     // awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.

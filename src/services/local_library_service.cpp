@@ -11,8 +11,8 @@
 #include "services/logging.h"
 #include "services/record_store.h"
 
-#include <QCoreApplication>
 #include <QCollator>
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -54,8 +54,10 @@ qsizetype extensionStart(QStringView name)
 
 Failure listingError(const QString& folder, const QString& reason)
 {
-    return Failure(Failure::Kind::FileSystem, QCoreApplication::translate("LocalLibraryService", "No se pudo leer la carpeta de audiolibros."),
-                   QStringLiteral("no se pudo listar la carpeta %1: %2").arg(folder, reason));
+    return Failure(
+        Failure::Kind::FileSystem,
+        QCoreApplication::translate("LocalLibraryService", "No se pudo leer la carpeta de audiolibros."),
+        QStringLiteral("no se pudo listar la carpeta %1: %2").arg(folder, reason));
 }
 
 // Names as a reader orders them: numbers by value ("Capítulo 2" before "Capítulo 10"), capitals
@@ -424,7 +426,8 @@ Audiobook deviceRecord(const QString& id, const QString& title, qsizetype files,
     book.id = id;
     book.title = title;
     book.author = std::move(author);
-    book.totalTimeFormatted = QCoreApplication::translate("LocalLibraryService", "%n archivos", "", int(files));
+    book.totalTimeFormatted =
+        QCoreApplication::translate("LocalLibraryService", "%n archivos", "", int(files));
     book.source = AudiobookSource::downloaded;
     return book;
 }
@@ -770,7 +773,9 @@ QCoro::Task<LocalLibraryService::OpenedBook> LocalLibraryService::bookFromPaths(
     if (files.isEmpty()) {
         const QString name = paths.isEmpty() ? QString() : rejected.value(0, paths.first());
         throw Failure(Failure::Kind::NotFound,
-                      QCoreApplication::translate("LocalLibraryService", "«%1» no es un archivo de audio ni una carpeta con audio.").arg(name),
+                      QCoreApplication::translate("LocalLibraryService",
+                                                  "«%1» no es un archivo de audio ni una carpeta con audio.")
+                          .arg(name),
                       QStringLiteral("no audio in %1").arg(paths.join(QStringLiteral(", "))));
     }
 
@@ -906,9 +911,11 @@ QCoro::Task<> LocalLibraryService::followStore(QCoro::Task<> write)
         // What the database holds is read again when next needed, so the next scan writes it whole.
         m_stored.reset();
         qCWarning(lcScan).noquote() << "could not store the scan result:" << failure->detail();
-        emit storeFailed(Failure(Failure::Kind::Database,
-                                 QCoreApplication::translate("LocalLibraryService", "No se pudo guardar la lista de libros del dispositivo."),
-                                 failure->detail()));
+        emit storeFailed(
+            Failure(Failure::Kind::Database,
+                    QCoreApplication::translate("LocalLibraryService",
+                                                "No se pudo guardar la lista de libros del dispositivo."),
+                    failure->detail()));
     }
     if (--m_writesPending == 0)
         emit resultsWritten();

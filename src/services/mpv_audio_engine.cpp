@@ -71,7 +71,8 @@ QString earlyEnd()
 
 Failure engineMissing()
 {
-    return Failure(Failure::Kind::Playback, QCoreApplication::translate("MpvAudioEngine", "El motor de audio no está disponible."));
+    return Failure(Failure::Kind::Playback,
+                   QCoreApplication::translate("MpvAudioEngine", "El motor de audio no está disponible."));
 }
 
 // Whether the system says it has no network at all. Asked only once a stream has failed, so that
@@ -93,21 +94,30 @@ Failure MpvAudioEngine::sourceFailure(const QUrl& source, int error, const QStri
     const QString address = source.isLocalFile() ? source.toLocalFile() : source.toString(QUrl::FullyEncoded);
     const QString why = QStringLiteral("%1: %2").arg(address, detail);
     if (error == MPV_ERROR_AO_INIT_FAILED || m_audioOutputFailed)
-        return Failure(Failure::Kind::Playback, QCoreApplication::translate("MpvAudioEngine", "No hay salida de audio disponible."), why);
+        return Failure(Failure::Kind::Playback,
+                       QCoreApplication::translate("MpvAudioEngine", "No hay salida de audio disponible."),
+                       why);
     if (source.isLocalFile()) {
         const QFileInfo file(address);
         if (!file.exists())
             return Failure(Failure::Kind::FileSystem,
-                           QCoreApplication::translate("MpvAudioEngine", "No se encuentra el archivo «%1».").arg(file.fileName()), why);
-        return Failure(Failure::Kind::FileSystem,
-                       QCoreApplication::translate("MpvAudioEngine", "No se puede reproducir «%1»: el archivo está dañado o no es audio.")
-                           .arg(file.fileName()),
-                       why);
+                           QCoreApplication::translate("MpvAudioEngine", "No se encuentra el archivo «%1».")
+                               .arg(file.fileName()),
+                           why);
+        return Failure(
+            Failure::Kind::FileSystem,
+            QCoreApplication::translate("MpvAudioEngine",
+                                        "No se puede reproducir «%1»: el archivo está dañado o no es audio.")
+                .arg(file.fileName()),
+            why);
     }
     if (offline())
-        return Failure(Failure::Kind::NoConnection,
-                       QCoreApplication::translate("MpvAudioEngine", "Este libro no está descargado y no hay conexión."), why);
-    return Failure(Failure::Kind::NoConnection, QCoreApplication::translate("MpvAudioEngine", "No se pudo cargar el audio."), why);
+        return Failure(
+            Failure::Kind::NoConnection,
+            QCoreApplication::translate("MpvAudioEngine", "Este libro no está descargado y no hay conexión."),
+            why);
+    return Failure(Failure::Kind::NoConnection,
+                   QCoreApplication::translate("MpvAudioEngine", "No se pudo cargar el audio."), why);
 }
 
 QString MpvAudioEngine::errorText(int error) const
@@ -160,7 +170,9 @@ bool MpvAudioEngine::start()
     if (!m_client) {
         qCWarning(lcPlayback).noquote() << "libmpv could not be loaded:" << error;
         throw Failure(Failure::Kind::Playback,
-                      QCoreApplication::translate("MpvAudioEngine", "No se pudo cargar el reproductor de audio (libmpv)."), error);
+                      QCoreApplication::translate("MpvAudioEngine",
+                                                  "No se pudo cargar el reproductor de audio (libmpv)."),
+                      error);
     }
     m_mpv = m_client->create();
     if (!m_mpv) {

@@ -142,6 +142,7 @@ void Preferences::flush()
     m_settings.sync();
     if (m_settings.status() != QSettings::NoError)
         throw Failure(
-            Failure::Kind::FileSystem, QCoreApplication::translate("Preferences", "No se pudieron guardar las preferencias."),
+            Failure::Kind::FileSystem,
+            QCoreApplication::translate("Preferences", "No se pudieron guardar las preferencias."),
             QStringLiteral("no se pudieron guardar las preferencias en %1").arg(m_settings.fileName()));
 }

@@ -22,7 +22,8 @@ inline QString messageFor(const QSqlError& error)
     case 8: // SQLITE_READONLY
         return QCoreApplication::translate("Database", "No se puede escribir en los datos de la biblioteca.");
     case 10: // SQLITE_IOERR
-        return QCoreApplication::translate("Database", "El disco no permitió leer o guardar los datos de la biblioteca.");
+        return QCoreApplication::translate("Database",
+                                           "El disco no permitió leer o guardar los datos de la biblioteca.");
     case 13: // SQLITE_FULL
         return QCoreApplication::translate("Database", "No queda espacio en el disco.");
     default:

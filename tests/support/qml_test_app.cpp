@@ -89,8 +89,8 @@ QmlTestApp::QmlTestApp(const QUrl& serverUrl, const std::function<void(Config&)>
     config.audioOutput = QStringLiteral("null");
     if (adjust)
         adjust(config);
-    m_language = std::make_unique<InterfaceLanguage>(
-        InterfaceLanguage::stored(Preferences(config.preferencesPath)));
+    m_language =
+        std::make_unique<InterfaceLanguage>(InterfaceLanguage::stored(Preferences(config.preferencesPath)));
     m_app = std::make_unique<AppRoot>(config);
     m_requests = std::make_unique<RequestWatch>(m_app->network());
     m_coverFactory = std::make_unique<CoverNetworkFactory>(config.cacheDir);

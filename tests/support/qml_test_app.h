@@ -29,9 +29,9 @@ class RequestWatch;
 class WindowPlacement;
 
 // The whole UI for a screen test: an app whose catalogue addresses are `serverUrl`
-// (folders in a temporary directory), in the interface language its preferences hold, the Material style, the cover image factory, and
-// QuilloraApp.qml loaded into an offscreen window. Items are found by objectName in the window's
-// item tree, so delegates and loaded items are found too.
+// (folders in a temporary directory), in the interface language its preferences hold, the Material style, the
+// cover image factory, and QuilloraApp.qml loaded into an offscreen window. Items are found by objectName in
+// the window's item tree, so delegates and loaded items are found too.
 class QmlTestApp {
 public:
     explicit QmlTestApp(const QUrl& serverUrl, const std::function<void(Config&)>& adjust = {});
