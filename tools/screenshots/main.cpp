@@ -4,12 +4,15 @@
 // Renders every scene of scenes.cpp at a phone and a tablet size into PNG files, offscreen, with
 // the app's catalogue addresses pointing at an in-process fixture server.
 //
-// Usage: screenshots [output folder] [scene name ...]
+// Usage: screenshots [--language=en] [output folder] [scene name ...]
+// The interface speaks Spanish unless --language names another of its languages.
 #include "app/app_root.h"
 #include "app/config.h"
 #include "app/cover_network_factory.h"
+#include "app/interface_language.h"
 #include "fixture_server.h"
 #include "scenes.h"
+#include "services/preferences.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -39,7 +42,8 @@ bool imagesLoading(QQuickItem* item)
 }
 
 // Starts the app afresh, runs the scene and saves the window's picture. Returns false on failure.
-bool render(const Scene& scene, const ScreenSize& size, const QUrl& serverUrl, const QDir& out)
+bool render(const Scene& scene, const ScreenSize& size, const QUrl& serverUrl, const QDir& out,
+            const QString& language)
 {
     QTemporaryDir root;
     // Port 9 (discard) has no listener on the machines this runs on: every request is refused at once.
@@ -48,6 +52,8 @@ bool render(const Scene& scene, const ScreenSize& size, const QUrl& serverUrl, c
     config.audioOutput = QStringLiteral("null");
     // A user profile of its own, for the device scan to search.
     config.environment.insert(QStringLiteral("USERPROFILE"), root.filePath(QStringLiteral("profile")));
+    // The settings say which language speaks, as they do after the user chose it.
+    Preferences(config.preferencesPath).setString(QString::fromLatin1(InterfaceLanguage::key), language);
     AppRoot app(config);
     CoverNetworkFactory covers(config.cacheDir);
     QQmlApplicationEngine engine;
@@ -104,6 +110,20 @@ int main(int argc, char* argv[])
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
     QStringList args = app.arguments().mid(1);
+    QString language = QString::fromLatin1(InterfaceLanguage::spanish);
+    for (auto arg = args.begin(); arg != args.end();) {
+        if (arg->startsWith(QLatin1String("--language="))) {
+            language = arg->mid(int(qstrlen("--language=")));
+            arg = args.erase(arg);
+        } else {
+            ++arg;
+        }
+    }
+    if (!InterfaceLanguage::available().contains(language)) {
+        std::fprintf(stderr, "no catalogue for the language \"%s\"\n", qPrintable(language));
+        return 1;
+    }
+    const InterfaceLanguage interfaceLanguage(language);
     const QDir out(args.isEmpty() ? QStringLiteral("screenshots") : args.takeFirst());
     QDir().mkpath(out.path());
 
@@ -119,7 +139,7 @@ int main(int argc, char* argv[])
         if (!args.isEmpty() && !args.contains(scene.name))
             continue;
         for (const ScreenSize& size : allSizes())
-            ok = render(scene, size, serverUrl, out) && ok;
+            ok = render(scene, size, serverUrl, out, language) && ok;
     }
     return ok ? 0 : 1;
 }

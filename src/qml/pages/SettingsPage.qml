@@ -154,6 +154,7 @@ Page {
             SwitchRow {
                 objectName: "keepPlayingRow"
                 width: parent.width
+                titleLines: 2
                 title: qsTr("Seguir escuchando al cerrar la ventana")
                 subtitle: qsTr("Quillora sigue en la bandeja del sistema mientras suena un libro")
                 iconName: "headphones"
