@@ -296,7 +296,7 @@ private slots:
         QVERIFY(cover);
         QVERIFY(cover->property("source").toString().startsWith("file://"));
         QCOMPARE(textOf(QmlTestApp::findIn(rows[0], "rowDetails", true)),
-                 QString::fromUtf8("Benito Pérez Galdós · 1 archivos"));
+                 QString::fromUtf8("Benito Pérez Galdós · 1 archivo"));
         QVERIFY(!QmlTestApp::findIn(rows[1], "rowCover", true));
         QCOMPARE(textOf(QmlTestApp::findIn(rows[1], "rowDetails", true)), QStringLiteral("2 archivos"));
         for (QQuickItem* row : rows)
