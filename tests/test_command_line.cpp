@@ -1,8 +1,11 @@
 // SPDX-FileCopyrightText: 2026-2027 The Quillora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "app/interface_language.h"
+#include "services/preferences.h"
 #include "test_http_server.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,13 +20,17 @@ class CommandLineTest : public QObject {
         QByteArray err;
     };
 
-    // Starts the app against `server` in an empty data folder and stops it once `enough` holds (or
-    // after 20 s); what it wrote until then.
+    // Starts the app against `server` in an empty data folder (whose settings hold `language` as the
+    // interface's, when one is given) and stops it once `enough` holds (or after 20 s); what it wrote
+    // until then.
     static Run run(const QStringList& arguments, TestHttpServer& server,
                    const std::function<bool(const Run&)>& enough,
-                   const QString& platform = QStringLiteral("offscreen"))
+                   const QString& platform = QStringLiteral("offscreen"), const QString& language = {})
     {
         QTemporaryDir data;
+        if (!language.isEmpty())
+            Preferences(QDir(data.path()).filePath(QStringLiteral("preferences.ini")))
+                .setString(QString::fromLatin1(InterfaceLanguage::key), language);
         QProcess app;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_LOGGING_RULES"));
@@ -69,6 +76,14 @@ private slots:
         for (const char* spanish : {"Uso:", "Opciones:", "Muestra la ayuda sobre las opciones"})
             QVERIFY2(help.out.contains(spanish), help.out.constData());
         QVERIFY2(!help.out.contains("Displays"), help.out.constData());
+
+        // With English chosen in the settings, all of it is English.
+        const Run english =
+            run({QStringLiteral("--help")}, server, finished, noDisplay, QStringLiteral("en"));
+        for (const char* line : {"Usage:", "Options:", "Displays help on commandline options.",
+                                 "Writes a diagnostic log to standard error.", "[file… | folder]"})
+            QVERIFY2(english.out.contains(line), english.out.constData());
+        QVERIFY2(!english.out.contains("Uso:") && !english.out.contains("Escribe"), english.out.constData());
     }
 
     void silentUnlessAskedThenLogsFailures()
