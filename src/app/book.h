@@ -48,7 +48,7 @@ public:
     QString language() const { return textOf(&Audiobook::language); }
     bool hasLanguage() const { return m_record && m_record->language.has_value(); }
     // The language as the screens name it, in Spanish.
-    QString languageName() const { return spanishLanguageName(language()); }
+    QString languageName() const { return shownLanguageName(language()); }
     QString coverUrl() const { return textOf(&Audiobook::coverUrl); }
     bool hasCover() const { return m_record && m_record->coverUrl.has_value(); }
     QString totalTimeFormatted() const { return textOf(&Audiobook::totalTimeFormatted); }

@@ -72,7 +72,7 @@ QHash<QString, QString> buildNames()
 }
 } // namespace
 
-QString spanishLanguageName(const QString& language)
+QString shownLanguageName(const QString& language)
 {
     static const QHash<QString, QString> names = buildNames();
     const auto known = names.constFind(language.trimmed().toLower());

@@ -9,4 +9,4 @@
 // names
 // ("Spanish") and the Internet Archive ISO 639-2 codes ("spa"); both are understood, in any letter
 // case. A value that is neither comes back as it was.
-QString spanishLanguageName(const QString& language);
+QString shownLanguageName(const QString& language);
