@@ -78,6 +78,8 @@ private slots:
     void realNamesAndDescriptions_data();
     void realNamesAndDescriptions();
     void realSections();
+    void sectionReaders_data();
+    void sectionReaders();
     void transportFailuresReachTheCaller();
 };
 
@@ -279,6 +281,15 @@ void LibrivoxApiTest::malformedAnswersFailTheWholeCall_data()
                                         << "\"sections\" debe ser una lista o null";
     QTest::newRow("section is a string") << "chapters" << QByteArray(R"({"sections":["1"]})")
                                          << "cada elemento de \"sections\" debe ser un objeto";
+    QTest::newRow("readers an object")
+        << "chapters"
+        << QByteArray(R"({"sections":[{"id":"1","listen_url":"https://x/1.mp3","readers":{}}]})")
+        << "\"readers\" debe ser una lista o null";
+    QTest::newRow("reader's name a number")
+        << "chapters"
+        << QByteArray(
+               R"({"sections":[{"id":"1","listen_url":"https://x/1.mp3","readers":[{"display_name":3946}]}]})")
+        << "\"display_name\" debe ser un texto o null";
     QTest::newRow("listen_url a number")
         << "chapters" << QByteArray(R"({"sections":[{"id":"1","listen_url":5}]})")
         << "\"listen_url\" debe ser un texto o null";
@@ -681,9 +692,56 @@ void LibrivoxApiTest::realSections()
     QCOMPARE(*cuentos[0].sectionNumber, 1);
     QCOMPARE(cuentos[13].title, QStringLiteral("14- Notas"));
     QCOMPARE(*cuentos[13].sectionNumber, 14);
+    for (const Chapter& chapter : cuentos)
+        QCOMPARE(chapter.readers, QStringList{QStringLiteral("Victor Villarraza")});
 
     // Every section of this old recording has an empty listen_url.
     QCOMPARE(syncWait(api->getChapters(QStringLiteral("3579")), 10s).size(), 0);
+}
+
+void LibrivoxApiTest::sectionReaders_data()
+{
+    QTest::addColumn<QByteArray>("readers"); // the section's "readers" member; empty: no member
+    QTest::addColumn<QStringList>("expected");
+    // The recorded sections' own reader entries.
+    const auto recorded = [](const char* name, int section) {
+        const Json answer = Json::parse(fixture(QString::fromLatin1(name)).toStdString());
+        const Json& books = answer.at("books");
+        const Json& book = books.is_array() ? books.at(0) : books.begin().value();
+        return QByteArray::fromStdString(book.at("sections").at(section).at("readers").dump());
+    };
+    QTest::newRow("one reader, Critón")
+        << recorded("audiobooks-es-criton-10515.json", 0) << QStringList{"Tux"};
+    QTest::newRow("one reader, Peter Pan")
+        << recorded("audiobooks-dob-null-6693.json", 5) << QStringList{"Phil Chenevert"};
+    // The recordings name one reader a section; a section read by two lists both entries.
+    const QByteArray tux = recorded("audiobooks-es-lazarillo-3579.json", 2);
+    const QByteArray victor = recorded("audiobooks-es-cuentos-andersen-10304.json", 13);
+    QTest::newRow("several readers") << tux.chopped(1) + "," + victor.mid(1)
+                                     << QStringList{"Tux", "Victor Villarraza"};
+    QTest::newRow("the same reader twice") << tux.chopped(1) + "," + tux.mid(1) << QStringList{"Tux"};
+    QTest::newRow("none listed") << QByteArray("[]") << QStringList();
+    QTest::newRow("null") << QByteArray("null") << QStringList();
+    QTest::newRow("no member") << QByteArray() << QStringList();
+    QTest::newRow("names blank, null or missing, others trimmed")
+        << QByteArray(R"([{"reader_id":"1","display_name":""},{"display_name":null},{"reader_id":"2"},)"
+                      R"({"display_name":"  arturo "},{"display_name":" \t"}])")
+        << QStringList{"arturo"};
+}
+
+// Who reads each section, through the chapter list as the client reads it, off the UI thread.
+void LibrivoxApiTest::sectionReaders()
+{
+    QFETCH(QByteArray, readers);
+    QFETCH(QStringList, expected);
+    const QByteArray section = R"({"id":"359213","listen_url":"https://x/1.mp3")" +
+                               (readers.isEmpty() ? QByteArray() : ",\"readers\":" + readers) + "}";
+    server->fallback([body = R"({"sections":[)" + section + "]}"](const TestRequest&) {
+        return TestResponse::json(body);
+    });
+    const ChapterList chapters = syncWait(api->getChapters(QStringLiteral("10515")), 10s);
+    QCOMPARE(chapters.size(), 1);
+    QCOMPARE(chapters[0].readers, expected);
 }
 
 void LibrivoxApiTest::transportFailuresReachTheCaller()

@@ -109,6 +109,18 @@ QStringList authorNames(const Json& object)
     return names;
 }
 
+// The volunteers who read a section, as LibriVox names them, each once, in the answer's order.
+QStringList readerNames(const Json& section)
+{
+    QStringList names;
+    for (const QString& name : namesIn(section, "readers", "display_name")) {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty() && !names.contains(trimmed))
+            names.append(trimmed);
+    }
+    return names;
+}
+
 QList<AudiobookPtr> booksOf(const HttpResponse& response)
 {
     const Json answer = http::parseJsonObject(response);
@@ -170,6 +182,7 @@ Chapter chapterFromLibrivoxJson(const nlohmann::json& object)
     chapter.audioUrl = web_address::accepted(optionalString(object, "listen_url")).value_or(QString());
     chapter.durationSecs = wholeNumber(object, "playtime");
     chapter.sectionNumber = wholeNumber(object, "section_number");
+    chapter.readers = readerNames(object);
     return chapter;
 }
 
