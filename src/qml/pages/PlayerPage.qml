@@ -151,14 +151,14 @@ Page {
             Text {
                 id: readersText
                 objectName: "playerReaders"
-                topPadding: AppTheme.hairlineGap
+                topPadding: AppTheme.smallGap
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 visible: text.length > 0
                 text: Player.currentChapterReaders
                 color: AppTheme.mutedText
-                font.pixelSize: AppTheme.captionSize
+                font.pixelSize: AppTheme.smallTextSize
             }
 
             Text {
