@@ -80,6 +80,7 @@ private slots:
     void realSections();
     void sectionReaders_data();
     void sectionReaders();
+    void listedBooksNameTheirSectionsReaders();
     void transportFailuresReachTheCaller();
 };
 
@@ -605,6 +606,7 @@ void LibrivoxApiTest::realBookAnswers()
                  "http://www.archive.org/download//criton_1601_librivox/criton_1601_librivox_64kb_mp3.zip"));
     QCOMPARE(*book.rssUrl, QStringLiteral("http://librivox.org/rss/10515"));
     QCOMPARE(book.genres, QStringList{QStringLiteral("Ancient")});
+    QCOMPARE(book.sectionReaders, QList<QStringList>{QStringList{"Tux"}});
 
     const auto lysis = syncWait(api->searchAudiobooks(0, QStringLiteral("lysis")), 10s);
     QCOMPARE(lysis.size(), 1);
@@ -742,6 +744,31 @@ void LibrivoxApiTest::sectionReaders()
     const ChapterList chapters = syncWait(api->getChapters(QStringLiteral("10515")), 10s);
     QCOMPARE(chapters.size(), 1);
     QCOMPARE(chapters[0].readers, expected);
+}
+
+// A listing's books carry who reads each section; sections of an odd shape name nobody and never
+// cost the listing its book.
+void LibrivoxApiTest::listedBooksNameTheirSectionsReaders()
+{
+    const Json recorded = Json::parse(fixture("audiobooks-dob-null-6693.json").toStdString()).at("books");
+    Json book = recorded.is_array() ? recorded.at(0) : recorded.begin().value();
+    const Json reader = book.at("sections").at(0).at("readers").at(0);
+    Json& sections = book["sections"];
+    sections.at(1)["readers"] = "Phil Chenevert";
+    sections.at(2)["readers"] = Json::array({Json{{"display_name", 5717}}});
+    sections.at(3) = "section";
+    sections.at(4).erase("readers");
+    server->fallback([body = QByteArray::fromStdString(Json{{"books", Json::array({book})}}.dump())](
+                         const TestRequest&) { return TestResponse::json(body); });
+    const QList<AudiobookPtr> found = syncWait(api->searchAudiobooks(0, QStringLiteral("peter")), 10s);
+    QCOMPARE(found.size(), 1);
+    const QString phil = QString::fromStdString(reader.at("display_name").get<std::string>());
+    QCOMPARE(found.first()->sectionReaders, (QList<QStringList>{{phil}, {}, {}, {}, {}, {phil}}));
+
+    // A listing whose sections name nobody keeps no list at all.
+    server->fallback(
+        [](const TestRequest&) { return TestResponse::json(R"({"books":[{"id":"1","sections":[{}]}]})"); });
+    QVERIFY(syncWait(api->searchAudiobooks(0, QStringLiteral("x")), 10s).first()->sectionReaders.isEmpty());
 }
 
 void LibrivoxApiTest::transportFailuresReachTheCaller()

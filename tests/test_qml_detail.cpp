@@ -125,6 +125,14 @@ QByteArray recordedReader(const char* file)
     return QByteArray::fromStdString(book.at("sections").at(0).at("readers").at(0).dump());
 }
 
+// An item of three tracks whose description names its reader as LibriVox items do.
+const QByteArray threeTrackItem = R"({
+    "metadata":{"description":"LibriVox recording of Cuentos. Read by Tux.<br />"},
+    "files":[
+    {"name":"cuento_01.mp3","source":"original","format":"128Kbps MP3","length":"2050.1"},
+    {"name":"cuento_02.mp3","source":"original","format":"128Kbps MP3","length":"2050.2"},
+    {"name":"cuento_03.mp3","source":"original","format":"128Kbps MP3","length":"2051.3"}]})";
+
 struct BookFields {
     std::optional<QString> author = QStringLiteral("Benito Pérez Galdós");
     std::optional<QString> language = QStringLiteral("Spanish");
@@ -538,6 +546,58 @@ private slots:
         QVERIFY2(QmlTestApp::waitFor([&] { return textOf(playerReaders) == playerLines.at(1); }),
                  qPrintable(textOf(playerReaders)));
         QCOMPARE(QmlTestApp::isShown(playerReaders), !playerLines.at(1).isEmpty());
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+    }
+
+    void anArchiveItemsTracksTakeTheListingsReaders_data()
+    {
+        QTest::addColumn<int>("sections"); // of the LibriVox record, for the item's three tracks
+        QTest::addColumn<QString>("bookLine");
+        QTest::addColumn<QStringList>("rowLines");
+        QTest::newRow("a section a track")
+            << 3 << "Lectores: Tux, Victor Villarraza y Phil Chenevert"
+            << QStringList{"Leído por Tux", "Leído por Victor Villarraza", "Leído por Tux y Phil Chenevert"};
+        // Sections that do not pair with the tracks one to one name nobody's chapter; the item's
+        // description still names its reader.
+        QTest::newRow("fewer sections than tracks") << 2 << "Leído por Tux" << QStringList(3, QString());
+    }
+
+    // A LibriVox book played from its Internet Archive item: the readers its listing names for each
+    // section read the item's tracks, in order.
+    void anArchiveItemsTracksTakeTheListingsReaders()
+    {
+        QFETCH(int, sections);
+        QFETCH(QString, bookLine);
+        QFETCH(QStringList, rowLines);
+        Library library;
+        library.server.route("/metadata/cuentos_1201_librivox", TestResponse::json(threeTrackItem));
+        const QList<QByteArray> readers{"[" + recordedReader("audiobooks-es-criton-10515.json") + "]",
+                                        "[" + recordedReader("audiobooks-es-cuentos-andersen-10304.json") +
+                                            "]",
+                                        "[" + recordedReader("audiobooks-es-lazarillo-3579.json") + "," +
+                                            recordedReader("audiobooks-dob-null-6693.json") + "]"};
+        nlohmann::json answer{{"id", "4402"},
+                              {"title", "Cuentos"},
+                              {"url_iarchive", "https://archive.org/details/cuentos_1201_librivox"},
+                              {"sections", nlohmann::json::array()}};
+        for (int i = 0; i < sections; ++i)
+            answer["sections"].push_back({{"id", std::to_string(i + 1)},
+                                          {"readers", nlohmann::json::parse(readers.at(i).toStdString())}});
+        QmlTestApp app(library.server.baseUrl());
+        QVERIFY2(app.load(tablet), qPrintable(app.errorText()));
+        openBook(app, audiobookFromLibrivoxJson(answer));
+        QVERIFY(QmlTestApp::waitFor([&] { return rowsIn(app.find("detailChapters")).size() == 3; }, 30000));
+
+        QCOMPARE(textOf(app.find("detailReaders")), bookLine);
+        for (QQuickItem* list : {app.find("detailChapters"), app.find("panelChapters")}) {
+            QStringList lines;
+            for (QQuickItem* row : rowsIn(list)) {
+                QQuickItem* line = QmlTestApp::findIn(row, "chapterReaders");
+                lines << (line && QmlTestApp::isShown(line) ? textOf(line) : QString());
+            }
+            QCOMPARE(lines, rowLines);
+        }
+        QVERIFY(library.server.requestsTo("/api/feed/audiotracks").isEmpty());
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 

@@ -151,6 +151,15 @@ void RecordsTest::readingBooks_data()
                                          << storedAs("null", R"("librivox")", R"(["5","Poesía","-2"])");
     QTest::newRow("genres an object fail") << bookWith(R"("genres":{"a":"b"})") << QByteArray();
     QTest::newRow("genres a string fail") << bookWith(R"("genres":"Poesía")") << QByteArray();
+    // Who reads each section: kept after the fixed keys, left out when nobody is named.
+    QTest::newRow("section readers kept")
+        << bookWith(R"("sectionReaders":[["Tux"],[],["Victor Villarraza","arturo"]])")
+        << storedAs().chopped(1) + R"(,"sectionReaders":[["Tux"],[],["Victor Villarraza","arturo"]]})";
+    QTest::newRow("section readers naming nobody") << bookWith(R"("sectionReaders":[[],[]])") << storedAs();
+    QTest::newRow("section readers null") << bookWith(R"("sectionReaders":null)") << storedAs();
+    QTest::newRow("section readers flat fail") << bookWith(R"("sectionReaders":["Tux"])") << QByteArray();
+    QTest::newRow("section reader a number fails")
+        << bookWith(R"("sectionReaders":[[3946]])") << QByteArray();
     QTest::newRow("author missing") << bookWith(R"("language":null)") << storedAs();
     QTest::newRow("author a number fails") << bookWith(R"("author":5)") << QByteArray();
     QTest::newRow("author a list fails") << bookWith(R"("author":["A"])") << QByteArray();

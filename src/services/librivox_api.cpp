@@ -121,6 +121,28 @@ QStringList readerNames(const Json& section)
     return names;
 }
 
+// Who reads each of a listed book's sections (sent with extended=1), in the answer's order. Only a
+// note on the book: sections of another shape name nobody, and never fail the listing.
+QList<QStringList> sectionReaders(const Json& book)
+{
+    const Json* sections = member(book, "sections");
+    if (!sections || !sections->is_array())
+        return {};
+    QList<QStringList> readers;
+    bool named = false;
+    for (const Json& section : *sections) {
+        QStringList names;
+        try {
+            if (section.is_object())
+                names = readerNames(section);
+        } catch (const Failure&) {
+        }
+        named = named || !names.isEmpty();
+        readers.append(names);
+    }
+    return named ? readers : QList<QStringList>();
+}
+
 QList<AudiobookPtr> booksOf(const HttpResponse& response)
 {
     const Json answer = http::parseJsonObject(response);
@@ -171,6 +193,7 @@ AudiobookPtr audiobookFromLibrivoxJson(const nlohmann::json& object)
     book.zipUrl = web_address::accepted(optionalString(object, "url_zip_file"));
     book.rssUrl = web_address::accepted(optionalString(object, "url_rss"));
     book.genres = namesIn(object, "genres", "name");
+    book.sectionReaders = sectionReaders(object);
     return makeAudiobook(std::move(book));
 }
 
