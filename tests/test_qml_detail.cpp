@@ -168,6 +168,17 @@ QList<QQuickItem*> rowsIn(QQuickItem* list)
     return QmlTestApp::findAllIn(list, QStringLiteral("chapterRow"));
 }
 
+// What each row of a chapter list shows under its title: its readers' line, or nothing.
+QStringList readerLinesIn(QQuickItem* list)
+{
+    QStringList lines;
+    for (QQuickItem* row : rowsIn(list)) {
+        QQuickItem* line = QmlTestApp::findIn(row, QStringLiteral("chapterReaders"));
+        lines << (line && QmlTestApp::isShown(line) ? textOf(line) : QString());
+    }
+    return lines;
+}
+
 int markedRow(QQuickItem* list)
 {
     return QmlTestApp::markedRow(rowsIn(list));
@@ -514,19 +525,10 @@ private slots:
         QCOMPARE(QmlTestApp::isShown(bookReaders), !bookLine.isEmpty());
         if (!bookLine.isEmpty())
             QCOMPARE(textOf(bookReaders), bookLine);
-        // What a row shows under its title: its readers' line, or nothing.
-        const auto linesIn = [](QQuickItem* list) {
-            QStringList lines;
-            for (QQuickItem* row : rowsIn(list)) {
-                QQuickItem* line = QmlTestApp::findIn(row, "chapterReaders");
-                lines << (line && QmlTestApp::isShown(line) ? textOf(line) : QString());
-            }
-            return lines;
-        };
         const QStringList expectedRows = rowLines.isEmpty() ? QStringList(5, QString()) : rowLines;
-        QCOMPARE(linesIn(app.find("detailChapters")), expectedRows);
+        QCOMPARE(readerLinesIn(app.find("detailChapters")), expectedRows);
         if (size == tablet)
-            QCOMPARE(linesIn(app.find("panelChapters")), expectedRows);
+            QCOMPARE(readerLinesIn(app.find("panelChapters")), expectedRows);
 
         // A chapter started from the main column opens the player, which names its readers.
         app.click(rowsIn(app.find("detailChapters")).at(2));
@@ -535,7 +537,7 @@ private slots:
         QVERIFY(playerReaders);
         QCOMPARE(textOf(playerReaders), playerLines.at(0));
         QCOMPARE(QmlTestApp::isShown(playerReaders), !playerLines.at(0).isEmpty());
-        const QStringList playerRows = linesIn(app.find("playerChapters"));
+        const QStringList playerRows = readerLinesIn(app.find("playerChapters"));
         QVERIFY(!playerRows.isEmpty());
         QCOMPARE(playerRows, expectedRows.mid(0, playerRows.size()));
         // Next: the line follows the chapter.
@@ -589,14 +591,8 @@ private slots:
         QVERIFY(QmlTestApp::waitFor([&] { return rowsIn(app.find("detailChapters")).size() == 3; }, 30000));
 
         QCOMPARE(textOf(app.find("detailReaders")), bookLine);
-        for (QQuickItem* list : {app.find("detailChapters"), app.find("panelChapters")}) {
-            QStringList lines;
-            for (QQuickItem* row : rowsIn(list)) {
-                QQuickItem* line = QmlTestApp::findIn(row, "chapterReaders");
-                lines << (line && QmlTestApp::isShown(line) ? textOf(line) : QString());
-            }
-            QCOMPARE(lines, rowLines);
-        }
+        for (QQuickItem* list : {app.find("detailChapters"), app.find("panelChapters")})
+            QCOMPARE(readerLinesIn(list), rowLines);
         QVERIFY(library.server.requestsTo("/api/feed/audiotracks").isEmpty());
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
