@@ -282,15 +282,6 @@ void LibrivoxApiTest::malformedAnswersFailTheWholeCall_data()
                                         << "\"sections\" debe ser una lista o null";
     QTest::newRow("section is a string") << "chapters" << QByteArray(R"({"sections":["1"]})")
                                          << "cada elemento de \"sections\" debe ser un objeto";
-    QTest::newRow("readers an object")
-        << "chapters"
-        << QByteArray(R"({"sections":[{"id":"1","listen_url":"https://x/1.mp3","readers":{}}]})")
-        << "\"readers\" debe ser una lista o null";
-    QTest::newRow("reader's name a number")
-        << "chapters"
-        << QByteArray(
-               R"({"sections":[{"id":"1","listen_url":"https://x/1.mp3","readers":[{"display_name":3946}]}]})")
-        << "\"display_name\" debe ser un texto o null";
     QTest::newRow("listen_url a number")
         << "chapters" << QByteArray(R"({"sections":[{"id":"1","listen_url":5}]})")
         << "\"listen_url\" debe ser un texto o null";
@@ -729,6 +720,13 @@ void LibrivoxApiTest::sectionReaders_data()
         << QByteArray(R"([{"reader_id":"1","display_name":""},{"display_name":null},{"reader_id":"2"},)"
                       R"({"display_name":"  arturo "},{"display_name":" \t"}])")
         << QStringList{"arturo"};
+    // Who reads a section is a note on it: a list of another shape names nobody and costs nothing.
+    QTest::newRow("an object of readers")
+        << QByteArray(R"({"3946":{"display_name":"Tux"}})") << QStringList();
+    QTest::newRow("a text") << QByteArray(R"("Tux")") << QStringList();
+    QTest::newRow("entries of other shapes")
+        << QByteArray(R"(["Tux",{"display_name":3946},{"display_name":["Tux"]},{"display_name":"Tux"}])")
+        << QStringList{"Tux"};
 }
 
 // Who reads each section, through the chapter list as the client reads it, off the UI thread.

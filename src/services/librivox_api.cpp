@@ -109,20 +109,28 @@ QStringList authorNames(const Json& object)
     return names;
 }
 
-// The volunteers who read a section, as LibriVox names them, each once, in the answer's order.
+// The volunteers who read a section, as LibriVox names them, each once, in the answer's order. Only
+// a note on the section: a list or an entry of another shape names nobody and fails nothing (this
+// service has sent lists as objects before).
 QStringList readerNames(const Json& section)
 {
+    const Json* readers = member(section, "readers");
+    if (!readers || !readers->is_array())
+        return {};
     QStringList names;
-    for (const QString& name : namesIn(section, "readers", "display_name")) {
-        const QString trimmed = name.trimmed();
+    for (const Json& reader : *readers) {
+        const Json* name = reader.is_object() ? member(reader, "display_name") : nullptr;
+        if (!name || !name->is_string())
+            continue;
+        const QString trimmed = toQString(name->get_ref<const std::string&>()).trimmed();
         if (!trimmed.isEmpty() && !names.contains(trimmed))
             names.append(trimmed);
     }
     return names;
 }
 
-// Who reads each of a listed book's sections (sent with extended=1), in the answer's order. Only a
-// note on the book: sections of another shape name nobody, and never fail the listing.
+// Who reads each of a listed book's sections (sent with extended=1), in the answer's order; sections
+// of another shape name nobody, and never fail the listing.
 QList<QStringList> sectionReaders(const Json& book)
 {
     const Json* sections = member(book, "sections");
@@ -131,12 +139,7 @@ QList<QStringList> sectionReaders(const Json& book)
     QList<QStringList> readers;
     bool named = false;
     for (const Json& section : *sections) {
-        QStringList names;
-        try {
-            if (section.is_object())
-                names = readerNames(section);
-        } catch (const Failure&) {
-        }
+        const QStringList names = section.is_object() ? readerNames(section) : QStringList();
         named = named || !names.isEmpty();
         readers.append(names);
     }
