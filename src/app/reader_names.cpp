@@ -8,24 +8,22 @@
 
 namespace {
 
-QString tr(const char* text, int n = -1)
-{
-    return QCoreApplication::translate("ReaderNames", text, nullptr, n);
-}
-
 // "A", "A y B", "A, B y C": the last two joined by the language's "and", the rest by commas.
 QString listed(const QStringList& names)
 {
     if (names.size() < 2)
         return names.value(0);
-    return tr("%1 y %2").arg(names.first(names.size() - 1).join(QStringLiteral(", ")), names.last());
+    return QCoreApplication::translate("ReaderNames", "%1 y %2", "the last two names of a list")
+        .arg(names.first(names.size() - 1).join(QStringLiteral(", ")), names.last());
 }
 
 } // namespace
 
 QString chapterReadersText(const QStringList& readers)
 {
-    return readers.isEmpty() ? QString() : tr("Leído por %1").arg(listed(readers));
+    return readers.isEmpty()
+               ? QString()
+               : QCoreApplication::translate("ReaderNames", "Leído por %1").arg(listed(readers));
 }
 
 QStringList bookReaders(const ChapterList& chapters)
@@ -49,8 +47,9 @@ QString bookReadersText(const QStringList& readers)
     if (readers.isEmpty())
         return QString();
     if (readers.size() <= shown)
-        return tr("Lectores: %1").arg(listed(readers));
-    return tr("Lectores: %1 y %n más", int(readers.size() - shown))
+        return QCoreApplication::translate("ReaderNames", "Lectores: %1").arg(listed(readers));
+    return QCoreApplication::translate("ReaderNames", "Lectores: %1 y %n más", nullptr,
+                                       int(readers.size() - shown))
         .arg(readers.first(shown).join(QStringLiteral(", ")));
 }
 
