@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextDocumentFragment>
 
 using namespace json_fields;
@@ -118,13 +119,16 @@ QStringList readerNames(const Json& section)
     if (!readers || !readers->is_array())
         return {};
     QStringList names;
+    QSet<QString> seen;
     for (const Json& reader : *readers) {
         const Json* name = reader.is_object() ? member(reader, "display_name") : nullptr;
         if (!name || !name->is_string())
             continue;
         const QString trimmed = toQString(name->get_ref<const std::string&>()).trimmed();
-        if (!trimmed.isEmpty() && !names.contains(trimmed))
+        if (!trimmed.isEmpty() && !seen.contains(trimmed)) {
+            seen.insert(trimmed);
             names.append(trimmed);
+        }
     }
     return names;
 }
