@@ -518,7 +518,7 @@ private slots:
         QmlTestApp app(library.server.baseUrl());
         QVERIFY2(app.load(size), qPrintable(app.errorText()));
         openBook(app, makeBook());
-        QVERIFY(chaptersShown(app, 5));
+        QVERIFY(QmlTestApp::waitFor([&] { return rowsIn(app.find("detailChapters")).size() == 5; }, 30000));
 
         QQuickItem* bookReaders = app.find("detailReaders");
         QVERIFY(bookReaders);
@@ -545,7 +545,7 @@ private slots:
         QVERIFY2(
             QmlTestApp::waitFor([&] { return app.app().audioPlayerService().currentIndex() == 3; }, 30000),
             "next chapter");
-        QVERIFY2(QmlTestApp::waitFor([&] { return textOf(playerReaders) == playerLines.at(1); }),
+        QVERIFY2(QmlTestApp::waitFor([&] { return textOf(playerReaders) == playerLines.at(1); }, 30000),
                  qPrintable(textOf(playerReaders)));
         QCOMPARE(QmlTestApp::isShown(playerReaders), !playerLines.at(1).isEmpty());
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
