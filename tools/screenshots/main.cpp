@@ -55,7 +55,7 @@ bool render(const Scene& scene, const ScreenSize& size, const QUrl& serverUrl, c
     // The settings say which language speaks, as they do after the user chose it.
     Preferences(config.preferencesPath).setString(QString::fromLatin1(InterfaceLanguage::key), language);
     AppRoot app(config);
-    CoverNetworkFactory covers(config.cacheDir);
+    CoverNetworkFactory covers(app.coverCache());
     QQmlApplicationEngine engine;
     app.attach(engine);
     engine.setNetworkAccessManagerFactory(&covers);
