@@ -1062,6 +1062,10 @@
         <source>Texto (*.txt)</source>
         <translation>Text (*.txt)</translation>
     </message>
+    <message>
+        <source>Guardar</source>
+        <translation>Save</translation>
+    </message>
 </context>
 <context>
     <name>PlayerPage</name>
@@ -1091,6 +1095,29 @@
     <message>
         <source>No se pudieron guardar las preferencias.</source>
         <translation>The preferences could not be saved.</translation>
+    </message>
+</context>
+<context>
+    <name>ReaderNames</name>
+    <message>
+        <source>%1 y %2</source>
+        <comment>the last two names of a list</comment>
+        <translation>%1 and %2</translation>
+    </message>
+    <message>
+        <source>Leído por %1</source>
+        <translation>Read by %1</translation>
+    </message>
+    <message>
+        <source>Lectores: %1</source>
+        <translation>Readers: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Lectores: %1 y %n más</source>
+        <translation>
+            <numerusform>Readers: %1 and %n more</numerusform>
+            <numerusform>Readers: %1 and %n more</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -117,6 +117,16 @@
     </message>
 </context>
 <context>
+    <name>ReaderNames</name>
+    <message numerus="yes">
+        <source>Lectores: %1 y %n más</source>
+        <translation>
+            <numerusform>Lectores: %1 y %n más</numerusform>
+            <numerusform>Lectores: %1 y %n más</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SkipAmountRow</name>
     <message numerus="yes">
         <source>%1: %n segundos</source>
