@@ -106,6 +106,12 @@ private slots:
             settings.setSkipBackSeconds(25);
             settings.setSkipForwardSeconds(60);
             QCOMPARE(skips.count(), 1);
+            // Only a language with a catalogue is taken.
+            QCOMPARE(settings.interfaceLanguage(), QStringLiteral("es"));
+            QSignalSpy languages(&settings, &SettingsNotifier::interfaceLanguageChanged);
+            settings.setInterfaceLanguage(QStringLiteral("fr"));
+            settings.setInterfaceLanguage(QStringLiteral("en"));
+            QCOMPARE(languages.count(), 1);
         }
         Preferences preferences(path);
         Notices notices(nullptr);
@@ -114,6 +120,10 @@ private slots:
         QVERIFY(!settings.rewindOnResume());
         QCOMPARE(settings.skipBackSeconds(), 30);
         QCOMPARE(settings.skipForwardSeconds(), 60);
+        QCOMPARE(settings.interfaceLanguage(), QStringLiteral("en"));
+        // A language stored by hand that has no catalogue starts the interface in Spanish.
+        preferences.setString(QStringLiteral("interface_language"), QStringLiteral("fr"));
+        QCOMPARE(SettingsNotifier(preferences, notices).interfaceLanguage(), QStringLiteral("es"));
     }
 
     void failedWriteLeavesTheStateAloneAndIsANotice()
