@@ -64,6 +64,22 @@ ApplicationWindow {
         onActivated: Navigation.back()
     }
 
+    // The search field from any screen: the pages above the shell close first.
+    Shortcut {
+        sequences: ["Ctrl+F", "/"]
+        onActivated: {
+            navigation.pop(null, StackView.Immediate)
+            Navigation.openSearch()
+        }
+    }
+
+    // Quits the way the tray's "Salir" does, whether or not the window would close to the tray.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
+
     // The latest failure of an operation nobody waited for, on whichever page is shown. Built with the
     // first notice, so that it costs the first frame nothing, and kept: it follows the notices from
     // then on.

@@ -19,6 +19,8 @@ import Quillora
 Page {
     id: page
     objectName: "bookPage"
+    // The page's name for screen readers.
+    title: page.book.title
 
     // The book the page was opened with.
     property book book

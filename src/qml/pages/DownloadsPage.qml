@@ -15,6 +15,8 @@ import Quillora
 Page {
     id: page
     objectName: "downloadsPage"
+    // The page's name for screen readers.
+    title: qsTr("Descargas")
 
     readonly property bool scanning: Downloads.state.isScanning
 

@@ -13,6 +13,8 @@ import Quillora
 Page {
     id: page
     objectName: "playerPage"
+    // The page's name for screen readers.
+    title: qsTr("Reproductor")
 
     readonly property bool hasBook: Player.hasBook
     readonly property book book: Player.currentBook

@@ -14,6 +14,8 @@ import Quillora
 Page {
     id: page
     objectName: "settingsPage"
+    // The page's name for screen readers.
+    title: qsTr("Ajustes")
 
     background: Rectangle {
         color: AppTheme.pageBackground
