@@ -500,6 +500,7 @@ Page {
             font.weight: Font.DemiBold
             Accessible.role: Accessible.Heading
             Accessible.name: text
+            Accessible.ignored: true
         }
 
         ChapterList {
@@ -510,6 +511,9 @@ Page {
             anchors.bottom: parent.bottom
             width: parent.width
             visible: page.chaptersReady
+            // The main column lists the same chapters, in reading order, for the keyboard and
+            // screen readers.
+            forSightOnly: true
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             chapters: page.tabletLayout && page.chaptersReady ? chapterLookup.chapters : null

@@ -166,6 +166,11 @@ Page {
                     onClicked: page.clearSearch()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
+
+                    FocusMark {
+                        target: clearButton
+                        radius: width / 2
+                    }
                 }
             }
 

@@ -40,6 +40,7 @@ Rectangle {
         Accessible.role: Accessible.Button
         Accessible.name: "Abrir el reproductor: " + root.book.title
         Accessible.description: Player.currentChapterTitle
+        Accessible.onPressAction: clicked()
         onClicked: Navigation.openPlayer()
 
         background: Rectangle {

@@ -29,6 +29,12 @@ ToolButton {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 
+    // Over the style's faint focus disc, the app's ring.
+    FocusMark {
+        target: root
+        radius: width / 2
+    }
+
     contentItem: Item {
         BusyIndicator {
             objectName: "busyIndicator"

@@ -22,11 +22,23 @@ ListTile {
         color: AppTheme.accent
     }
     trailing: ComboBox {
+        id: choice
         objectName: root.objectName + "Choice"
         model: Settings.skipChoices
         displayText: root.seconds + " s"
         implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
         Accessible.name: root.title + ": " + root.seconds + " segundos"
+        // The shown amount as plain text: the combo box alone is read, by its name.
+        contentItem: Text {
+            leftPadding: AppTheme.mediumGap
+            rightPadding: AppTheme.gap
+            text: choice.displayText
+            font: choice.font
+            color: AppTheme.mainText
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
         delegate: ItemDelegate {
             required property int modelData
             text: modelData + " s"
