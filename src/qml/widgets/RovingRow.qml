@@ -18,10 +18,14 @@ ListView {
     function focusItem(index: int) {
         if (count === 0)
             return
-        currentIndex = Math.max(0, Math.min(count - 1, index))
-        positionViewAtIndex(currentIndex, ListView.Contain)
-        if (currentItem)
-            currentItem.forceActiveFocus(Qt.TabFocusReason)
+        const next = Math.max(0, Math.min(count - 1, index))
+        positionViewAtIndex(next, ListView.Contain)
+        // Focused before it becomes current, so that it takes the focus as from the keyboard (and
+        // shows the ring), not as the current item of a list that has the focus.
+        const item = itemAtIndex(next)
+        if (item)
+            item.forceActiveFocus(Qt.TabFocusReason)
+        currentIndex = next
     }
 
     // The index a key moves the focus to, or -1 for a key the row leaves alone.
