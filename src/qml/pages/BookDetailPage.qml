@@ -279,6 +279,7 @@ Page {
                         icon.color: AppTheme.textOnAccent
                         Material.foreground: AppTheme.textOnAccent
                         Accessible.name: "Reproducir " + page.shownBook.title
+                        Accessible.onPressAction: clicked()
                         onClicked: page.play()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()

@@ -26,6 +26,7 @@ ToolButton {
     ToolTip.visible: hovered && Accessible.name.length > 0
     ToolTip.text: Accessible.name
     ToolTip.delay: AppTheme.toolTipDelay
+    Accessible.onPressAction: clicked()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 
