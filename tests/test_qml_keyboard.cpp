@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(QuilloraPlugin)
@@ -129,6 +131,43 @@ private:
         QTest::keyClick(app.window(), key, modifiers);
     }
 
+    // Contrast ratio of two colours, as WCAG measures it.
+    static double contrast(QColor a, QColor b)
+    {
+        const auto luminance = [](QColor c) {
+            const auto channel = [](double v) {
+                return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+
+    // The strongest contrast between the window drawn with `item` focused from the keyboard and
+    // drawn with the focus elsewhere, over the item and a few pixels around it: what the focus mark
+    // adds to the screen.
+    static double focusMarkContrast(QmlTestApp& app, QQuickItem* item)
+    {
+        item->setFocus(false);
+        app.waitForFrame();
+        const QImage unfocused = app.window()->grabWindow();
+        item->forceActiveFocus(Qt::TabFocusReason);
+        app.waitForFrame();
+        const QImage focused = app.window()->grabWindow();
+        const qreal ratio = focused.devicePixelRatio();
+        const QRect area = item->mapRectToScene(item->boundingRect()).adjusted(-5, -5, 5, 5).toAlignedRect();
+        double strongest = 1;
+        for (int y = std::max(0, area.top()); y <= std::min(int(app.window()->height()) - 1, area.bottom());
+             ++y)
+            for (int x = std::max(0, area.left());
+                 x <= std::min(int(app.window()->width()) - 1, area.right()); ++x) {
+                const QPoint at(qRound(x * ratio), qRound(y * ratio));
+                strongest = std::max(strongest, contrast(focused.pixelColor(at), unfocused.pixelColor(at)));
+            }
+        return strongest;
+    }
+
     static int unnamedOrHidden(QmlTestApp& app)
     {
         int faults = 0;
@@ -219,6 +258,38 @@ private slots:
                  qPrintable(names.join(QStringLiteral(" | "))));
         QCOMPARE(unnamedOrHidden(*app), 0);
         QVERIFY2(app->errors().isEmpty(), qPrintable(app->errorText()));
+    }
+
+    // Every control reached by Tab shows a focus mark of at least 3:1 contrast against what is
+    // drawn there without the focus.
+    void focusMarkIsSeenOnEveryControl()
+    {
+        auto app = start(QSize(400, 800));
+        QTemporaryDir audio;
+        play(*app, audio.path());
+        QTRY_VERIFY_WITH_TIMEOUT(app->evaluate("Catalog.books.count").toInt() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app->findNamed(QStringLiteral("Libro 1, Autor 1")), 30000);
+        QStringList faint;
+        const auto checkScreen = [&] {
+            for (QQuickItem* item : app->focusChain()) {
+                const double strongest = focusMarkContrast(*app, item);
+                if (strongest < 3)
+                    faint << QStringLiteral("%1 (%2:1)")
+                                 .arg(QmlTestApp::accessibleName(item))
+                                 .arg(strongest, 0, 'f', 1);
+            }
+        };
+        for (int destination = 0; destination < 4; ++destination) {
+            choose(*app, destination);
+            QTRY_VERIFY_WITH_TIMEOUT(app->find("navigationItem0", true), 30000);
+            checkScreen();
+        }
+        app->evaluate("Navigation.openPlayer()");
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app->find("playerPage")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->find("navigation")->property("busy").toBool(), 30000);
+        checkScreen();
+        faint.removeDuplicates();
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral(", "))));
     }
 
     // From the search field, Tab reaches the first result in three steps: the Spanish-only chip, the

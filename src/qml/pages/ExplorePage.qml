@@ -143,6 +143,11 @@ Page {
                     implicitHeight: 56
                     radius: AppTheme.textFieldRadius
                     color: AppTheme.raisedSurface
+
+                    FocusMark {
+                        shown: searchField.activeFocus
+                        radius: AppTheme.textFieldRadius
+                    }
                 }
 
                 AppIcon {

@@ -48,6 +48,10 @@ Page {
         }
     }
 
+    FocusInView {
+        flickable: scroller
+    }
+
     Flickable {
         id: scroller
         objectName: "homeList"

@@ -47,6 +47,10 @@ Page {
         page.applyToPlayback();
     }
 
+    FocusInView {
+        flickable: scroller
+    }
+
     Flickable {
         id: scroller
         objectName: "settingsList"

@@ -109,6 +109,12 @@ ListView {
             // Drawn by the row itself rather than as its content item, so its parts can be named.
             contentItem: Item {}
 
+            FocusMark {
+                target: chapterRow
+                inset: 2
+                radius: AppTheme.smallCoverRadius
+            }
+
             Item {
                 id: rowContent
                 x: chapterRow.leftPadding

@@ -39,6 +39,10 @@ ListTile {
             elide: Text.ElideRight
             Accessible.ignored: true
         }
+        FocusMark {
+            target: choice
+            radius: 4
+        }
         delegate: ItemDelegate {
             required property int modelData
             text: modelData + " s"
