@@ -446,9 +446,11 @@ private slots:
         card->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(app->window(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app->find("bookPage")), 30000);
-        // Escape goes back.
+        // Escape goes back, and the card that opened the page has the focus again.
         QTest::keyClick(app->window(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!app->find("bookPage"), 30000);
+        QCOMPARE(app->window()->activeFocusItem(), card);
+        QVERIFY(card->property("visualFocus").toBool());
         QVERIFY2(app->errors().isEmpty(), qPrintable(app->errorText()));
     }
 
