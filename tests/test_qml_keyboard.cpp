@@ -111,6 +111,14 @@ private:
         return namesOf(chain);
     }
 
+    // A row for each layout: the phone's and the tablet's.
+    static void bothLayouts()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << QSize(400, 800);
+        QTest::newRow("tablet") << QSize(1280, 800);
+    }
+
     static QString focusedName(QmlTestApp& app)
     {
         return QmlTestApp::accessibleName(app.window()->activeFocusItem());
@@ -190,12 +198,7 @@ private slots:
         m_server.reset();
     }
 
-    void everyScreenIsWalkedByTab_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("phone") << QSize(400, 800);
-        QTest::newRow("tablet") << QSize(1280, 800);
-    }
+    void everyScreenIsWalkedByTab_data() { bothLayouts(); }
 
     void everyScreenIsWalkedByTab()
     {
@@ -384,12 +387,7 @@ private slots:
 
     // Ctrl+F and "/" focus the search field from any screen, pushed pages included; in a text field
     // "/" is only a character.
-    void searchKeysReachTheSearchField_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("phone") << QSize(400, 800);
-        QTest::newRow("tablet") << QSize(1280, 800);
-    }
+    void searchKeysReachTheSearchField_data() { bothLayouts(); }
 
     void searchKeysReachTheSearchField()
     {
