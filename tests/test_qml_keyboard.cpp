@@ -291,6 +291,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app->find("playerPage")), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!app->find("navigation")->property("busy").toBool(), 30000);
         checkScreen();
+        app->evaluate("Navigation.back()");
+        app->evaluate("Navigation.openBook(Catalog.books.at(0))");
+        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app->find("bookPage")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->find("chapterLoading", true), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app->find("navigation")->property("busy").toBool(), 30000);
+        checkScreen();
         faint.removeDuplicates();
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral(", "))));
     }

@@ -129,6 +129,7 @@ Page {
                                  Math.max(0, Math.min(1, (scroller.contentY + scroller.topMargin) / Math.max(1, page.headerHeight - AppTheme.toolbarHeight))))
 
         ToolButton {
+            id: favoriteButton
             objectName: "favoriteButton"
             visible: page.favouriteKnown
             icon.source: AppTheme.icon(page.favourite ? "favorite" : "favorite_border")
@@ -140,6 +141,11 @@ Page {
             onClicked: Favorites.toggle(page.shownBook)
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
+
+            FocusMark {
+                target: favoriteButton
+                radius: width / 2
+            }
         }
     }
 
