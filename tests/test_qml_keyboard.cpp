@@ -265,9 +265,12 @@ private slots:
 
     // Every control reached by Tab shows a focus mark of at least 3:1 contrast against what is
     // drawn there without the focus.
+    void focusMarkIsSeenOnEveryControl_data() { bothLayouts(); }
+
     void focusMarkIsSeenOnEveryControl()
     {
-        auto app = start(QSize(400, 800));
+        QFETCH(QSize, size);
+        auto app = start(size);
         QTemporaryDir audio;
         play(*app, audio.path());
         QTRY_VERIFY_WITH_TIMEOUT(app->evaluate("Catalog.books.count").toInt() > 0, 30000);
