@@ -15,6 +15,7 @@ packages=(
     qcoro-qt6-dev nlohmann-json3-dev libmpv-dev libtag1-dev
     dbus-daemon desktop-file-utils appstream dpkg-dev ffmpeg lintian reuse qt6-translations-l10n
     fonts-dejavu-core
+    at-spi2-core xvfb
     "$@"
 )
 

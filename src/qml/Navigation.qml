@@ -14,6 +14,8 @@ QtObject {
     signal favoritesRequested
     signal bookmarksRequested
     signal backRequested
+    signal searchRequested
+    signal searchFieldRequested
 
     // The book's detail screen, above the current one.
     function openBook(target: book) {
@@ -33,6 +35,16 @@ QtObject {
     // The list of every bookmark.
     function openBookmarks() {
         bookmarksRequested()
+    }
+
+    // The search field of the explore screen, focused, whatever screen shows now.
+    function openSearch() {
+        searchRequested()
+    }
+
+    // Asked by the shell once the explore screen shows: its search field takes the focus.
+    function focusSearchField() {
+        searchFieldRequested()
     }
 
     // Back to the screen the current one was opened from.

@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Quillora
 
 // The root of the UI: the window, the dark theme and the page stack with the shell at its bottom.
@@ -31,30 +32,47 @@ ApplicationWindow {
         initialItem: MainShell {}
     }
 
+    // For each page above the shell, the control that had the focus when it opened (and whether the
+    // keyboard had put it there), given the focus back when the page closes.
+    property var focusBeforePages: []
+
+    function openPage(page: url, properties: var) {
+        const focused = activeFocusItem as T.Control
+        focusBeforePages.push({
+                                  "item": activeFocusItem,
+                                  "keyboard": focused !== null && focused.visualFocus
+                              })
+        navigation.push(page, properties)
+    }
+
     Connections {
         target: Navigation
 
         function onBookRequested(target: book) {
-            navigation.push(Qt.resolvedUrl("pages/BookDetailPage.qml"), {
-                                "book": target
-                            })
+            app.openPage(Qt.resolvedUrl("pages/BookDetailPage.qml"), {
+                             "book": target
+                         })
         }
 
         function onPlayerRequested() {
-            navigation.push(Qt.resolvedUrl("pages/PlayerPage.qml"))
+            app.openPage(Qt.resolvedUrl("pages/PlayerPage.qml"), {})
         }
 
         function onFavoritesRequested() {
-            navigation.push(Qt.resolvedUrl("pages/FavoritesPage.qml"))
+            app.openPage(Qt.resolvedUrl("pages/FavoritesPage.qml"), {})
         }
 
         function onBookmarksRequested() {
-            navigation.push(Qt.resolvedUrl("pages/BookmarksPage.qml"))
+            app.openPage(Qt.resolvedUrl("pages/BookmarksPage.qml"), {})
         }
 
         function onBackRequested() {
-            if (navigation.depth > 1)
-                navigation.pop()
+            if (navigation.depth <= 1)
+                return
+            navigation.pop()
+            const before = app.focusBeforePages.pop()
+            if (before && before.item && before.item.visible)
+                before.item.forceActiveFocus(before.keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
         }
     }
 
@@ -62,6 +80,23 @@ ApplicationWindow {
         sequences: ["Escape", "Alt+Left", "Back"]
         enabled: navigation.depth > 1
         onActivated: Navigation.back()
+    }
+
+    // The search field from any screen: the pages above the shell close first.
+    Shortcut {
+        sequences: ["Ctrl+F", "/"]
+        onActivated: {
+            navigation.pop(null, StackView.Immediate)
+            app.focusBeforePages = []
+            Navigation.openSearch()
+        }
+    }
+
+    // Quits the way the tray's "Salir" does, whether or not the window would close to the tray.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
     }
 
     // The latest failure of an operation nobody waited for, on whichever page is shown. Built with the

@@ -19,6 +19,8 @@ import Quillora
 Page {
     id: page
     objectName: "bookPage"
+    // The page's name for screen readers.
+    title: page.book.title
 
     // The book the page was opened with.
     property book book
@@ -127,6 +129,7 @@ Page {
                                  Math.max(0, Math.min(1, (scroller.contentY + scroller.topMargin) / Math.max(1, page.headerHeight - AppTheme.toolbarHeight))))
 
         ToolButton {
+            id: favoriteButton
             objectName: "favoriteButton"
             visible: page.favouriteKnown
             icon.source: AppTheme.icon(page.favourite ? "favorite" : "favorite_border")
@@ -138,6 +141,11 @@ Page {
             onClicked: Favorites.toggle(page.shownBook)
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
+
+            FocusMark {
+                target: favoriteButton
+                radius: width / 2
+            }
         }
     }
 
@@ -289,6 +297,7 @@ Page {
                         icon.color: AppTheme.textOnAccent
                         Material.foreground: AppTheme.textOnAccent
                         Accessible.name: qsTr("Reproducir %1").arg(page.shownBook.title)
+                        Accessible.onPressAction: clicked()
                         onClicked: page.play()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
@@ -510,6 +519,7 @@ Page {
             font.weight: Font.DemiBold
             Accessible.role: Accessible.Heading
             Accessible.name: text
+            Accessible.ignored: true
         }
 
         ChapterList {
@@ -520,6 +530,9 @@ Page {
             anchors.bottom: parent.bottom
             width: parent.width
             visible: page.chaptersReady
+            // The main column lists the same chapters, in reading order, for the keyboard and
+            // screen readers.
+            forSightOnly: true
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             chapters: page.tabletLayout && page.chaptersReady ? chapterLookup.chapters : null

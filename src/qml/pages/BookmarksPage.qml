@@ -10,6 +10,8 @@ import Quillora
 Page {
     id: page
     objectName: "bookmarksPage"
+    // The page's name for screen readers.
+    title: qsTr("Marcadores")
 
     // A bookmark tapped here is being opened; the player shows once it is there.
     property bool opening: false

@@ -15,6 +15,8 @@ import Quillora
 Page {
     id: page
     objectName: "downloadsPage"
+    // The page's name for screen readers.
+    title: qsTr("Descargas")
 
     readonly property bool scanning: Downloads.state.isScanning
 
@@ -26,6 +28,7 @@ Page {
         title: qsTr("Descargas")
 
         ToolButton {
+            id: bookmarksAction
             objectName: "bookmarksAction"
             icon.source: AppTheme.icon("bookmark_border")
             icon.color: AppTheme.mainText
@@ -36,9 +39,15 @@ Page {
             onClicked: Navigation.openBookmarks()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
+
+            FocusMark {
+                target: bookmarksAction
+                radius: width / 2
+            }
         }
 
         ToolButton {
+            id: scanAction
             objectName: "scanAction"
             enabled: !page.scanning
             icon.source: page.scanning ? "" : AppTheme.icon("folder_open")
@@ -50,6 +59,11 @@ Page {
             onClicked: Downloads.scan()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
+
+            FocusMark {
+                target: scanAction
+                radius: width / 2
+            }
 
             ProgressRing {
                 objectName: "scanRing"

@@ -14,6 +14,8 @@ import Quillora
 Page {
     id: page
     objectName: "explorePage"
+    // The page's name for screen readers.
+    title: qsTr("Explorar")
 
     // How close to the end of the list scrolling starts loading the next page.
     readonly property real loadMoreDistance: 300
@@ -96,6 +98,14 @@ Page {
         }
     }
 
+    Connections {
+        target: Navigation
+        function onSearchFieldRequested() {
+            searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+            searchField.selectAll()
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -133,6 +143,11 @@ Page {
                     implicitHeight: 56
                     radius: AppTheme.textFieldRadius
                     color: AppTheme.raisedSurface
+
+                    FocusMark {
+                        shown: searchField.activeFocus
+                        radius: AppTheme.textFieldRadius
+                    }
                 }
 
                 AppIcon {
@@ -156,6 +171,11 @@ Page {
                     onClicked: page.clearSearch()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
+
+                    FocusMark {
+                        target: clearButton
+                        radius: width / 2
+                    }
                 }
             }
 
@@ -181,17 +201,15 @@ Page {
             }
         }
 
-        ListView {
+        RovingRow {
             objectName: "categoryStrip"
             Layout.fillWidth: true
             Layout.topMargin: AppTheme.gap
             Layout.bottomMargin: AppTheme.gap
             implicitHeight: 44
-            orientation: ListView.Horizontal
             leftMargin: AppTheme.margin
             rightMargin: AppTheme.margin
             spacing: AppTheme.gap
-            activeFocusOnTab: false
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Categorías")
             clip: true
@@ -200,17 +218,14 @@ Page {
 
             delegate: FilterChip {
                 required property var modelData
-                required property int index
 
                 objectName: "categoryChip_" + modelData.id
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 text: modelData.label
                 selected: Catalog.state.selectedCategoryId === modelData.id
+                focus: ListView.isCurrentItem
+                focusPolicy: Qt.NoFocus
                 onClicked: Catalog.selectCategory(modelData.id)
-                onActiveFocusChanged: {
-                    if (activeFocus)
-                        ListView.view.positionViewAtIndex(index, ListView.Contain)
-                }
             }
         }
 

@@ -12,6 +12,8 @@ import Quillora
 Page {
     id: page
     objectName: "favoritesPage"
+    // The page's name for screen readers.
+    title: qsTr("Favoritos")
 
     background: Rectangle {
         color: AppTheme.pageBackground

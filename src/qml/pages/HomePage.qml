@@ -13,6 +13,8 @@ import Quillora
 Page {
     id: page
     objectName: "homePage"
+    // The page's name for screen readers.
+    title: qsTr("Inicio")
 
     background: Rectangle {
         color: AppTheme.pageBackground
@@ -44,6 +46,10 @@ Page {
             if (!Catalog.state.isLoading)
                 Catalog.reload()
         }
+    }
+
+    FocusInView {
+        flickable: scroller
     }
 
     Flickable {

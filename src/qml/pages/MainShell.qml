@@ -61,6 +61,16 @@ Item {
         currentIndex = index
     }
 
+    // Explore is built by the time it is selected (the wide layout builds it then, the narrow one
+    // at once if it had not yet), so its field can take the focus right after.
+    Connections {
+        target: Navigation
+        function onSearchRequested() {
+            shell.select(1)
+            Navigation.focusSearchField()
+        }
+    }
+
     // Set once the window is complete, so that the layout is chosen from the size the window opens at
     // (the program places it before it makes it), not from the sizes it passes through while being
     // made: the first layout built is the one it keeps.

@@ -13,6 +13,8 @@ import Quillora
 Page {
     id: page
     objectName: "playerPage"
+    // The page's name for screen readers.
+    title: qsTr("Reproductor")
 
     readonly property bool hasBook: Player.hasBook
     readonly property book book: Player.currentBook
@@ -29,6 +31,7 @@ Page {
         title: page.hasBook ? page.book.title : ""
 
         ToolButton {
+            id: addBookmarkButton
             objectName: "addBookmarkButton"
             visible: page.hasBook
             icon.source: AppTheme.icon("bookmark_add")
@@ -40,6 +43,11 @@ Page {
             onClicked: playerBookmarks.addHere()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
+
+            FocusMark {
+                target: addBookmarkButton
+                radius: width / 2
+            }
         }
 
         ToolButton {
@@ -56,6 +64,11 @@ Page {
             onClicked: sleepMenu.open()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
+
+            FocusMark {
+                target: sleepButton
+                radius: width / 2
+            }
 
             SleepTimerMenu {
                 id: sleepMenu

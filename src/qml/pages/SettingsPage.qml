@@ -14,6 +14,8 @@ import Quillora
 Page {
     id: page
     objectName: "settingsPage"
+    // The page's name for screen readers.
+    title: qsTr("Ajustes")
 
     background: Rectangle {
         color: AppTheme.pageBackground
@@ -43,6 +45,10 @@ Page {
     function changeBoost(on: bool) {
         Settings.setVolumeBoost(on);
         page.applyToPlayback();
+    }
+
+    FocusInView {
+        flickable: scroller
     }
 
     Flickable {

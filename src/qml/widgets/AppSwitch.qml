@@ -5,13 +5,23 @@ import QtQuick
 import QtQuick.Controls
 import Quillora
 
-// The app's switch: a track with a thumb that grows when on, drawn without shadows. It sits in a list
-// row that takes the focus and reads as the switch, so it takes neither itself.
+// The app's switch: a track with a thumb that grows when on, drawn without shadows. Tab reaches it
+// and Space flips it (a click does not take the focus); screen readers hear it as a check box with
+// its state. Give it an `Accessible.name`.
 Switch {
     id: root
 
-    focusPolicy: Qt.NoFocus
-    Accessible.ignored: true
+    focusPolicy: Qt.TabFocus
+    Accessible.onPressAction: flip()
+    Accessible.onToggleAction: flip()
+    Keys.onReturnPressed: flip()
+    Keys.onEnterPressed: flip()
+
+    // Flips the switch as a tap does.
+    function flip() {
+        toggle()
+        toggled()
+    }
 
     indicator: Rectangle {
         implicitWidth: 52
@@ -22,6 +32,12 @@ Switch {
         color: root.checked ? AppTheme.accent : AppTheme.raisedSurface
         border.width: root.checked ? 0 : 2
         border.color: AppTheme.mutedText
+
+        FocusMark {
+            target: root
+            inset: -AppTheme.focusMarkWidth - 2
+            radius: height / 2
+        }
 
         Rectangle {
             readonly property real size: root.checked ? 24 : 16

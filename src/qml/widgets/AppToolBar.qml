@@ -32,14 +32,21 @@ ToolBar {
         active: root.showBack
         visible: active
         sourceComponent: ToolButton {
+            id: backButton
             objectName: "backButton"
             icon.source: AppTheme.icon("arrow_back")
             icon.color: AppTheme.mainText
             Accessible.name: qsTr("Volver")
+            Accessible.onPressAction: clicked()
             ToolTip.visible: hovered
             ToolTip.delay: AppTheme.toolTipDelay
             ToolTip.text: qsTr("Volver")
             onClicked: Navigation.back()
+
+            FocusMark {
+                target: backButton
+                radius: width / 2
+            }
         }
     }
 

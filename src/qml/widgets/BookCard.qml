@@ -30,6 +30,7 @@ AbstractButton {
     Accessible.description: book.hasDuration ? book.durationText : ""
 
     onClicked: tapped()
+    Accessible.onPressAction: tapped()
     Keys.onReturnPressed: tapped()
     Keys.onEnterPressed: tapped()
 
@@ -65,14 +66,10 @@ AbstractButton {
                 color: root.down ? AppTheme.pressOverlay : root.hovered ? AppTheme.hoverOverlay : "transparent"
             }
 
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: -AppTheme.focusMarkWidth - 1
+            FocusMark {
+                target: root
+                inset: -AppTheme.focusMarkWidth - 1
                 radius: AppTheme.cardRadius + AppTheme.focusMarkWidth
-                color: "transparent"
-                border.width: AppTheme.focusMarkWidth
-                border.color: AppTheme.focusMark
-                visible: root.visualFocus
             }
         }
     }

@@ -7,29 +7,24 @@ import QtQuick
 import Quillora
 
 // A horizontal row of full book cards from a book list model (role `book`), built as they scroll into
-// view. A card that takes the keyboard focus is scrolled into view.
-ListView {
+// view; one Tab stop, the arrow keys move along it.
+RovingRow {
     id: row
 
     signal bookTapped(book tappedBook)
 
     implicitHeight: 200
-    orientation: ListView.Horizontal
     spacing: AppTheme.mediumGap
     leftMargin: AppTheme.margin
     rightMargin: AppTheme.margin
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    activeFocusOnTab: false
 
     delegate: BookCard {
         required book
-        required property int index
 
+        focus: ListView.isCurrentItem
+        focusPolicy: Qt.NoFocus
         onTapped: row.bookTapped(book)
-        onActiveFocusChanged: {
-            if (activeFocus)
-                row.positionViewAtIndex(index, ListView.Contain)
-        }
     }
 }

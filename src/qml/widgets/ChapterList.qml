@@ -25,13 +25,19 @@ ListView {
 
     // What the list shows above its rows, as wide as they are.
     property Item above: null
+    // Rows for the eye only, where another list on the page gives the same rows to the keyboard and
+    // to screen readers: they take no focus and are hidden from assistive technology.
+    property bool forSightOnly: false
 
     signal chapterTap(int index)
 
     model: chapters
     flickableDirection: Flickable.VerticalFlick
     boundsBehavior: Flickable.DragOverBounds
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ScrollBar {
+        Accessible.name: qsTr("Capítulos")
+        Accessible.ignored: root.forSightOnly
+    }
 
     // The item given sits in the list's top margin, where it scrolls with the rows.
     topMargin: above ? above.height : 0
@@ -89,7 +95,8 @@ ListView {
             implicitHeight: Math.max(subtitle.visible ? 72 : 56, rowContent.implicitHeight + 2 * AppTheme.gap)
             leftPadding: AppTheme.margin
             rightPadding: AppTheme.margin
-            focusPolicy: Qt.StrongFocus
+            focusPolicy: root.forSightOnly ? Qt.NoFocus : Qt.StrongFocus
+            Accessible.ignored: root.forSightOnly
             Accessible.name: entry.listened ? qsTr("Capítulo %1: %2, escuchado").arg(chapterNumber.text).arg(entry.title)
                                             : qsTr("Capítulo %1: %2").arg(chapterNumber.text).arg(entry.title)
             Accessible.description: (entry.current ? qsTr("Reproduciéndose. ") : "") + (entry.durationSecs >= 0
@@ -103,6 +110,12 @@ ListView {
 
             // Drawn by the row itself rather than as its content item, so its parts can be named.
             contentItem: Item {}
+
+            FocusMark {
+                target: chapterRow
+                inset: 2
+                radius: AppTheme.smallCoverRadius
+            }
 
             Item {
                 id: rowContent

@@ -2,13 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Quillora
 
 // A selectable chip. A selected chip is filled with the accent at 30 % opacity and shows a check
-// mark; an unselected one is outlined.
-AbstractButton {
+// mark; an unselected one is outlined. `selected` comes from whoever places the chip: a tap emits
+// `clicked` and leaves the state to them. Screen readers hear it as a check box with its state (the
+// nearest to an on/off button that Qt's bridge to them has), which a check box control gives the
+// way Qt Quick Controls keep it, over anything the QML declares.
+T.CheckBox {
     id: root
 
     property bool selected: false
@@ -18,13 +20,17 @@ AbstractButton {
     leftPadding: selected ? AppTheme.gap : AppTheme.mediumGap
     rightPadding: AppTheme.mediumGap
     focusPolicy: Qt.TabFocus
-    checkable: false
-    Accessible.role: Accessible.CheckBox
+    hoverEnabled: true
+    checked: selected
+    // A tap asks for the change; the state follows `selected`.
+    nextCheckState: () => root.checkState
     Accessible.name: text
-    Accessible.checkable: true
-    Accessible.checked: selected
+    Accessible.onPressAction: clicked()
+    Accessible.onToggleAction: clicked()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
+
+    indicator: null
 
     contentItem: Row {
         spacing: 6
@@ -49,13 +55,18 @@ AbstractButton {
     background: Rectangle {
         radius: 8
         color: root.selected ? AppTheme.selectedChip : "transparent"
-        border.width: root.visualFocus ? AppTheme.focusMarkWidth : root.selected ? 0 : 1
-        border.color: root.visualFocus ? AppTheme.focusMark : AppTheme.chipOutline
+        border.width: root.selected ? 0 : 1
+        border.color: AppTheme.chipOutline
 
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
             color: root.pressed ? AppTheme.pressOverlay : root.hovered ? AppTheme.hoverOverlay : "transparent"
+        }
+
+        FocusMark {
+            target: root
+            radius: parent.radius
         }
     }
 }

@@ -5,20 +5,21 @@ import QtQuick
 import QtQuick.Templates as T
 import Quillora
 
-// The keyboard focus mark: an accent outline around `target` while it has the focus from the
-// keyboard. Place it inside the control's background.
+// The keyboard focus mark: an accent outline, shown while `target` has the focus from the keyboard
+// (or whenever `shown` says, for a text field, which shows its focus however it came). It fills its
+// parent (the control's background, or the part of the control it rings); the accent keeps at least
+// 3:1 contrast against every background of the app. Every control draws its focus with this mark.
 Rectangle {
-    required property T.Control target
-    // How far inside the target's edge the outline is drawn.
+    property T.Control target: null
+    property bool shown: target !== null && target.visualFocus
+    // How far inside the parent's edge the outline is drawn; a negative inset draws it outside.
     property real inset: 0
 
-    x: inset
-    y: inset
-    width: target.width - 2 * inset
-    height: target.height - 2 * inset
+    anchors.fill: parent
+    anchors.margins: inset
     radius: AppTheme.cardRadius
     color: "transparent"
     border.width: AppTheme.focusMarkWidth
     border.color: AppTheme.focusMark
-    visible: target.visualFocus
+    visible: shown
 }

@@ -7,7 +7,9 @@ import Quillora
 
 // A list row: an optional leading item, a title, an optional subtitle line or item below it, and an
 // optional trailing item. With `interactive` it takes the keyboard focus and `tapped` fires on a tap,
-// and on Enter or Space while it has the focus; screen readers read its title.
+// and on Enter or Space while it has the focus; screen readers read its title. A row that is not
+// interactive is not one object to screen readers: they read the control it holds (named by the row)
+// or, when it holds none, its texts.
 AbstractButton {
     id: root
 
@@ -30,7 +32,8 @@ AbstractButton {
     padding: 0
     hoverEnabled: interactive
     focusPolicy: interactive ? Qt.StrongFocus : Qt.NoFocus
-    Accessible.role: interactive ? Accessible.Button : Accessible.StaticText
+    Accessible.role: Accessible.Button
+    Accessible.ignored: !interactive
     Accessible.name: title
     Accessible.description: subtitle
 
@@ -72,6 +75,9 @@ AbstractButton {
         anchors.rightMargin: trailingItem.active ? AppTheme.margin : root.horizontalPadding
         anchors.verticalCenter: parent.verticalCenter
         spacing: AppTheme.hairlineGap
+        // Screen readers read the texts themselves only where neither the row nor a control in it
+        // speaks for them.
+        readonly property bool readAlone: !root.interactive && !trailingItem.active && !belowItem.visible
 
         Text {
             objectName: "tileTitle"
@@ -82,7 +88,8 @@ AbstractButton {
             elide: Text.ElideRight
             wrapMode: root.titleLines > 1 ? Text.Wrap : Text.NoWrap
             maximumLineCount: root.titleLines
-            Accessible.ignored: true
+            Accessible.name: text
+            Accessible.ignored: !texts.readAlone
         }
 
         Text {
@@ -93,7 +100,8 @@ AbstractButton {
             color: AppTheme.mutedText
             font.pixelSize: AppTheme.bodyTextSize
             wrapMode: Text.Wrap
-            Accessible.ignored: true
+            Accessible.name: text
+            Accessible.ignored: !texts.readAlone
         }
 
         Item {

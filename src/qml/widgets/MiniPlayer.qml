@@ -40,6 +40,7 @@ Rectangle {
         Accessible.role: Accessible.Button
         Accessible.name: qsTr("Abrir el reproductor: %1").arg(root.book.title)
         Accessible.description: Player.currentChapterTitle
+        Accessible.onPressAction: clicked()
         onClicked: Navigation.openPlayer()
 
         background: Rectangle {

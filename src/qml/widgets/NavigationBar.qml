@@ -4,13 +4,15 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillora
 
 // The destinations of the app, one button each ({label, icon, selectedIcon} in `destinations`): as a
 // bottom bar (icon over label, spread across the width), or with `rail` as the extended side rail
 // (icon beside label, one row each). The selected one shows its filled icon on the indicator and its
-// label in accent. Each is reached by Tab and read as a tab by screen readers.
+// label in accent. Each is reached by Tab and read as a page tab by screen readers, the selected one
+// marked selected. A tab button rather than a plain button: Qt Quick Controls give a control its own
+// role once a screen reader is on, over any role the QML declares.
 Rectangle {
     id: root
 
@@ -33,7 +35,7 @@ Rectangle {
         Repeater {
             model: root.destinations
 
-            delegate: AbstractButton {
+            delegate: T.TabButton {
                 id: item
 
                 required property var modelData
@@ -46,9 +48,11 @@ Rectangle {
                 text: modelData.label
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
-                Accessible.role: Accessible.PageTab
+                // The selection is the shell's index, not a checked state of the button.
+                checkable: false
                 Accessible.name: text
                 Accessible.selected: selected
+                Accessible.onPressAction: clicked()
                 onClicked: root.destinationChosen(index)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
@@ -61,8 +65,11 @@ Rectangle {
                     height: 32
                     radius: height / 2
                     color: item.selected ? AppTheme.navigationIndicator : item.hovered ? AppTheme.hoverOverlay : "transparent"
-                    border.width: item.visualFocus ? AppTheme.focusMarkWidth : 0
-                    border.color: AppTheme.focusMark
+
+                    FocusMark {
+                        target: item
+                        radius: parent.radius
+                    }
 
                     AppIcon {
                         anchors.centerIn: parent

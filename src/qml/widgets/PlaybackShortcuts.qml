@@ -7,7 +7,8 @@ import Quillora
 
 // Keys for the loaded book: Space plays or pauses, Left and Right move back or ahead by the amounts
 // chosen in the settings. A text field keeps these keys while it has the focus, a control focused
-// from the keyboard keeps Space (it activates the control), and a focused slider keeps the arrows.
+// from the keyboard keeps Space (it activates the control), and a focused slider keeps the arrows, as
+// a row of cards or chips does (it takes them before these shortcuts).
 Item {
     id: root
 

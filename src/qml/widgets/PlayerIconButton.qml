@@ -26,8 +26,15 @@ ToolButton {
     ToolTip.visible: hovered && Accessible.name.length > 0
     ToolTip.text: Accessible.name
     ToolTip.delay: AppTheme.toolTipDelay
+    Accessible.onPressAction: clicked()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
+
+    // Over the style's faint focus disc, the app's ring.
+    FocusMark {
+        target: root
+        radius: width / 2
+    }
 
     contentItem: Item {
         BusyIndicator {

@@ -27,6 +27,7 @@ Column {
     }
 
     Button {
+        id: retryButton
         objectName: root.objectName + "Retry"
         anchors.horizontalCenter: message.horizontalAlignment === Text.AlignHCenter ? root.horizontalCenter
                                                                                     : undefined
@@ -38,5 +39,10 @@ Column {
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         onClicked: root.retry()
+
+        FocusMark {
+            target: retryButton
+            radius: AppTheme.smallCoverRadius
+        }
     }
 }

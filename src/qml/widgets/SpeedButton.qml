@@ -22,6 +22,11 @@ ToolButton {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 
+    FocusMark {
+        target: root
+        radius: height / 2
+    }
+
     contentItem: Text {
         objectName: "speedLabel"
         text: root.text

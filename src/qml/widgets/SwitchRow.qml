@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 import QtQuick
-import QtQuick.Controls
 import Quillora
 
-// A setting that is on or off (`checked`), as a list row: the whole row takes the focus and the taps,
-// and screen readers read it as a check box.
+// A setting that is on or off (`checked`), as a list row. A tap anywhere on the row flips it; the
+// switch is the row's one keyboard and screen reader stop, named by the row's title, so the row
+// itself takes no focus and is not read apart from it.
 ListTile {
     id: root
 
@@ -17,10 +17,9 @@ ListTile {
     signal switched(bool on)
 
     interactive: true
+    focusPolicy: Qt.NoFocus
     checkable: false
-    Accessible.role: Accessible.CheckBox
-    Accessible.checkable: true
-    Accessible.checked: checked
+    Accessible.ignored: true
     onTapped: switched(!checked)
     leading: AppIcon {
         icon: root.iconName
@@ -29,6 +28,12 @@ ListTile {
     trailing: AppSwitch {
         objectName: root.switchName
         checked: root.checked
-        onToggled: root.switched(checked)
+        Accessible.name: root.title
+        Accessible.description: root.subtitle
+        onToggled: {
+            root.switched(checked)
+            // The setting decides: the switch shows what it holds, not what was asked.
+            checked = Qt.binding(() => root.checked)
+        }
     }
 }
