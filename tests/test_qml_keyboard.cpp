@@ -368,10 +368,14 @@ private slots:
                                      row->property("count").toInt() == 8,
                                  30000);
 
-        int stopsInRow = 0;
-        for (QQuickItem* item : app->focusChain())
-            stopsInRow += row->isAncestorOf(item) ? 1 : 0;
-        QCOMPARE(stopsInRow, 1);
+        // The row's cards are made at its next layout, after the count is known.
+        const auto stopsInRow = [&] {
+            int stops = 0;
+            for (QQuickItem* item : app->focusChain())
+                stops += row->isAncestorOf(item) ? 1 : 0;
+            return stops;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stopsInRow(), 1, 30000);
 
         for (int i = 0; i < 100 && !row->isAncestorOf(app->window()->activeFocusItem()); ++i)
             press(*app, Qt::Key_Tab);

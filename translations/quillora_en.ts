@@ -272,6 +272,10 @@
         <source>. Descargado</source>
         <translation>. Downloaded</translation>
     </message>
+    <message>
+        <source>Capítulos</source>
+        <translation>Chapters</translation>
+    </message>
 </context>
 <context>
     <name>ConfirmDialog</name>
@@ -623,6 +627,10 @@
     <message>
         <source>Recientes</source>
         <translation>Recent</translation>
+    </message>
+    <message>
+        <source>Inicio</source>
+        <translation>Home</translation>
     </message>
 </context>
 <context>
@@ -1088,6 +1096,10 @@
     <message>
         <source>Capítulos</source>
         <translation>Chapters</translation>
+    </message>
+    <message>
+        <source>Reproductor</source>
+        <translation>Player</translation>
     </message>
 </context>
 <context>

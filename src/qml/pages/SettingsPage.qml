@@ -180,12 +180,11 @@ Page {
                     icon: "language"
                     color: AppTheme.accent
                 }
-                trailing: ComboBox {
+                trailing: AppComboBox {
                     objectName: "languageChoice"
                     readonly property var codes: ["es", "en"]
                     model: ["Español", "English"]
                     currentIndex: Math.max(0, codes.indexOf(Settings.interfaceLanguage))
-                    implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
                     Accessible.name: qsTr("Idioma de la interfaz")
                     onActivated: index => Settings.interfaceLanguage = codes[index]
                 }

@@ -21,28 +21,11 @@ ListTile {
         icon: root.iconName
         color: AppTheme.accent
     }
-    trailing: ComboBox {
-        id: choice
+    trailing: AppComboBox {
         objectName: root.objectName + "Choice"
         model: Settings.skipChoices
         displayText: qsTr("%1 s").arg(root.seconds)
-        implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
         Accessible.name: qsTr("%1: %n segundos", "", root.seconds).arg(root.title)
-        // The shown amount as plain text: the combo box alone is read, by its name.
-        contentItem: Text {
-            leftPadding: AppTheme.mediumGap
-            rightPadding: AppTheme.gap
-            text: choice.displayText
-            font: choice.font
-            color: AppTheme.mainText
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            Accessible.ignored: true
-        }
-        FocusMark {
-            target: choice
-            radius: 4
-        }
         delegate: ItemDelegate {
             required property int modelData
             text: qsTr("%1 s").arg(modelData)
