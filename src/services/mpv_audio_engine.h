@@ -5,6 +5,7 @@
 
 #include "records/failure.h"
 #include "services/audio_engine.h"
+#include "services/audio_filters.h"
 #include "services/silence_timeline.h"
 
 #include <QMap>
@@ -41,6 +42,8 @@ public:
     void setVolume(double volume) override;
     void setSpeed(double speed) override;
     void setSkipSilence(bool skip) override;
+    void setLevelVolume(bool level) override;
+    void setMono(bool mono) override;
 
     Position position() const override;
     bool playing() const override { return m_playing; }
@@ -93,9 +96,25 @@ private:
     const MpvClient* m_client = nullptr;
     mpv_handle* m_mpv = nullptr;
     bool m_released = false;
-    // libmpv's own volume level, kept for a start that comes later.
+    // libmpv's own volume level, kept for a start that comes later, and the amplitude asked for.
     double m_volumeLevel = 100.0;
-    bool m_skipSilence = false;
+    double m_volume = 1.0;
+    bool m_levelVolume = false;
+    // The filters given to libmpv; the leveller stays in them, switched off, until the next source, so
+    // that switching it off does not drop the audio it holds.
+    AudioFilters m_filters;
+    // Sets libmpv's "af" to m_filters when it changed.
+    void applyFilters();
+    // Sends the running leveller one of its options; false when libmpv has none running to take it.
+    bool commandLeveller(const char* option, const QByteArray& value);
+    // The volume split between libmpv's volume and the leveller's target, applied.
+    void applyVolume();
+    // The factor on the leveller's target: the volume above 1 while levelling.
+    double levelGain() const;
+    // Sends the running leveller its state and target again.
+    void syncLeveller();
+    QByteArray m_appliedChain;
+    double m_sentLevelGain = 1.0;
     SilenceTimeline m_silences;
     std::atomic_bool m_drainQueued = false;
     std::vector<std::coroutine_handle<>> m_waiters;
