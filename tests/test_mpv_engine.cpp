@@ -371,10 +371,12 @@ private slots:
         QTest::addColumn<double>("seekTo");
         QTest::addColumn<double>("heardAtMost");
         QTest::addColumn<double>("heardAtLeast");
-        QTest::newRow("off") << false << 0.0 << 9.1 << 8.9;
-        QTest::newRow("on") << true << 0.0 << 4.0 << 3.2;
+        QTest::addColumn<bool>("levelledMono"); // the leveller and the mono mix after the silence filter
+        QTest::newRow("off") << false << 0.0 << 9.1 << 8.9 << false;
+        QTest::newRow("on") << true << 0.0 << 4.0 << 3.2 << false;
+        QTest::newRow("on, levelled and mono") << true << 0.0 << 4.0 << 3.2 << true;
         // libmpv's file output also takes what was decoded before the seek: only positions are checked.
-        QTest::newRow("on, from the middle of the first pause") << true << 2.5 << -1.0 << -1.0;
+        QTest::newRow("on, from the middle of the first pause") << true << 2.5 << -1.0 << -1.0 << false;
     }
     void skipSilenceShortensPausesButNotPositions()
     {
@@ -382,6 +384,7 @@ private slots:
         QFETCH(double, seekTo);
         QFETCH(double, heardAtMost);
         QFETCH(double, heardAtLeast);
+        QFETCH(bool, levelledMono);
         // Known fault, not yet mended: with a seek made before the first play, the position at the
         // end came out 0.85 s short once in a loaded run (the filter's report of the pause the seek
         // lands in is not always counted). Until it is, this row would fail at random.
@@ -397,6 +400,8 @@ private slots:
         {
             MpvAudioEngine engine(QStringLiteral("pcm"), {{"ao-pcm-file", output}, {"audio-format", "s16"}});
             engine.setSkipSilence(skip);
+            engine.setLevelVolume(levelledMono);
+            engine.setMono(levelledMono);
             QSignalSpy completions(&engine, &AudioEngine::completed);
             syncWait(engine.setSource(QUrl::fromLocalFile(path)));
             if (seekTo > 0)
