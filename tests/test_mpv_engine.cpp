@@ -50,33 +50,13 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 // (root mean square); none when the file holds no such samples.
 std::optional<double> wavLevelDb(const QByteArray& wav)
 {
-    if (!wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+    const std::optional<PcmAudio> audio = readWav(wav);
+    if (!audio || audio->samples.empty())
         return std::nullopt;
-    bool pcm16 = false;
-    for (qsizetype at = 12; at + 8 <= wav.size();) {
-        const QByteArray id = wav.mid(at, 4);
-        const qsizetype size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
-        const char* body = wav.constData() + at + 8;
-        if (id == "fmt " && size >= 16) {
-            // Plain PCM, or the extensible form whose sub-format is PCM.
-            const quint16 tag = qFromLittleEndian<quint16>(body);
-            const bool pcm =
-                tag == 1 || (tag == 0xFFFE && size >= 26 && qFromLittleEndian<quint16>(body + 24) == 1);
-            pcm16 = pcm && qFromLittleEndian<quint16>(body + 14) == 16;
-        } else if (id == "data" && pcm16) {
-            const qsizetype samples = std::min(size, wav.size() - at - 8) / 2;
-            if (samples == 0)
-                return std::nullopt;
-            double sum = 0;
-            for (qsizetype i = 0; i < samples; ++i) {
-                const double sample = qFromLittleEndian<qint16>(body + 2 * i) / 32768.0;
-                sum += sample * sample;
-            }
-            return 10 * std::log10(sum / double(samples));
-        }
-        at += 8 + size + (size & 1);
-    }
-    return std::nullopt;
+    double sum = 0;
+    for (const float sample : audio->samples)
+        sum += double(sample) * sample;
+    return 10 * std::log10(sum / double(audio->samples.size()));
 }
 
 double seconds(Position position)

@@ -50,7 +50,8 @@ public:
     std::optional<Position> duration() const override { return m_duration; }
     double speed() const override { return m_speed; }
     QList<ChapterMark> chapterMarks() const override { return m_marks; }
-    // The amplitude factor in force (see setVolume).
+    // libmpv's own amplitude factor (see setVolume); while levelling, the part above 1 goes to the
+    // leveller instead.
     double volume() const;
 
     void release() override;
@@ -89,6 +90,16 @@ private:
     // The prepared source has started in place of the loaded one.
     void adoptNext();
     void readMarks();
+    // Sets libmpv's "af" to m_filters when it changed.
+    void applyFilters();
+    // Sends the running leveller one of its options; false when libmpv has none running to take it.
+    bool commandLeveller(const char* option, const QByteArray& value);
+    // The volume split between libmpv's volume and the leveller's target, applied.
+    void applyVolume();
+    // The factor on the leveller's target: the volume above 1 while levelling.
+    double levelGain() const;
+    // Sends the running leveller its state and target again.
+    void syncLeveller();
 
     const QString m_audioOutput;
     const QMap<QString, QString> m_outputOptions;
@@ -100,19 +111,10 @@ private:
     double m_volumeLevel = 100.0;
     double m_volume = 1.0;
     bool m_levelVolume = false;
-    // The filters given to libmpv; the leveller stays in them, switched off, until the next source, so
-    // that switching it off does not drop the audio it holds.
+    // The filters given to libmpv (the leveller stays in them, switched off, until the next source, so
+    // that switching it off does not drop the audio it holds), the list as libmpv has it, and the
+    // factor on the leveller's target last sent to it.
     AudioFilters m_filters;
-    // Sets libmpv's "af" to m_filters when it changed.
-    void applyFilters();
-    // Sends the running leveller one of its options; false when libmpv has none running to take it.
-    bool commandLeveller(const char* option, const QByteArray& value);
-    // The volume split between libmpv's volume and the leveller's target, applied.
-    void applyVolume();
-    // The factor on the leveller's target: the volume above 1 while levelling.
-    double levelGain() const;
-    // Sends the running leveller its state and target again.
-    void syncLeveller();
     QByteArray m_appliedChain;
     double m_sentLevelGain = 1.0;
     SilenceTimeline m_silences;
