@@ -494,8 +494,8 @@ private slots:
             QVERIFY2(widest > 100 * lsb, qPrintable(QString::number(widest / lsb)));
     }
 
-    // Each filter switched while a chapter plays: the position goes on from where it was, with no
-    // jump and no stall, and the leveller switched off and on again keeps the audio it holds.
+    // Each filter switched while a chapter plays, or while it is paused: the position goes on from
+    // where it was, with no jump and no stall.
     void filtersChangeWhilePlayingWithoutAJump()
     {
         QTemporaryDir dir;
@@ -530,6 +530,18 @@ private slots:
                     QTest::qWait(20);
                 }
             }
+        }
+        // Paused, the leveller taken out does not take the seconds it held ahead with it: playing
+        // again goes on from where it paused.
+        for (const bool on : {true, false}) {
+            engine.pause();
+            QTRY_VERIFY_WITH_TIMEOUT(!engine.playing(), slow);
+            const double before = seconds(engine.position());
+            engine.setLevelVolume(on);
+            syncWait(engine.play());
+            QTRY_VERIFY_WITH_TIMEOUT(seconds(engine.position()) > before + 0.1, slow);
+            const double now = seconds(engine.position());
+            QVERIFY2(now < before + 1.0, qPrintable(QStringLiteral("%1 s after %2 s").arg(now).arg(before)));
         }
         engine.release();
     }

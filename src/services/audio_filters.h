@@ -11,7 +11,6 @@
 struct AudioFilters {
     bool skipSilence = false;
     bool mono = false;
-    // Whether the chain holds the leveller (it may be in it, switched off, until the next source).
     bool leveller = false;
     // The leveller's loudness target as a factor on its usual one: the volume above the source's own
     // level (the boost), raised under the leveller's peak limit instead of after it.

@@ -260,10 +260,11 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
     emit positionChanged();
     announceChange(); // a load still waiting has been overtaken
 
-    // A leveller switched off leaves the chain now that what it held is replaced.
-    m_filters.leveller = m_levelVolume;
-    m_filters.levelGain = m_sentLevelGain = levelGain();
-    applyFilters();
+    // The leveller starts the new source with the target in force.
+    if (m_filters.leveller && m_filters.levelGain != levelGain()) {
+        m_filters.levelGain = m_sentLevelGain = levelGain();
+        applyFilters();
+    }
 
     // A stream goes through the proxy Qt's own requests take for that address.
     if (m_network)
@@ -455,17 +456,10 @@ void MpvAudioEngine::setLevelVolume(bool level)
     if (m_levelVolume == level)
         return;
     m_levelVolume = level;
-    if (!m_mpv) {
-        m_filters.leveller = level; // applied when libmpv starts
-        m_filters.levelGain = m_sentLevelGain = levelGain();
-    } else if (m_filters.leveller) {
-        // Already in the chain: switched on or off in place, with the audio it holds.
-        commandLeveller("enable", level ? "1" : "0");
-    } else {
-        m_filters.leveller = true;
-        m_filters.levelGain = m_sentLevelGain = levelGain();
+    m_filters.leveller = level;
+    m_filters.levelGain = m_sentLevelGain = levelGain();
+    if (m_mpv)
         applyFilters();
-    }
     applyVolume();
 }
 
@@ -474,11 +468,17 @@ void MpvAudioEngine::applyFilters()
     const QByteArray chain = m_filters.chain();
     if (chain == m_appliedChain)
         return;
-    // libmpv keeps the filters of the list that stay as they were, with the audio they hold.
-    if (m_client->set_property_string(m_mpv, "af", chain.constData()) >= 0)
-        m_appliedChain = chain;
-    else
+    // libmpv keeps the filters of the list that stay as they were, with the audio they hold; a
+    // leveller taken out or replaced drops the seconds it holds ahead (playing, libmpv then goes
+    // back for them by itself; paused, it would skip them).
+    const bool dropsLeveller = m_appliedChain.contains(AudioFilters::levellerLabel);
+    if (m_client->set_property_string(m_mpv, "af", chain.constData()) < 0) {
         qCWarning(lcPlayback).noquote() << "libmpv refused the audio filters" << chain;
+        return;
+    }
+    m_appliedChain = chain;
+    if (dropsLeveller && m_load == Load::loaded && !m_pendingSeek && !m_endReached)
+        seek(position());
 }
 
 bool MpvAudioEngine::commandLeveller(const char* option, const QByteArray& value)
@@ -495,12 +495,9 @@ double MpvAudioEngine::levelGain() const
 void MpvAudioEngine::syncLeveller()
 {
     // A chain libmpv built anew from the list (for a source of another format) starts with the
-    // leveller as the list has it.
-    if (!m_filters.leveller)
-        return;
-    commandLeveller("enable", m_levelVolume ? "1" : "0");
-    m_sentLevelGain = levelGain();
-    commandLeveller("r", AudioFilters::levellerTarget(m_sentLevelGain));
+    // target the list has.
+    if (m_filters.leveller && m_sentLevelGain != m_filters.levelGain)
+        commandLeveller("r", AudioFilters::levellerTarget(m_sentLevelGain));
 }
 
 // libmpv's "volume" is a percentage on a cubic scale: its gain is (volume / 100)^3. The boosted
@@ -520,9 +517,13 @@ void MpvAudioEngine::applyVolume()
     if (!m_mpv)
         return;
     m_client->set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
-    if (m_filters.leveller && m_levelVolume && gain != m_sentLevelGain) {
-        commandLeveller("r", AudioFilters::levellerTarget(gain));
+    if (m_filters.leveller && gain != m_sentLevelGain) {
         m_sentLevelGain = gain;
+        // Taken in place by a running leveller; one that is not running yet is made with it.
+        if (!commandLeveller("r", AudioFilters::levellerTarget(gain))) {
+            m_filters.levelGain = gain;
+            applyFilters();
+        }
     }
 }
 

@@ -90,7 +90,8 @@ private:
     // The prepared source has started in place of the loaded one.
     void adoptNext();
     void readMarks();
-    // Sets libmpv's "af" to m_filters when it changed.
+    // Sets libmpv's "af" to m_filters when it changed; what a leveller taken out held is played
+    // again from the position.
     void applyFilters();
     // Sends the running leveller one of its options; false when libmpv has none running to take it.
     bool commandLeveller(const char* option, const QByteArray& value);
@@ -98,7 +99,7 @@ private:
     void applyVolume();
     // The factor on the leveller's target: the volume above 1 while levelling.
     double levelGain() const;
-    // Sends the running leveller its state and target again.
+    // Sends the running leveller the target in force when the list has another.
     void syncLeveller();
 
     const QString m_audioOutput;
@@ -111,9 +112,8 @@ private:
     double m_volumeLevel = 100.0;
     double m_volume = 1.0;
     bool m_levelVolume = false;
-    // The filters given to libmpv (the leveller stays in them, switched off, until the next source, so
-    // that switching it off does not drop the audio it holds), the list as libmpv has it, and the
-    // factor on the leveller's target last sent to it.
+    // The filters given to libmpv, the list as libmpv has it, and the factor on the leveller's
+    // target in force (sent to the running leveller, which may be more recent than the list's).
     AudioFilters m_filters;
     QByteArray m_appliedChain;
     double m_sentLevelGain = 1.0;
