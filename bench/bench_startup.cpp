@@ -88,7 +88,7 @@ struct AppUnderTest {
     explicit AppUnderTest(const QUrl& serverUrl)
         : config(Config::underRoot(root.path(), serverUrl, serverUrl))
         , app(withNullAudio(config))
-        , covers(config.cacheDir)
+        , covers(app.coverCache())
     {
         app.attach(engine);
         engine.setNetworkAccessManagerFactory(&covers);

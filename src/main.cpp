@@ -152,7 +152,7 @@ int main(int argc, char* argv[])
 
     AppRoot root(Config::fromEnvironment());
     running = &root;
-    CoverNetworkFactory coverFactory(root.config().cacheDir);
+    CoverNetworkFactory coverFactory(root.coverCache());
     QQmlApplicationEngine engine;
     root.attach(engine);
     engine.setNetworkAccessManagerFactory(&coverFactory);
@@ -172,9 +172,8 @@ int main(int argc, char* argv[])
 
     const auto open = [&root](const QStringList& given) { root.pathOpener().open(given); };
     const WindowActions windowActions{[&window] { raiseWindow(window); }, [] { QGuiApplication::quit(); }};
-    const std::unique_ptr<QObject> mediaControls =
-        platform::mediaControls(root.player(), root.audioPlayerService(), root.settings(),
-                                coverFactory.imageCacheDir(), windowActions, open);
+    const std::unique_ptr<QObject> mediaControls = platform::mediaControls(
+        root.player(), root.audioPlayerService(), root.settings(), root.coverCache(), windowActions, open);
     const std::unique_ptr<TrayIcon> tray = platform::trayIcon(root.player(), windowActions);
     std::optional<CloseToTray> closeToTray;
     if (window && tray)

@@ -103,6 +103,10 @@ private slots:
     void irregularItems();
     void realItemsGiveOneChapterPerTrack_data();
     void realItemsGiveOneChapterPerTrack();
+    void realItemsNameTheirReader_data();
+    void realItemsNameTheirReader();
+    void readersFromTheDescription_data();
+    void readersFromTheDescription();
     void coverChoice_data();
     void coverChoice();
     void enrichWithoutIdentifierMakesNoRequest();
@@ -774,6 +778,65 @@ void ArchiveApiTest::realItemsGiveOneChapterPerTrack()
     server->route("/metadata/" + identifier.toUtf8(), TestResponse::json(fixture(file)));
     const ChapterList chapters = syncWait(api->getAudioFiles(identifier), 10s);
     QCOMPARE(describe(chapters, identifier, base() + "/download/" + identifier + '/'), expected);
+}
+
+void ArchiveApiTest::realItemsNameTheirReader_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QStringList>("readers"); // every chapter's
+    QTest::newRow("Lazarillo") << "metadata-form-lazarillo_0912_librivox.json"
+                               << "lazarillo_0912_librivox" << QStringList{"Tux"};
+    QTest::newRow("Capitán Veneno") << "metadata-form-capitan_veneno_1002_librivox.json"
+                                    << "capitan_veneno_1002_librivox" << QStringList{"Tux"};
+    // Its "creator" and the tracks' "artist" name who wrote it, not who reads it.
+    QTest::newRow("test2, a podcast") << "metadata-test2.json"
+                                      << "test2" << QStringList{};
+}
+
+// The reader a LibriVox item's description names ("… Read by Tux.") reads each of its chapters.
+void ArchiveApiTest::realItemsNameTheirReader()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, identifier);
+    QFETCH(QStringList, readers);
+    server->route("/metadata/" + identifier.toUtf8(), TestResponse::json(fixture(file)));
+    const ChapterList chapters = syncWait(api->getAudioFiles(identifier), 10s);
+    QVERIFY(!chapters.isEmpty());
+    for (const Chapter& chapter : chapters)
+        QCOMPARE(chapter.readers, readers);
+}
+
+void ArchiveApiTest::readersFromTheDescription_data()
+{
+    QTest::addColumn<QByteArray>("metadata");
+    QTest::addColumn<QStringList>("readers");
+    QTest::newRow("a text, as today's metadata writes it")
+        << QByteArray(R"({"description":"<a href=\"http://librivox.org\">LibriVox</a> recording of Cuentos. )"
+                      R"(Read by C. S. de Tejada.\n\nLa edición popular…"})")
+        << QStringList{"C. S. de Tejada"};
+    QTest::newRow("the name before a tag")
+        << QByteArray(R"({"description":["Read by Tux<br />M4B format available"]})") << QStringList{"Tux"};
+    QTest::newRow("the first description that names one")
+        << QByteArray(R"({"description":[7,"Summary","Read by Tux."]})") << QStringList{"Tux"};
+    QTest::newRow("no name") << QByteArray(R"({"description":"Read by .\n"})") << QStringList{};
+    QTest::newRow("no description") << QByteArray(R"({"creator":"Pedro Antonio de Alarcon"})")
+                                    << QStringList{};
+    // A description of another kind tells nothing and still lets the chapters through.
+    QTest::newRow("description a number") << QByteArray(R"({"description":5})") << QStringList{};
+    QTest::newRow("metadata not an object") << QByteArray(R"([])") << QStringList{};
+    QTest::newRow("longer than a name")
+        << "{\"description\":\"Read by " + QByteArray(300, 'a') + "\"}" << QStringList{};
+}
+
+void ArchiveApiTest::readersFromTheDescription()
+{
+    QFETCH(QByteArray, metadata);
+    QFETCH(QStringList, readers);
+    serveMetadata(R"({"metadata":)" + metadata + R"(,"files":[{"name":"a.mp3","format":"VBR MP3"}]})");
+    const ChapterList chapters = syncWait(api->getAudioFiles(QStringLiteral("item")), 10s);
+    QCOMPARE(chapters.size(), 1);
+    QCOMPARE(chapters[0].readers, readers);
 }
 
 void ArchiveApiTest::coverChoice_data()

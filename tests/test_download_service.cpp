@@ -206,8 +206,9 @@ private slots:
         f.server.route("/moved/c2", TestResponse::redirect("/audio/c2-file.ogg"));
         f.server.route("/audio/c2-file.ogg", audio(second));
         const AudiobookPtr book = bookWithId("123");
-        const ChapterList chapters{chapterAt("11", f.url("/audio/c1.mp3?token=x")),
-                                   chapterAt("12", f.url("/moved/c2"))};
+        ChapterList chapters{chapterAt("11", f.url("/audio/c1.mp3?token=x")),
+                             chapterAt("12", f.url("/moved/c2"))};
+        chapters[1].readers = QStringList{"Tux", "Victor Villarraza"};
 
         QList<DownloadProgress> reports;
         syncWait(
@@ -235,6 +236,9 @@ private slots:
         QVERIFY(kept.has_value());
         QCOMPARE(kept->size(), 2);
         QCOMPARE(kept->at(1).audioUrl, chapters[1].audioUrl);
+        // Who reads each chapter stays with the kept list, for the book offline.
+        QCOMPARE(kept->at(0).readers, QStringList());
+        QCOMPARE(kept->at(1).readers, chapters[1].readers);
 
         // Progress starts at nothing, follows the bytes of each chapter and ends with both done.
         QCOMPARE(reports.first().done, 0);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app/format.h"
+#include "app/reader_names.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -88,6 +89,49 @@ private slots:
         QFETCH(qint64, seconds);
         QFETCH(QString, shown);
         QCOMPARE(formatClockDuration(seconds), shown);
+    }
+
+    // Who reads a chapter, and a book: its distinct readers in the order they first read, three
+    // named at most.
+    void readerLines_data()
+    {
+        QTest::addColumn<QList<QStringList>>("chapters"); // each chapter's readers
+        QTest::addColumn<QString>("firstChapter");
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<bool>("vary");
+        const QStringList tux{"Tux"};
+        QTest::newRow("nobody named") << QList<QStringList>{{}, {}} << ""
+                                      << "" << false;
+        QTest::newRow("one reader throughout") << QList<QStringList>{tux, tux, tux} << "Leído por Tux"
+                                               << "Leído por Tux" << false;
+        QTest::newRow("two in one chapter")
+            << QList<QStringList>{{"Ana Pérez", "Juan Gil"}} << "Leído por Ana Pérez y Juan Gil"
+            << "Lectores: Ana Pérez y Juan Gil" << false;
+        QTest::newRow("three in one chapter, one of them again later")
+            << QList<QStringList>{{"A", "B", "C"}, {"C"}} << "Leído por A, B y C"
+            << "Lectores: A, B y C" << true;
+        QTest::newRow("four") << QList<QStringList>{{"A"}, {"B"}, {"A", "C"}, {"D"}} << "Leído por A"
+                              << "Lectores: A, B, C y 1 más" << true;
+        QTest::newRow("a chapter without, then six")
+            << QList<QStringList>{{}, {"F", "E"}, {"D", "C", "B", "A"}} << ""
+            << "Lectores: F, E, D y 3 más" << true;
+    }
+
+    void readerLines()
+    {
+        QFETCH(QList<QStringList>, chapters);
+        QFETCH(QString, firstChapter);
+        QFETCH(QString, book);
+        QFETCH(bool, vary);
+        ChapterList list;
+        for (const QStringList& readers : chapters) {
+            Chapter chapter;
+            chapter.readers = readers;
+            list.append(chapter);
+        }
+        QCOMPARE(chapterReadersText(list.first().readers), firstChapter);
+        QCOMPARE(bookReadersText(bookReaders(list)), book);
+        QCOMPARE(readersVary(list), vary);
     }
 };
 

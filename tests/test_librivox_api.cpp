@@ -78,6 +78,9 @@ private slots:
     void realNamesAndDescriptions_data();
     void realNamesAndDescriptions();
     void realSections();
+    void sectionReaders_data();
+    void sectionReaders();
+    void listedBooksNameTheirSectionsReaders();
     void transportFailuresReachTheCaller();
 };
 
@@ -594,6 +597,7 @@ void LibrivoxApiTest::realBookAnswers()
                  "http://www.archive.org/download//criton_1601_librivox/criton_1601_librivox_64kb_mp3.zip"));
     QCOMPARE(*book.rssUrl, QStringLiteral("http://librivox.org/rss/10515"));
     QCOMPARE(book.genres, QStringList{QStringLiteral("Ancient")});
+    QCOMPARE(book.sectionReaders, QList<QStringList>{QStringList{"Tux"}});
 
     const auto lysis = syncWait(api->searchAudiobooks(0, QStringLiteral("lysis")), 10s);
     QCOMPARE(lysis.size(), 1);
@@ -681,9 +685,88 @@ void LibrivoxApiTest::realSections()
     QCOMPARE(*cuentos[0].sectionNumber, 1);
     QCOMPARE(cuentos[13].title, QStringLiteral("14- Notas"));
     QCOMPARE(*cuentos[13].sectionNumber, 14);
+    for (const Chapter& chapter : cuentos)
+        QCOMPARE(chapter.readers, QStringList{QStringLiteral("Victor Villarraza")});
 
     // Every section of this old recording has an empty listen_url.
     QCOMPARE(syncWait(api->getChapters(QStringLiteral("3579")), 10s).size(), 0);
+}
+
+void LibrivoxApiTest::sectionReaders_data()
+{
+    QTest::addColumn<QByteArray>("readers"); // the section's "readers" member; empty: no member
+    QTest::addColumn<QStringList>("expected");
+    // The recorded sections' own reader entries.
+    const auto recorded = [](const char* name, int section) {
+        const Json answer = Json::parse(fixture(QString::fromLatin1(name)).toStdString());
+        const Json& books = answer.at("books");
+        const Json& book = books.is_array() ? books.at(0) : books.begin().value();
+        return QByteArray::fromStdString(book.at("sections").at(section).at("readers").dump());
+    };
+    QTest::newRow("one reader, Critón")
+        << recorded("audiobooks-es-criton-10515.json", 0) << QStringList{"Tux"};
+    QTest::newRow("one reader, Peter Pan")
+        << recorded("audiobooks-dob-null-6693.json", 5) << QStringList{"Phil Chenevert"};
+    // The recordings name one reader a section; a section read by two lists both entries.
+    const QByteArray tux = recorded("audiobooks-es-lazarillo-3579.json", 2);
+    const QByteArray victor = recorded("audiobooks-es-cuentos-andersen-10304.json", 13);
+    QTest::newRow("several readers") << tux.chopped(1) + "," + victor.mid(1)
+                                     << QStringList{"Tux", "Victor Villarraza"};
+    QTest::newRow("the same reader twice") << tux.chopped(1) + "," + tux.mid(1) << QStringList{"Tux"};
+    QTest::newRow("none listed") << QByteArray("[]") << QStringList();
+    QTest::newRow("null") << QByteArray("null") << QStringList();
+    QTest::newRow("no member") << QByteArray() << QStringList();
+    QTest::newRow("names blank, null or missing, others trimmed")
+        << QByteArray(R"([{"reader_id":"1","display_name":""},{"display_name":null},{"reader_id":"2"},)"
+                      R"({"display_name":"  arturo "},{"display_name":" \t"}])")
+        << QStringList{"arturo"};
+    // Who reads a section is a note on it: a list of another shape names nobody and costs nothing.
+    QTest::newRow("an object of readers")
+        << QByteArray(R"({"3946":{"display_name":"Tux"}})") << QStringList();
+    QTest::newRow("a text") << QByteArray(R"("Tux")") << QStringList();
+    QTest::newRow("entries of other shapes")
+        << QByteArray(R"(["Tux",{"display_name":3946},{"display_name":["Tux"]},{"display_name":"Tux"}])")
+        << QStringList{"Tux"};
+}
+
+// Who reads each section, through the chapter list as the client reads it, off the UI thread.
+void LibrivoxApiTest::sectionReaders()
+{
+    QFETCH(QByteArray, readers);
+    QFETCH(QStringList, expected);
+    const QByteArray section = R"({"id":"359213","listen_url":"https://x/1.mp3")" +
+                               (readers.isEmpty() ? QByteArray() : ",\"readers\":" + readers) + "}";
+    server->fallback([body = R"({"sections":[)" + section + "]}"](const TestRequest&) {
+        return TestResponse::json(body);
+    });
+    const ChapterList chapters = syncWait(api->getChapters(QStringLiteral("10515")), 10s);
+    QCOMPARE(chapters.size(), 1);
+    QCOMPARE(chapters[0].readers, expected);
+}
+
+// A listing's books carry who reads each section; sections of an odd shape name nobody and never
+// cost the listing its book.
+void LibrivoxApiTest::listedBooksNameTheirSectionsReaders()
+{
+    const Json recorded = Json::parse(fixture("audiobooks-dob-null-6693.json").toStdString()).at("books");
+    Json book = recorded.is_array() ? recorded.at(0) : recorded.begin().value();
+    const Json reader = book.at("sections").at(0).at("readers").at(0);
+    Json& sections = book["sections"];
+    sections.at(1)["readers"] = "Phil Chenevert";
+    sections.at(2)["readers"] = Json::array({Json{{"display_name", 5717}}});
+    sections.at(3) = "section";
+    sections.at(4).erase("readers");
+    server->fallback([body = QByteArray::fromStdString(Json{{"books", Json::array({book})}}.dump())](
+                         const TestRequest&) { return TestResponse::json(body); });
+    const QList<AudiobookPtr> found = syncWait(api->searchAudiobooks(0, QStringLiteral("peter")), 10s);
+    QCOMPARE(found.size(), 1);
+    const QString phil = QString::fromStdString(reader.at("display_name").get<std::string>());
+    QCOMPARE(found.first()->sectionReaders, (QList<QStringList>{{phil}, {}, {}, {}, {}, {phil}}));
+
+    // A listing whose sections name nobody keeps no list at all.
+    server->fallback(
+        [](const TestRequest&) { return TestResponse::json(R"({"books":[{"id":"1","sections":[{}]}]})"); });
+    QVERIFY(syncWait(api->searchAudiobooks(0, QStringLiteral("x")), 10s).first()->sectionReaders.isEmpty());
 }
 
 void LibrivoxApiTest::transportFailuresReachTheCaller()

@@ -4,6 +4,7 @@
 #include "failure_of.h"
 #include "records/json_fields.h"
 #include "second_connection.h"
+#include "services/cover_cache.h"
 #include "services/database_service.h"
 #include "services/local_library_service.h"
 #include "services/record_store.h"
@@ -840,6 +841,38 @@ private slots:
                  QStringList({"Otro 0", "Otro 1"}));
         // Only the files still there keep a row.
         QCOMPARE(syncWait(f.records->deviceFiles()).keys().size(), 2);
+    }
+
+    // Past the covers' size limit, the pictures of the device books still present stay, however old;
+    // one that no present file or book names any more is the first to go.
+    void picturesOfPresentBooksStayUnderTheCoverLimit()
+    {
+        Fixture f;
+        const QString cacheDir = f.dir.filePath("cache");
+        QProcessEnvironment environment;
+        environment.insert("USERPROFILE", f.profile());
+        LocalLibraryService scanner(*f.records, f.documentsDir, environment, {},
+                                    QDir(cacheDir).filePath("device-covers"));
+        CoverCache covers(cacheDir, 500, [&scanner] { return scanner.coversInUse(); });
+        QCOMPARE(covers.deviceCoversDir(), QDir(cacheDir).filePath("device-covers"));
+        for (const char* name : {"kept", "gone"}) {
+            const QString file = f.profile("Music/") + name + "/1.mp3";
+            writeFile(file, silentMp3());
+            writeTags(file, {name, "", "", "Uno", picture(name[0] == 'k' ? 7 : 8)});
+        }
+        Fixture::scanWithTags(scanner);
+        QCOMPARE(QDir(covers.deviceCoversDir()).entryList(QDir::Files).size(), 2);
+        QVERIFY(QDir(f.profile("Music/gone")).removeRecursively());
+        const QList<AudiobookPtr> books = Fixture::scanWithTags(scanner).second;
+        QCOMPARE(titlesOf(books), QStringList{"kept"});
+        const QFileInfo kept(QUrl(books[0]->coverUrl.value_or("")).toLocalFile());
+        QCOMPARE(syncWait(scanner.coversInUse()), QSet<QString>{kept.fileName()});
+
+        QFile oldest(kept.filePath());
+        QVERIFY(oldest.open(QIODevice::ReadWrite));
+        QVERIFY(oldest.setFileTime(QDateTime(QDate(2001, 1, 1), QTime()), QFileDevice::FileModificationTime));
+        syncWait(covers.prune());
+        QCOMPARE(QDir(covers.deviceCoversDir()).entryList(QDir::Files), QStringList{kept.fileName()});
     }
 
     // A rescan that finds what the last one found writes nothing, and gives the same books. One that

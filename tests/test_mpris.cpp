@@ -8,6 +8,7 @@
 #include "generated_audio.h"
 #include "platform/mpris.h"
 #include "private_bus.h"
+#include "services/sync_wait.h"
 #include "test_http_server.h"
 
 #include <QDBusArgument>
@@ -83,14 +84,15 @@ struct Desktop {
     int quits = 0;
     QList<QStringList> opened; // what OpenUri handed to the app
 
-    explicit Desktop(const QString& imageCacheDir = {})
+    explicit Desktop(qint64 coverLimit = CoverCache::defaultLimit)
     {
         Config config = Config::underRoot(data.path(), {}, {});
         config.audioOutput = QStringLiteral("null");
+        config.coverCacheLimit = coverLimit;
         root = std::make_unique<AppRoot>(config);
         AppRoot* app = root.get();
         mpris = std::make_unique<Mpris>(bus.connect(QStringLiteral("app")), root->player(),
-                                        root->audioPlayerService(), root->settings(), imageCacheDir,
+                                        root->audioPlayerService(), root->settings(), root->coverCache(),
                                         WindowActions{[this] { ++raised; }, [this] { ++quits; }},
                                         [this, app](const QStringList& paths) {
                                             opened.append(paths);
@@ -315,9 +317,8 @@ private slots:
             response.headers = {{"Content-Type", "audio/wav"}};
             return response;
         });
-        QTemporaryDir cache;
-        CoverNetworkFactory covers(cache.path());
-        Desktop desktop(covers.imageCacheDir());
+        Desktop desktop;
+        CoverNetworkFactory covers(desktop.root->coverCache());
 
         Audiobook record;
         record.id = QStringLiteral("cover-book");
@@ -351,6 +352,77 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("cover-bytes"));
     }
 
+    // The copy of the cover the shell shows stays under the covers' size limit while its book is in
+    // the player, however old it is; once another book plays, it goes first like any other old file.
+    void shownCoverStaysWhileItsBookPlays()
+    {
+        TestHttpServer server;
+        for (const char* name : {"/a.jpg", "/b.jpg"}) {
+            TestResponse image;
+            image.body = QByteArray(300, 'c');
+            image.headers = {{"Content-Type", "image/jpeg"}};
+            server.route(name, image);
+        }
+        server.route("/chapter.wav", [](const TestRequest&) {
+            TestResponse response;
+            response.body = wavTone(20);
+            response.headers = {{"Content-Type", "audio/wav"}};
+            return response;
+        });
+        Desktop desktop(10000);
+        CoverCache& covers = desktop.root->coverCache();
+        CoverNetworkFactory factory(covers);
+        const auto play = [&](const QString& id, const char* cover) {
+            Audiobook record;
+            record.id = id;
+            record.title = id;
+            record.coverUrl = server.baseUrl().resolved(QUrl(QString::fromLatin1(cover))).toString();
+            Chapter chapter;
+            chapter.id = id + QStringLiteral("-1");
+            chapter.title = QStringLiteral("Uno");
+            chapter.audioUrl = server.baseUrl().resolved(QUrl(QStringLiteral("/chapter.wav"))).toString();
+            // The screens fetch the cover before the shell asks for it.
+            std::unique_ptr<QNetworkAccessManager> manager(factory.create(nullptr));
+            QNetworkReply* reply = manager->get(QNetworkRequest(QUrl(*record.coverUrl)));
+            QSignalSpy gone(reply, &QObject::destroyed);
+            connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+            QVERIFY(gone.wait(30000));
+            desktop.root->player().playBook(makeAudiobook(record), {chapter});
+            QTRY_COMPARE_WITH_TIMEOUT(desktop.metadata().value(QStringLiteral("xesam:album")).toString(), id,
+                                      30000);
+        };
+        // An old file past the limit, newer than the shown copy made old below.
+        const auto fillPastTheLimit = [&] {
+            QDir().mkpath(covers.deviceCoversDir());
+            QFile filler(QDir(covers.deviceCoversDir()).filePath(QStringLiteral("filler.png")));
+            QVERIFY(filler.open(QIODevice::WriteOnly) && filler.resize(9500));
+            QVERIFY(
+                filler.setFileTime(QDateTime(QDate(2002, 1, 1), QTime()), QFileDevice::FileModificationTime));
+        };
+
+        play(QStringLiteral("libro-a"), "/a.jpg");
+        const QUrl shown(desktop.metadata().value(QStringLiteral("mpris:artUrl")).toString());
+        QVERIFY2(shown.isLocalFile(), qPrintable(shown.toString()));
+        {
+            QFile copy(shown.toLocalFile());
+            QVERIFY(copy.open(QIODevice::ReadWrite));
+            QVERIFY(
+                copy.setFileTime(QDateTime(QDate(2001, 1, 1), QTime()), QFileDevice::FileModificationTime));
+        }
+        fillPastTheLimit();
+        syncWait(covers.prune());
+        QVERIFY(QFile::exists(shown.toLocalFile()));
+        QVERIFY(!QFile::exists(QDir(covers.deviceCoversDir()).filePath(QStringLiteral("filler.png"))));
+
+        play(QStringLiteral("libro-b"), "/b.jpg");
+        const QUrl next(desktop.metadata().value(QStringLiteral("mpris:artUrl")).toString());
+        QVERIFY2(next.isLocalFile() && next != shown, qPrintable(next.toString()));
+        fillPastTheLimit();
+        syncWait(covers.prune());
+        QVERIFY(!QFile::exists(shown.toLocalFile()));
+        QVERIFY(QFile::exists(next.toLocalFile()));
+    }
+
     // A second player on the bus takes a name of its own.
     void aSecondPlayerTakesAnInstanceName()
     {
@@ -360,7 +432,7 @@ private slots:
         config.audioOutput = QStringLiteral("null");
         AppRoot other(config);
         Mpris second(first.bus.connect(QStringLiteral("second")), other.player(), other.audioPlayerService(),
-                     other.settings(), {}, {}, {});
+                     other.settings(), other.coverCache(), {}, {});
         QCOMPARE(second.serviceName(),
                  service + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()));
     }

@@ -4,6 +4,7 @@
 #include "app/book.h"
 #include "app/cover_network_factory.h"
 #include "qml_test_app.h"
+#include "services/cover_cache.h"
 #include "test_http_server.h"
 
 #include <QBuffer>
@@ -308,7 +309,8 @@ private slots:
         QFile picture(dir.filePath(QStringLiteral("portada.png")));
         QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write(pngBytes()) > 0);
         picture.close();
-        CoverNetworkFactory factory(dir.filePath(QStringLiteral("cache")));
+        CoverCache covers(dir.filePath(QStringLiteral("cache")));
+        CoverNetworkFactory factory(covers);
         QObject parent;
         QNetworkAccessManager* manager = factory.create(&parent);
         for (const QUrl& url :
@@ -345,7 +347,8 @@ private slots:
         const QUrl url(server.baseUrl().toString() + QString::fromLatin1(path));
         auto fetch = [&] {
             // A new factory and manager each time, as after a restart of the app.
-            CoverNetworkFactory factory(cacheDir.path());
+            CoverCache covers(cacheDir.path());
+            CoverNetworkFactory factory(covers);
             QObject parent;
             QNetworkAccessManager* manager = factory.create(&parent);
             QNetworkReply* reply = manager->get(QNetworkRequest(url));

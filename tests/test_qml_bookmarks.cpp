@@ -11,6 +11,7 @@
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
+#include <QFileInfo>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -46,6 +47,23 @@ AudiobookPtr deviceBook(const QString& id, const QString& title)
 QString textOf(QQuickItem* item)
 {
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+// A shown button by its text.
+QQuickItem* shownButton(QmlTestApp& app, const QString& text)
+{
+    std::function<QQuickItem*(QQuickItem*)> visit = [&](QQuickItem* item) -> QQuickItem* {
+        if (!item->isVisible())
+            return nullptr;
+        if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = visit(child))
+                return found;
+        }
+        return nullptr;
+    };
+    return visit(app.window()->contentItem());
 }
 
 void play(QmlTestApp& app, const AudiobookPtr& book, const ChapterList& chapters, int index)
@@ -115,6 +133,41 @@ private slots:
         QVERIFY(QmlTestApp::waitFor([&] { return !app.find("bookmarkRow", true); }));
         QVERIFY(QmlTestApp::isShown(app.find("noBookmarks")));
         QTRY_VERIFY_WITH_TIMEOUT(syncWait(app.app().records().bookmarks()).isEmpty(), 30000);
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+    }
+
+    // The export offers a file named after the book in the user's Documents folder, made when the
+    // account has none yet, so that the file dialog opens there; its button says what it does.
+    void exportOpensTheDialogInTheExportFolder()
+    {
+        TestHttpServer server;
+        QmlTestApp app(server.baseUrl());
+        QVERIFY2(app.loadQml(playerScene, QSize(400, 1400)), qPrintable(app.errorText()));
+        const QString folder = app.app().config().exportDir;
+        QVERIFY(!QFileInfo::exists(folder));
+        play(app, deviceBook("m", "Marianela"), toneChapters(app.rootDir(), {60}), 0);
+        app.app().audioPlayerService().pause();
+        app.click(app.findNamed("Añadir marcador"));
+        QVERIFY(QmlTestApp::waitFor([&] { return app.find("bookmarkNoteField", true) != nullptr; }));
+        app.type("Nela canta", true);
+        QVERIFY(QmlTestApp::waitFor([&] { return app.find("bookmarkRow", true) != nullptr; }, slow));
+        QVERIFY(QmlTestApp::waitFor([&] { return !app.find("dialogTitle", true); }));
+
+        app.click(app.find("exportBookmarksButton"));
+        // Qt's own dialog where the desktop has none: its buttons have no accessible name.
+        QQuickItem* save = nullptr;
+        QVERIFY(QmlTestApp::waitFor([&] { return (save = shownButton(app, "Guardar")) != nullptr; }));
+        QVERIFY(QFileInfo(folder).isDir());
+        auto* dialog = app.window()->findChild<QObject*>("exportDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(folder));
+        QCOMPARE(dialog->property("selectedFile").toUrl(),
+                 QUrl::fromLocalFile(folder + "/Marcadores - Marianela.txt"));
+
+        // Saving there writes the bookmarks and says where.
+        app.waitForFrame();
+        app.click(save);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + "/Marcadores - Marianela.txt"), slow);
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 

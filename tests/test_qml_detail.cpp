@@ -20,6 +20,7 @@
 #include "test_http_server.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QQmlProperty>
 #include <QQuickWindow>
@@ -82,6 +83,8 @@ public:
     TestHttpServer server;
     FakeCatalogue catalogue;
     QHash<QString, QList<double>> chapterSeconds;
+    // The "readers" array of each section of a book, by chapter; sections past its end name nobody.
+    QHash<QString, QByteArrayList> sectionReaders;
     int chaptersStatus = 200;
     int chaptersDelayMs = 0;
     int audioDelayMs = 0;
@@ -101,11 +104,34 @@ private:
             const QByteArray n = QByteArray::number(i + 1);
             sections << "{\"id\":\"" + n + "\",\"section_number\":\"" + n + "\",\"title\":\"Capítulo " + n +
                             "\",\"playtime\":\"" + QByteArray::number(int(seconds.at(i))) +
-                            "\",\"listen_url\":\"" + url(audioPath(bookId, i)).toLatin1() + "\"}";
+                            "\",\"listen_url\":\"" + url(audioPath(bookId, i)).toLatin1() + "\"" +
+                            (i < sectionReaders.value(bookId).size()
+                                 ? ",\"readers\":" + sectionReaders[bookId][i]
+                                 : "") +
+                            "}";
         }
         return "{\"sections\":[" + sections.join(',') + "]}";
     }
 };
+
+// The reader entry of the first section of a recorded LibriVox answer, as the service wrote it.
+QByteArray recordedReader(const char* file)
+{
+    QFile recorded(QStringLiteral(QUILLORA_FIXTURES_DIR "/real-api/librivox/") + QLatin1String(file));
+    if (!recorded.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", file);
+    const nlohmann::json books = nlohmann::json::parse(recorded.readAll().toStdString()).at("books");
+    const nlohmann::json& book = books.is_array() ? books.at(0) : books.begin().value();
+    return QByteArray::fromStdString(book.at("sections").at(0).at("readers").at(0).dump());
+}
+
+// An item of three tracks whose description names its reader as LibriVox items do.
+const QByteArray threeTrackItem = R"({
+    "metadata":{"description":"LibriVox recording of Cuentos. Read by Tux.<br />"},
+    "files":[
+    {"name":"cuento_01.mp3","source":"original","format":"128Kbps MP3","length":"2050.1"},
+    {"name":"cuento_02.mp3","source":"original","format":"128Kbps MP3","length":"2050.2"},
+    {"name":"cuento_03.mp3","source":"original","format":"128Kbps MP3","length":"2051.3"}]})";
 
 struct BookFields {
     std::optional<QString> author = QStringLiteral("Benito Pérez Galdós");
@@ -140,6 +166,17 @@ QString textOf(QQuickItem* item)
 QList<QQuickItem*> rowsIn(QQuickItem* list)
 {
     return QmlTestApp::findAllIn(list, QStringLiteral("chapterRow"));
+}
+
+// What each row of a chapter list shows under its title: its readers' line, or nothing.
+QStringList readerLinesIn(QQuickItem* list)
+{
+    QStringList lines;
+    for (QQuickItem* row : rowsIn(list)) {
+        QQuickItem* line = QmlTestApp::findIn(row, QStringLiteral("chapterReaders"));
+        lines << (line && QmlTestApp::isShown(line) ? textOf(line) : QString());
+    }
+    return lines;
 }
 
 int markedRow(QQuickItem* list)
@@ -427,6 +464,136 @@ private slots:
                  qPrintable(textOf(app.find("detailMetadata"))));
         QCOMPARE(textOf(app.find("detailDescription")),
                  QStringLiteral("Cuentos de la tierra.\nTres en total.\n(Resumen de Ana)"));
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+    }
+
+    void readersShowWhereTheyTellSomething_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArrayList>("readers");  // each section's "readers" array
+        QTest::addColumn<QString>("bookLine");        // empty: none shown
+        QTest::addColumn<QStringList>("rowLines");    // one per row; empty: none shown
+        QTest::addColumn<QStringList>("playerLines"); // the player's, for the third chapter, then the fourth
+        const QByteArray tux = recordedReader("audiobooks-es-criton-10515.json");
+        const QByteArray victor = recordedReader("audiobooks-es-cuentos-andersen-10304.json");
+        const QByteArray phil = recordedReader("audiobooks-dob-null-6693.json");
+        const QByteArray arturo = recordedReader("audiobooks-es-simplemente-dario-2527.json");
+        const QByteArray geoffrey = recordedReader("audiobooks-en-lysis-8603.json");
+        const QByteArrayList several{"[" + tux + "]", "[" + victor + "]", "[" + tux + "," + phil + "]",
+                                     "[" + arturo + "]", "[" + geoffrey + "]"};
+        const QStringList severalLines{"Leído por Tux", "Leído por Victor Villarraza",
+                                       "Leído por Tux y Phil Chenevert", "Leído por arturo",
+                                       "Leído por Geoffrey Edwards"};
+        const QString severalBook = "Lectores: Tux, Victor Villarraza, Phil Chenevert y 2 más";
+        for (const auto& [layout, size] : {std::pair{"phone", phone}, std::pair{"tablet", tablet}}) {
+            QTest::addRow("%s, several readers", layout)
+                << size << several << severalBook << severalLines << severalLines.mid(2, 2);
+            // One volunteer reads it all: said once on the page, not under every chapter.
+            QTest::addRow("%s, one reader", layout)
+                << size << QByteArrayList(5, "[" + victor + "]") << "Leído por Victor Villarraza"
+                << QStringList() << QStringList(2, "Leído por Victor Villarraza");
+            QTest::addRow("%s, three readers, one chapter unnamed", layout)
+                << size << QByteArrayList{"[" + tux + "]", "[]", "[" + victor + "," + arturo + "]"}
+                << "Lectores: Tux, Victor Villarraza y arturo"
+                << QStringList{"Leído por Tux", "", "Leído por Victor Villarraza y arturo", "", ""}
+                << QStringList{"Leído por Victor Villarraza y arturo", ""};
+            QTest::addRow("%s, nobody named", layout)
+                << size << QByteArrayList() << QString() << QStringList() << QStringList(2, QString());
+        }
+    }
+
+    // The book page says who reads the book; each chapter row, in the main column and in the wide
+    // layout's panel, says who reads it when the chapters' readers differ; the player says who
+    // reads the chapter playing, for a chapter tapped and for the next one.
+    void readersShowWhereTheyTellSomething()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QByteArrayList, readers);
+        QFETCH(QString, bookLine);
+        QFETCH(QStringList, rowLines);
+        QFETCH(QStringList, playerLines);
+        Library library;
+        library.addChapters("4401", {30, 30, 30, 30, 30});
+        library.sectionReaders["4401"] = readers;
+        QmlTestApp app(library.server.baseUrl());
+        QVERIFY2(app.load(size), qPrintable(app.errorText()));
+        openBook(app, makeBook());
+        QVERIFY(QmlTestApp::waitFor([&] { return rowsIn(app.find("detailChapters")).size() == 5; }, 30000));
+
+        QQuickItem* bookReaders = app.find("detailReaders");
+        QVERIFY(bookReaders);
+        QCOMPARE(QmlTestApp::isShown(bookReaders), !bookLine.isEmpty());
+        if (!bookLine.isEmpty())
+            QCOMPARE(textOf(bookReaders), bookLine);
+        const QStringList expectedRows = rowLines.isEmpty() ? QStringList(5, QString()) : rowLines;
+        QCOMPARE(readerLinesIn(app.find("detailChapters")), expectedRows);
+        if (size == tablet)
+            QCOMPARE(readerLinesIn(app.find("panelChapters")), expectedRows);
+
+        // A chapter started from the main column opens the player, which names its readers.
+        app.click(rowsIn(app.find("detailChapters")).at(2));
+        QVERIFY(QmlTestApp::waitFor([&] { return playerOnTop(app) && !busy(app); }, 30000));
+        QQuickItem* playerReaders = app.find("playerReaders");
+        QVERIFY(playerReaders);
+        QCOMPARE(textOf(playerReaders), playerLines.at(0));
+        QCOMPARE(QmlTestApp::isShown(playerReaders), !playerLines.at(0).isEmpty());
+        const QStringList playerRows = readerLinesIn(app.find("playerChapters"));
+        QVERIFY(!playerRows.isEmpty());
+        QCOMPARE(playerRows, expectedRows.mid(0, playerRows.size()));
+        // Next: the line follows the chapter.
+        app.click(app.findNamed("Capítulo siguiente"));
+        QVERIFY2(
+            QmlTestApp::waitFor([&] { return app.app().audioPlayerService().currentIndex() == 3; }, 30000),
+            "next chapter");
+        QVERIFY2(QmlTestApp::waitFor([&] { return textOf(playerReaders) == playerLines.at(1); }, 30000),
+                 qPrintable(textOf(playerReaders)));
+        QCOMPARE(QmlTestApp::isShown(playerReaders), !playerLines.at(1).isEmpty());
+        QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+    }
+
+    void anArchiveItemsTracksTakeTheListingsReaders_data()
+    {
+        QTest::addColumn<int>("sections"); // of the LibriVox record, for the item's three tracks
+        QTest::addColumn<QString>("bookLine");
+        QTest::addColumn<QStringList>("rowLines");
+        QTest::newRow("a section a track")
+            << 3 << "Lectores: Tux, Victor Villarraza y Phil Chenevert"
+            << QStringList{"Leído por Tux", "Leído por Victor Villarraza", "Leído por Tux y Phil Chenevert"};
+        // Sections that do not pair with the tracks one to one name nobody's chapter; the item's
+        // description still names its reader.
+        QTest::newRow("fewer sections than tracks") << 2 << "Leído por Tux" << QStringList(3, QString());
+    }
+
+    // A LibriVox book played from its Internet Archive item: the readers its listing names for each
+    // section read the item's tracks, in order.
+    void anArchiveItemsTracksTakeTheListingsReaders()
+    {
+        QFETCH(int, sections);
+        QFETCH(QString, bookLine);
+        QFETCH(QStringList, rowLines);
+        Library library;
+        library.server.route("/metadata/cuentos_1201_librivox", TestResponse::json(threeTrackItem));
+        const QList<QByteArray> readers{"[" + recordedReader("audiobooks-es-criton-10515.json") + "]",
+                                        "[" + recordedReader("audiobooks-es-cuentos-andersen-10304.json") +
+                                            "]",
+                                        "[" + recordedReader("audiobooks-es-lazarillo-3579.json") + "," +
+                                            recordedReader("audiobooks-dob-null-6693.json") + "]"};
+        nlohmann::json answer{{"id", "4402"},
+                              {"title", "Cuentos"},
+                              {"url_iarchive", "https://archive.org/details/cuentos_1201_librivox"},
+                              {"sections", nlohmann::json::array()}};
+        for (int i = 0; i < sections; ++i)
+            answer["sections"].push_back({{"id", std::to_string(i + 1)},
+                                          {"readers", nlohmann::json::parse(readers.at(i).toStdString())}});
+        QmlTestApp app(library.server.baseUrl());
+        QVERIFY2(app.load(tablet), qPrintable(app.errorText()));
+        openBook(app, audiobookFromLibrivoxJson(answer));
+        QVERIFY(QmlTestApp::waitFor([&] { return rowsIn(app.find("detailChapters")).size() == 3; }, 30000));
+
+        QCOMPARE(textOf(app.find("detailReaders")), bookLine);
+        for (QQuickItem* list : {app.find("detailChapters"), app.find("panelChapters")})
+            QCOMPARE(readerLinesIn(list), rowLines);
+        QVERIFY(library.server.requestsTo("/api/feed/audiotracks").isEmpty());
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
     }
 

@@ -151,6 +151,15 @@ void RecordsTest::readingBooks_data()
                                          << storedAs("null", R"("librivox")", R"(["5","Poesía","-2"])");
     QTest::newRow("genres an object fail") << bookWith(R"("genres":{"a":"b"})") << QByteArray();
     QTest::newRow("genres a string fail") << bookWith(R"("genres":"Poesía")") << QByteArray();
+    // Who reads each section: kept after the fixed keys, left out when nobody is named.
+    QTest::newRow("section readers kept")
+        << bookWith(R"("sectionReaders":[["Tux"],[],["Victor Villarraza","arturo"]])")
+        << storedAs().chopped(1) + R"(,"sectionReaders":[["Tux"],[],["Victor Villarraza","arturo"]]})";
+    QTest::newRow("section readers naming nobody") << bookWith(R"("sectionReaders":[[],[]])") << storedAs();
+    QTest::newRow("section readers null") << bookWith(R"("sectionReaders":null)") << storedAs();
+    QTest::newRow("section readers flat fail") << bookWith(R"("sectionReaders":["Tux"])") << QByteArray();
+    QTest::newRow("section reader a number fails")
+        << bookWith(R"("sectionReaders":[[3946]])") << QByteArray();
     QTest::newRow("author missing") << bookWith(R"("language":null)") << storedAs();
     QTest::newRow("author a number fails") << bookWith(R"("author":5)") << QByteArray();
     QTest::newRow("author a list fails") << bookWith(R"("author":["A"])") << QByteArray();
@@ -195,7 +204,7 @@ void RecordsTest::chapterRoundTrip()
     const Chapter read = Chapter::fromJson(json_fields::parseObject(QString::fromUtf8(text)));
     QCOMPARE(json_fields::compactText(read.toJson()).toUtf8(), text);
 
-    const Chapter bare{QStringLiteral("1"), QStringLiteral("t"), QString(), {}, {}, {}, {}};
+    const Chapter bare{QStringLiteral("1"), QStringLiteral("t"), QString(), {}, {}, {}, {}, {}};
     QCOMPARE(
         json_fields::compactText(bare.toJson()),
         QStringLiteral(
@@ -220,6 +229,16 @@ void RecordsTest::readingChapters_data()
                                 << stored("null", "null", "null").chopped(1) + R"(,"sizeBytes":28401513})";
     QTest::newRow("size null") << base + R"(,"sizeBytes":null})" << stored("null", "null", "null");
     QTest::newRow("size as text") << base + R"(,"sizeBytes":"5"})" << QByteArray();
+    // Who reads the chapter: kept after the size, and left out when nobody is named, so older
+    // versions read the record as before.
+    QTest::newRow("readers kept")
+        << base + R"(,"readers":["Victor Villarraza","Ana \"Tux\" Pérez"],"sizeBytes":7})"
+        << stored("null", "null", "null").chopped(1) +
+               R"(,"sizeBytes":7,"readers":["Victor Villarraza","Ana \"Tux\" Pérez"]})";
+    QTest::newRow("readers none") << base + R"(,"readers":[]})" << stored("null", "null", "null");
+    QTest::newRow("readers null") << base + R"(,"readers":null})" << stored("null", "null", "null");
+    QTest::newRow("readers a text") << base + R"(,"readers":"Tux"})" << QByteArray();
+    QTest::newRow("reader a number") << base + R"(,"readers":[3946]})" << QByteArray();
     QTest::newRow("duration with zero fraction") << base + R"(,"durationSecs":5.0})" << QByteArray();
     QTest::newRow("section as text") << base + R"(,"sectionNumber":"1"})" << QByteArray();
     QTest::newRow("local path a number") << base + R"(,"localPath":3})" << QByteArray();
@@ -316,7 +335,7 @@ void RecordsTest::chapterListTextIsTheCompactJson_data()
     for (char16_t c = 0; c < 0x20; ++c)
         controls.append(QChar(c));
     const auto chapter = [](const QString& text, std::optional<qint64> number, std::optional<QString> path) {
-        return Chapter{text, text, text, number, number, std::move(path), {}};
+        return Chapter{text, text, text, number, number, std::move(path), {}, {}};
     };
     QTest::newRow("none") << ChapterList();
     QTest::newRow("plain, then nulls")
@@ -325,6 +344,12 @@ void RecordsTest::chapterListTextIsTheCompactJson_data()
     sized.sizeBytes = 28401513;
     QTest::newRow("size between sizeless")
         << ChapterList{chapter("x-1", 1, std::nullopt), sized, chapter("x-2", 3, "/a")};
+    Chapter read = sized;
+    read.readers = QStringList{QStringLiteral("Tux"), QString::fromUtf8("Ana \"Pé\\rez\" 第一")};
+    Chapter readUnsized = chapter("x-3", 4, std::nullopt);
+    readUnsized.readers = QStringList{QStringLiteral("Phil Chenevert")};
+    QTest::newRow("readers, with and without a size")
+        << ChapterList{read, chapter("x-1", 1, std::nullopt), readUnsized};
     QTest::newRow("quotes and backslashes") << ChapterList{chapter(R"(C:\a\"b" \\u0041 \")", -7, R"(\")")};
     QTest::newRow("control characters and DEL") << ChapterList{chapter(controls + QChar(0x7F), 0, controls)};
     QTest::newRow("accents, other scripts, emoji")

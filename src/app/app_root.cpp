@@ -64,8 +64,9 @@ AppRoot::AppRoot(Config config, QObject* parent)
     , m_records(m_database)
     , m_librivox(m_http, m_config.librivoxBaseUrl)
     , m_archive(m_http, m_config.archiveBaseUrl)
+    , m_coverCache(m_config.cacheDir, m_config.coverCacheLimit, [this] { return m_library.coversInUse(); })
     , m_library(m_records, m_config.documentsDir, m_config.environment, userFoldersFor(m_config),
-                QDir(m_config.cacheDir).filePath(QStringLiteral("device-covers")))
+                m_coverCache.deviceCoversDir())
     , m_downloadService(m_records, m_network, m_config.documentsDir, m_config.httpInactivityTimeout,
                         m_config.downloadLimits)
     , m_playback(std::make_unique<MpvAudioEngine>(m_config.audioOutput), m_preferences, m_records)
@@ -99,6 +100,11 @@ AppRoot::AppRoot(Config config, QObject* parent)
     // A scan, and the tags read after it, can change a device book's chapters.
     connect(&m_library, &LocalLibraryService::scannedBooksChanged, this,
             [this](const QList<AudiobookPtr>& books) { m_lookups.refreshDeviceChapters(books); });
+    // The cover in the player stays while it is there; the pictures a tag read kept count at once.
+    connect(&m_player, &Player::currentBookChanged, this,
+            [this] { m_coverCache.setCurrentCover(m_player.currentBook().coverUrl()); });
+    connect(&m_library, &LocalLibraryService::tagsRead, &m_coverCache, &CoverCache::schedulePrune);
+    m_coverCache.schedulePrune();
 }
 
 AppRoot::~AppRoot()

@@ -18,6 +18,7 @@
 #include "app/settings_notifier.h"
 #include "services/archive_api.h"
 #include "services/audio_service.h"
+#include "services/cover_cache.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/http_client.h"
@@ -56,6 +57,7 @@ public:
     RecordStore& records() { return m_records; }
     LibrivoxApi& librivoxApi() { return m_librivox; }
     ArchiveApi& archiveApi() { return m_archive; }
+    CoverCache& coverCache() { return m_coverCache; }
     LocalLibraryService& localLibraryService() { return m_library; }
     DownloadService& downloadService() { return m_downloadService; }
     AudioPlayerService& audioPlayerService() { return m_playback; }
@@ -85,6 +87,7 @@ private:
     RecordStore m_records;
     LibrivoxApi m_librivox;
     ArchiveApi m_archive;
+    CoverCache m_coverCache;
     LocalLibraryService m_library;
     DownloadService m_downloadService;
     AudioPlayerService m_playback;

@@ -92,6 +92,22 @@ QCoro::Task<std::optional<ArchiveItem>> BookLookups::archiveItem(QString identif
     co_return co_await outcome->wait();
 }
 
+namespace {
+
+// The item's tracks with the readers the LibriVox listing named for the book's sections, one track
+// a section: the item's description names one reader for the whole book at most.
+ChapterList withSectionReaders(ChapterList tracks, const Audiobook& book)
+{
+    if (book.sectionReaders.size() != tracks.size())
+        return tracks;
+    for (qsizetype i = 0; i < tracks.size(); ++i)
+        if (!book.sectionReaders.at(i).isEmpty())
+            tracks[i].readers = book.sectionReaders.at(i);
+    return tracks;
+}
+
+} // namespace
+
 QCoro::Task<ChapterList> BookLookups::lookUpChapters(AudiobookPtr book)
 {
     if (book->isLocal())
@@ -104,7 +120,7 @@ QCoro::Task<ChapterList> BookLookups::lookUpChapters(AudiobookPtr book)
         if (book->archiveIdentifier) {
             const std::optional<ArchiveItem> item = co_await archiveItem(*book->archiveIdentifier);
             if (item && !item->chapters.isEmpty())
-                co_return ChapterList(item->chapters);
+                co_return withSectionReaders(item->chapters, *book);
         }
         co_return co_await m_librivox.getChapters(book->id);
     } catch (...) {

@@ -264,6 +264,8 @@ QUrl Bookmarks::exportSuggestion(const QString& bookId) const
         name += QStringLiteral(" - ") +
                 QString(entry->book->title).replace(unsafe, QStringLiteral(" ")).simplified();
     }
+    if (!QDir().mkpath(m_exportFolder))
+        qCWarning(lcPlayback).noquote() << "could not make the export folder" << m_exportFolder;
     return QUrl::fromLocalFile(QDir(m_exportFolder).filePath(name + QStringLiteral(".txt")));
 }
 

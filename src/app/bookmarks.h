@@ -65,7 +65,9 @@ public:
     Q_INVOKABLE void open(int id);
     // exportBook to a local file, then `exported`.
     Q_INVOKABLE void exportTo(const QString& bookId, const QUrl& file);
-    // Where the export of a book is first offered: a file named after the book in the export folder.
+    // Where the export of a book is first offered: a file named after the book in the export folder,
+    // which is made when missing (a new account may have no Documents folder yet), so that the file
+    // dialog opens in it rather than wherever it falls back to.
     Q_INVOKABLE QUrl exportSuggestion(const QString& bookId) const;
 
 signals:

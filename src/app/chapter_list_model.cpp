@@ -3,11 +3,14 @@
 
 #include "app/chapter_list_model.h"
 
+#include "app/reader_names.h"
+
 void ChapterListModel::setChapters(const ChapterList& chapters)
 {
     m_files.reset();
     m_places.spans.clear();
     resetRows(m_chapters, chapters);
+    updateReaders();
 }
 
 void ChapterListModel::setChapters(const ChapterList& files, const InnerChapters& inner)
@@ -15,6 +18,18 @@ void ChapterListModel::setChapters(const ChapterList& files, const InnerChapters
     m_files = files;
     m_places.spans = inner.spans;
     resetRows(m_chapters, inner.chapters);
+    updateReaders();
+}
+
+void ChapterListModel::updateReaders()
+{
+    const QString text = bookReadersText(bookReaders(m_chapters));
+    const bool vary = ::readersVary(m_chapters);
+    if (text == m_readersText && vary == m_readersVary)
+        return;
+    m_readersText = text;
+    m_readersVary = vary;
+    emit readersChanged();
 }
 
 std::pair<int, InnerChapters::Position> ChapterListModel::placeOf(int index) const
@@ -54,6 +69,8 @@ QVariant ChapterListModel::data(const QModelIndex& index, int role) const
         return chapter.localPath.has_value();
     case IndexRole:
         return index.row();
+    case ReadersTextRole:
+        return chapterReadersText(chapter.readers);
     default:
         return {};
     }
@@ -63,5 +80,6 @@ QHash<int, QByteArray> ChapterListModel::roleNames() const
 {
     return {{ChapterIdRole, "chapterId"},       {TitleRole, "title"},
             {DurationSecsRole, "durationSecs"}, {SectionNumberRole, "sectionNumber"},
-            {HasLocalPathRole, "hasLocalPath"}, {IndexRole, "index"}};
+            {HasLocalPathRole, "hasLocalPath"}, {IndexRole, "index"},
+            {ReadersTextRole, "readersText"}};
 }

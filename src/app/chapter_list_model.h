@@ -18,6 +18,10 @@ class ChapterListModel : public CountedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Chapter lists come from the playback service and the chapter lookups")
+    // Who reads the book, as its page says it ("Lectores: A, B, C y 2 más"); empty when nobody is named.
+    Q_PROPERTY(QString readersText READ readersText NOTIFY readersChanged)
+    // Whether the chapters have different readers, so that each row says its own.
+    Q_PROPERTY(bool readersVary READ readersVary NOTIFY readersChanged)
 
 public:
     enum Role {
@@ -27,6 +31,7 @@ public:
         SectionNumberRole,
         HasLocalPathRole,
         IndexRole,
+        ReadersTextRole,
     };
 
     using CountedListModel::CountedListModel;
@@ -44,13 +49,23 @@ public:
     // The row of the chapter that holds `position` of the file at `file`; -1 when there is none.
     int rowAt(int file, InnerChapters::Position position) const;
 
+    QString readersText() const { return m_readersText; }
+    bool readersVary() const { return m_readersVary; }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+signals:
+    void readersChanged();
+
 private:
+    void updateReaders();
+
     ChapterList m_chapters;
     std::optional<ChapterList> m_files;
     // Where each row lies in its file (its spans; no chapters).
     InnerChapters m_places;
+    QString m_readersText;
+    bool m_readersVary = false;
 };

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "services/cover_cache.h"
 #include "services/download_limits.h"
 #include "services/http_client.h"
 
@@ -27,6 +28,8 @@ struct Config {
     std::chrono::milliseconds httpInactivityTimeout{30000};
     DownloadLimits downloadLimits;
     AnswerBounds catalogueAnswerBounds; // the deadline and size limit of one catalogue answer
+    // What the cover folders below `cacheDir` hold at most, in bytes.
+    qint64 coverCacheLimit = CoverCache::defaultLimit;
 
     // The user's real folders and the public catalogue addresses, with QUILLORA_LIBRIVOX_URL,
     // QUILLORA_ARCHIVE_URL, QUILLORA_DATA_DIR and QUILLORA_AUDIO_OUTPUT taken from the environment when

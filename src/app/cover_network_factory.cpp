@@ -3,11 +3,11 @@
 
 #include "app/cover_network_factory.h"
 
+#include "services/cover_cache.h"
 #include "services/http_client.h"
 #include "services/web_address.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -18,10 +18,21 @@ namespace {
 
 // A disk cache that keeps every successful answer as fresh until it is evicted for space: covers do
 // not change once published, and the servers' freshness headers (often none at all) would
-// otherwise send every later request back to the network.
+// otherwise send every later request back to the network. What it writes is told to the cover
+// folders' limit, which also counts the other cover folders.
 class CoverDiskCache : public QNetworkDiskCache {
 public:
-    using QNetworkDiskCache::QNetworkDiskCache;
+    CoverDiskCache(CoverCache& covers, QObject* parent)
+        : QNetworkDiskCache(parent)
+        , m_covers(covers)
+    {}
+
+    void insert(QIODevice* device) override
+    {
+        const qint64 size = device->size();
+        QNetworkDiskCache::insert(device);
+        m_covers.noteWritten(size);
+    }
 
     QIODevice* prepare(const QNetworkCacheMetaData& metaData) override
     {
@@ -40,6 +51,9 @@ public:
         kept.setSaveToDisk(true);
         return QNetworkDiskCache::prepare(kept);
     }
+
+private:
+    CoverCache& m_covers;
 };
 
 // Reads every address the cache holds from the cache, without asking the network first. An image
@@ -92,17 +106,16 @@ private:
 
 } // namespace
 
-CoverNetworkFactory::CoverNetworkFactory(QString cacheDir, qint64 maximumCacheSize)
-    : m_imageCacheDir(QDir(cacheDir).filePath(QStringLiteral("images")))
-    , m_maximumCacheSize(maximumCacheSize)
+CoverNetworkFactory::CoverNetworkFactory(CoverCache& covers)
+    : m_covers(covers)
 {}
 
 QNetworkAccessManager* CoverNetworkFactory::create(QObject* parent)
 {
     auto* manager = new CoverNetworkAccessManager(parent);
-    auto* cache = new CoverDiskCache(manager);
-    cache->setCacheDirectory(m_imageCacheDir);
-    cache->setMaximumCacheSize(m_maximumCacheSize);
+    auto* cache = new CoverDiskCache(m_covers, manager);
+    cache->setCacheDirectory(m_covers.fetchedDir());
+    cache->setMaximumCacheSize(m_covers.limit());
     manager->setCache(cache);
     return manager;
 }

@@ -7,6 +7,7 @@
 #include "app/format.h"
 #include "app/listening.h"
 #include "app/notices.h"
+#include "app/reader_names.h"
 #include "records/book_position.h"
 #include "records/failure.h"
 #include "services/audio_service.h"
@@ -178,6 +179,12 @@ int Player::listenedChapters() const
 QString Player::currentChapterTitle() const
 {
     return m_playback.currentChapterTitle();
+}
+
+QString Player::currentChapterReaders() const
+{
+    const std::optional<Chapter> chapter = m_playback.currentChapter();
+    return chapter ? chapterReadersText(chapter->readers) : QString();
 }
 
 bool Player::playing() const

@@ -58,6 +58,8 @@ class Player : public QObject {
     // finished.
     Q_PROPERTY(int listenedChapters READ listenedChapters NOTIFY listenedChaptersChanged)
     Q_PROPERTY(QString currentChapterTitle READ currentChapterTitle NOTIFY currentIndexChanged)
+    // Who reads the current chapter ("Leído por Tux"); empty when the catalogue does not say.
+    Q_PROPERTY(QString currentChapterReaders READ currentChapterReaders NOTIFY currentIndexChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
     // Milliseconds, as doubles: QML has no 64-bit integer type. Announced when its whole second
     // changes (at a higher speed, more often than once a second) and on every jump, but not while the
@@ -114,6 +116,7 @@ public:
     int currentFileIndex() const;
     int listenedChapters() const;
     QString currentChapterTitle() const;
+    QString currentChapterReaders() const;
     bool playing() const;
     bool buffering() const { return m_buffering; }
     qint64 position() const;

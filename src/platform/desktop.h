@@ -10,6 +10,7 @@
 #include <memory>
 
 class AudioPlayerService;
+class CoverCache;
 class Player;
 class SettingsNotifier;
 
@@ -61,11 +62,11 @@ namespace platform {
 std::unique_ptr<InstanceGuard> instanceGuard(std::function<void(const QStringList&)> opened);
 
 // The desktop's media controls (media keys, the shell's player, the lock screen) showing and driving
-// `player`, its volume the user's volume `settings`. `imageCacheDir` holds the covers already fetched; `open`
-// plays what the desktop hands over.
+// `player`, its volume the user's volume `settings`, its covers copied out of `covers`; `open` plays
+// what the desktop hands over.
 std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playback,
-                                       SettingsNotifier& settings, QString imageCacheDir,
-                                       WindowActions window, std::function<void(const QStringList&)> open);
+                                       SettingsNotifier& settings, CoverCache& covers, WindowActions window,
+                                       std::function<void(const QStringList&)> open);
 
 // The tray icon of `player`; `window` shows the window and quits. Null where the desktop has no tray.
 std::unique_ptr<TrayIcon> trayIcon(Player& player, WindowActions window);

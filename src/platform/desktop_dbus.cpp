@@ -16,14 +16,14 @@ std::unique_ptr<InstanceGuard> instanceGuard(std::function<void(const QStringLis
 }
 
 std::unique_ptr<QObject> mediaControls(Player& player, AudioPlayerService& playback,
-                                       SettingsNotifier& settings, QString imageCacheDir,
-                                       WindowActions window, std::function<void(const QStringList&)> open)
+                                       SettingsNotifier& settings, CoverCache& covers, WindowActions window,
+                                       std::function<void(const QStringList&)> open)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return nullptr;
-    return std::make_unique<Mpris>(bus, player, playback, settings, std::move(imageCacheDir),
-                                   std::move(window), std::move(open));
+    return std::make_unique<Mpris>(bus, player, playback, settings, covers, std::move(window),
+                                   std::move(open));
 }
 
 std::unique_ptr<TrayIcon> trayIcon(Player& player, WindowActions window)

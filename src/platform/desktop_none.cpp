@@ -26,7 +26,7 @@ std::unique_ptr<InstanceGuard> instanceGuard(std::function<void(const QStringLis
     return std::make_unique<AnyInstance>();
 }
 
-std::unique_ptr<QObject> mediaControls(Player&, AudioPlayerService&, SettingsNotifier&, QString,
+std::unique_ptr<QObject> mediaControls(Player&, AudioPlayerService&, SettingsNotifier&, CoverCache&,
                                        WindowActions, std::function<void(const QStringList&)>)
 {
     return nullptr;

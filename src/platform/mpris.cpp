@@ -6,21 +6,17 @@
 #include "app/player.h"
 #include "app/settings_notifier.h"
 #include "services/audio_service.h"
+#include "services/cover_cache.h"
 #include "services/logging.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDBusMessage>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QNetworkDiskCache>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -37,14 +33,14 @@ qint64 toUs(qint64 ms)
 } // namespace
 
 Mpris::Mpris(QDBusConnection bus, Player& player, AudioPlayerService& playback, SettingsNotifier& settings,
-             QString imageCacheDir, WindowActions window, std::function<void(const QStringList&)> open,
+             CoverCache& covers, WindowActions window, std::function<void(const QStringList&)> open,
              QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
     , m_player(player)
     , m_playback(playback)
     , m_settings(settings)
-    , m_imageCacheDir(std::move(imageCacheDir))
+    , m_covers(covers)
     , m_window(std::move(window))
     , m_open(std::move(open))
 {
@@ -134,34 +130,10 @@ QVariantMap Mpris::metadata() const
         data.insert(QStringLiteral("xesam:artist"), QStringList{book.author()});
     if (m_player.duration() > 0)
         data.insert(QStringLiteral("mpris:length"), toUs(m_player.duration()));
-    const QString art = artUrl();
+    const QString art = m_covers.shownCover(book.coverUrl());
     if (!art.isEmpty())
         data.insert(QStringLiteral("mpris:artUrl"), art);
     return data;
-}
-
-QString Mpris::artUrl() const
-{
-    const QString cover = m_player.currentBook().coverUrl();
-    if (cover.isEmpty())
-        return {};
-    // The shell reads a local file at once, where it would fetch the address again: a cover the
-    // screens already fetched is copied out of their cache as a plain image file, once.
-    const QString name =
-        QString::fromLatin1(QCryptographicHash::hash(cover.toUtf8(), QCryptographicHash::Md5).toHex());
-    const QString local = QDir(m_imageCacheDir).filePath(QStringLiteral("shown/") + name);
-    if (QFile::exists(local))
-        return QUrl::fromLocalFile(local).toString();
-    if (!m_imageCacheDir.isEmpty()) {
-        QNetworkDiskCache cache;
-        cache.setCacheDirectory(m_imageCacheDir);
-        const std::unique_ptr<QIODevice> body(cache.data(QUrl(cover)));
-        QDir().mkpath(QFileInfo(local).absolutePath());
-        QSaveFile file(local);
-        if (body && file.open(QIODevice::WriteOnly) && file.write(body->readAll()) >= 0 && file.commit())
-            return QUrl::fromLocalFile(local).toString();
-    }
-    return cover;
 }
 
 QVariantMap Mpris::playerProperties() const

@@ -15,6 +15,7 @@
 #include <QVariantMap>
 
 class AudioPlayerService;
+class CoverCache;
 class Player;
 class SettingsNotifier;
 
@@ -29,10 +30,10 @@ public:
     static constexpr double maximumRate = playback::maxSpeed;
 
     // Registers "org.mpris.MediaPlayer2.quillora" on `bus`, or ".instance<pid>" after it when another
-    // process holds that name. `imageCacheDir` is the cover cache the screens fill; the volume is the
-    // user's volume setting, as the settings screen shows it.
+    // process holds that name. The cover shown is a plain copy out of the covers the screens fetched;
+    // the volume is the user's volume setting, as the settings screen shows it.
     Mpris(QDBusConnection bus, Player& player, AudioPlayerService& playback, SettingsNotifier& settings,
-          QString imageCacheDir, WindowActions window, std::function<void(const QStringList&)> open,
+          CoverCache& covers, WindowActions window, std::function<void(const QStringList&)> open,
           QObject* parent = nullptr);
     ~Mpris() override;
 
@@ -64,14 +65,13 @@ private:
     // Compares the published properties with their last values and announces the ones that changed.
     void announceChanges();
     void watchPosition();
-    QString artUrl() const;
     QVariantMap playerProperties() const;
 
     QDBusConnection m_bus;
     Player& m_player;
     AudioPlayerService& m_playback;
     SettingsNotifier& m_settings;
-    QString m_imageCacheDir;
+    CoverCache& m_covers;
     WindowActions m_window;
     std::function<void(const QStringList&)> m_open;
     QString m_serviceName;

@@ -5,6 +5,8 @@
 
 #include "records/json_fields.h"
 
+#include <algorithm>
+
 using namespace json_fields;
 
 QString sourceName(AudiobookSource source)
@@ -33,6 +35,18 @@ nlohmann::ordered_json Audiobook::toJson() const
     object["zipUrl"] = nullable(zipUrl);
     object["rssUrl"] = nullable(rssUrl);
     object["genres"] = std::move(genreArray);
+    const bool namesReaders = std::any_of(sectionReaders.begin(), sectionReaders.end(),
+                                          [](const QStringList& readers) { return !readers.isEmpty(); });
+    if (namesReaders) {
+        nlohmann::ordered_json sections = nlohmann::ordered_json::array();
+        for (const QStringList& readers : sectionReaders) {
+            nlohmann::ordered_json names = nlohmann::ordered_json::array();
+            for (const QString& reader : readers)
+                names.push_back(toStd(reader));
+            sections.push_back(std::move(names));
+        }
+        object["sectionReaders"] = std::move(sections);
+    }
     return object;
 }
 
@@ -61,6 +75,24 @@ AudiobookPtr Audiobook::fromJson(const nlohmann::json& object)
                               QStringLiteral("\"genres\" debe ser una lista o null"));
         for (const Json& genre : *genres)
             book.genres.append(textForm(genre));
+    }
+    if (const Json* sections = member(object, "sectionReaders"); sections && !sections->is_null()) {
+        const Failure malformed =
+            Failure::of(Failure::Kind::MalformedAnswer,
+                        QStringLiteral("\"sectionReaders\" debe ser una lista de listas de textos"));
+        if (!sections->is_array())
+            throw malformed;
+        for (const Json& section : *sections) {
+            if (!section.is_array())
+                throw malformed;
+            QStringList readers;
+            for (const Json& reader : section) {
+                if (!reader.is_string())
+                    throw malformed;
+                readers.append(toQString(reader.get_ref<const std::string&>()));
+            }
+            book.sectionReaders.append(readers);
+        }
     }
     return makeAudiobook(std::move(book));
 }

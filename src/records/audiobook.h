@@ -30,8 +30,13 @@ struct Audiobook {
     std::optional<QString> zipUrl;
     std::optional<QString> rssUrl;
     QStringList genres; // implicitly shared, so copies of a record share one list
+    // Who reads each of the catalogue's sections, in its order, as a LibriVox listing names them;
+    // empty when it does not say. Chapters played from elsewhere (the Internet Archive's item) take
+    // their readers from it.
+    QList<QStringList> sectionReaders;
 
-    // The storage JSON: all 14 keys in a fixed order, absent fields as null.
+    // The storage JSON: all 14 keys in a fixed order, absent fields as null; "sectionReaders" after
+    // them only when known, so records without them keep the form older versions read.
     nlohmann::ordered_json toJson() const;
     // Reads the storage JSON; throws Failure when a key has the wrong kind.
     static AudiobookPtr fromJson(const nlohmann::json& object);

@@ -18,6 +18,12 @@ nlohmann::ordered_json Chapter::toJson() const
     object["localPath"] = nullable(localPath);
     if (sizeBytes)
         object["sizeBytes"] = *sizeBytes;
+    if (!readers.isEmpty()) {
+        nlohmann::ordered_json names = nlohmann::ordered_json::array();
+        for (const QString& reader : readers)
+            names.push_back(toStd(reader));
+        object["readers"] = std::move(names);
+    }
     return object;
 }
 
@@ -31,6 +37,17 @@ Chapter Chapter::fromJson(const nlohmann::json& object)
     chapter.sectionNumber = optionalInteger(object, "sectionNumber");
     chapter.localPath = optionalString(object, "localPath");
     chapter.sizeBytes = optionalInteger(object, "sizeBytes");
+    if (const Json* readers = member(object, "readers"); readers && !readers->is_null()) {
+        if (!readers->is_array())
+            throw Failure::of(Failure::Kind::MalformedAnswer,
+                              QStringLiteral("\"readers\" debe ser una lista o null"));
+        for (const Json& reader : *readers) {
+            if (!reader.is_string())
+                throw Failure::of(Failure::Kind::MalformedAnswer,
+                                  QStringLiteral("cada elemento de \"readers\" debe ser un texto"));
+            chapter.readers.append(toQString(reader.get_ref<const std::string&>()));
+        }
+    }
     return chapter;
 }
 
@@ -59,9 +76,12 @@ QString chaptersToJsonText(const ChapterList& chapters)
     // cost: a device scan writes the chapters of thousands of files at once.
     QString text;
     qsizetype size = 2;
-    for (const Chapter& chapter : chapters)
+    for (const Chapter& chapter : chapters) {
         size += 100 + chapter.id.size() + chapter.title.size() + chapter.audioUrl.size() +
                 (chapter.localPath ? chapter.localPath->size() : 0);
+        for (const QString& reader : chapter.readers)
+            size += 3 + reader.size();
+    }
     text.reserve(size);
     text.append(QLatin1Char('['));
     for (const Chapter& chapter : chapters) {
@@ -85,6 +105,15 @@ QString chaptersToJsonText(const ChapterList& chapters)
         if (chapter.sizeBytes) {
             text.append(QLatin1String(",\"sizeBytes\":"));
             appendInteger(text, chapter.sizeBytes);
+        }
+        if (!chapter.readers.isEmpty()) {
+            text.append(QLatin1String(",\"readers\":["));
+            for (const QString& reader : chapter.readers) {
+                if (&reader != &chapter.readers.first())
+                    text.append(QLatin1Char(','));
+                appendString(text, reader);
+            }
+            text.append(QLatin1Char(']'));
         }
         text.append(QLatin1Char('}'));
     }

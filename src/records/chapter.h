@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -17,9 +18,12 @@ struct Chapter {
     std::optional<QString> localPath;
     // The file's size in bytes as its catalogue gives it, so a download knows what to expect.
     std::optional<qint64> sizeBytes;
+    // Who reads the chapter, as the catalogue names them, in its order; empty when it does not say.
+    QStringList readers;
 
     // The storage JSON: the first 6 keys always, in a fixed order, absent fields as null; "sizeBytes"
-    // after them only when the size is known, so records without one keep the form older versions read.
+    // and "readers" after them only when known, so records without them keep the form older versions
+    // read.
     nlohmann::ordered_json toJson() const;
     // Reads the storage JSON; throws Failure when a key has the wrong kind.
     static Chapter fromJson(const nlohmann::json& object);

@@ -340,6 +340,41 @@ ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString&
     return chapters;
 }
 
+QStringList readersFromArchiveMetadata(const nlohmann::json& metadata)
+{
+    if (!metadata.is_object())
+        return {};
+    // The name runs to the end of its line or to the next tag; initials ("C. S. de Tejada") keep
+    // their points, the sentence's own is dropped. Anything longer than a name is not one.
+    static const QRegularExpression readBy(QStringLiteral("\\bRead by ([^\\n<]+)"));
+    constexpr qsizetype longestName = 200;
+    // Only a note on the item: a description of another kind tells nothing, and fails nothing.
+    const Json* description = member(metadata, "description");
+    if (!description)
+        return {};
+    const auto readerIn = [&](const Json& text) -> std::optional<QString> {
+        if (!text.is_string())
+            return std::nullopt;
+        const QRegularExpressionMatch match = readBy.match(toQString(text.get_ref<const std::string&>()));
+        if (!match.hasMatch())
+            return std::nullopt;
+        QString name = match.captured(1).trimmed();
+        if (name.endsWith(QLatin1Char('.')))
+            name.chop(1);
+        return name.trimmed();
+    };
+    std::optional<QString> name;
+    if (description->is_array()) {
+        for (auto text = description->begin(); !name && text != description->end(); ++text)
+            name = readerIn(*text);
+    } else {
+        name = readerIn(*description);
+    }
+    if (!name || name->isEmpty() || name->size() > longestName)
+        return {};
+    return {*name};
+}
+
 std::optional<QString> coverFromArchiveFiles(const nlohmann::json& files, const QString& identifier,
                                              const QUrl& baseUrl)
 {
@@ -413,6 +448,11 @@ QCoro::Task<std::optional<ArchiveItem>> ArchiveApi::getItem(QString identifier)
     const Json& files = listed && !listed->is_null() ? *listed : none;
     ArchiveItem item;
     item.chapters = chaptersFromArchiveFiles(files, identifier, m_baseUrl);
+    if (const Json* metadata = member(answer, "metadata")) {
+        const QStringList readers = readersFromArchiveMetadata(*metadata);
+        for (Chapter& chapter : item.chapters)
+            chapter.readers = readers;
+    }
     item.coverUrl = coverFromArchiveFiles(files, identifier, m_baseUrl).value_or(itemImageUrl(identifier));
     co_return item;
 }

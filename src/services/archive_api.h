@@ -58,6 +58,9 @@ ChapterList chaptersFromArchiveFiles(const nlohmann::json& files, const QString&
 // The book completed from its item: the item's cover, and the chapters' total length when it comes
 // to at least a second; the book's own values where the item gives none (or there is no item).
 AudiobookPtr enrichedFromItem(const AudiobookPtr& book, const std::optional<ArchiveItem>& item);
+// Who reads the item, from the line its "description" opens with on LibriVox items ("… Read by
+// Tux."); empty when the metadata does not say.
+QStringList readersFromArchiveMetadata(const nlohmann::json& metadata);
 // The item's cover among its "files": the address of the chosen image, or nothing when none fits.
 std::optional<QString> coverFromArchiveFiles(const nlohmann::json& files, const QString& identifier,
                                              const QUrl& baseUrl);

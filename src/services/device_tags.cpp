@@ -133,15 +133,19 @@ std::optional<QByteArray> embeddedPicture(TagLib::File* file)
 
 // Keeps a picture in the covers folder under the hash of its bytes; gives the file's name, or none
 // when it cannot be written. Images are read by their contents, so the extension only tells a
-// file manager what the file is.
+// file manager what the file is. A picture kept before is marked as new, so that the covers folder's
+// limit, which removes the oldest first, sees it used.
 std::optional<QString> keepCover(const QByteArray& picture, const QString& coversDir)
 {
     const QString extension = picture.startsWith("\x89PNG") ? QStringLiteral(".png") : QStringLiteral(".jpg");
     const QString name =
         QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Sha1).toHex()) + extension;
     const QString path = QDir(coversDir).filePath(name);
-    if (QFileInfo::exists(path))
+    if (QFile kept(path); kept.exists()) {
+        if (kept.open(QIODevice::ReadWrite))
+            kept.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
         return name;
+    }
     QSaveFile file(path);
     if (!QDir().mkpath(coversDir) || !file.open(QIODevice::WriteOnly) ||
         file.write(picture) != picture.size() || !file.commit()) {

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextDocumentFragment>
 
 using namespace json_fields;
@@ -109,6 +110,46 @@ QStringList authorNames(const Json& object)
     return names;
 }
 
+// The volunteers who read a section, as LibriVox names them, each once, in the answer's order. Only
+// a note on the section: a list or an entry of another shape names nobody and fails nothing (this
+// service has sent lists as objects before).
+QStringList readerNames(const Json& section)
+{
+    const Json* readers = member(section, "readers");
+    if (!readers || !readers->is_array())
+        return {};
+    QStringList names;
+    QSet<QString> seen;
+    for (const Json& reader : *readers) {
+        const Json* name = reader.is_object() ? member(reader, "display_name") : nullptr;
+        if (!name || !name->is_string())
+            continue;
+        const QString trimmed = toQString(name->get_ref<const std::string&>()).trimmed();
+        if (!trimmed.isEmpty() && !seen.contains(trimmed)) {
+            seen.insert(trimmed);
+            names.append(trimmed);
+        }
+    }
+    return names;
+}
+
+// Who reads each of a listed book's sections (sent with extended=1), in the answer's order; sections
+// of another shape name nobody, and never fail the listing.
+QList<QStringList> sectionReaders(const Json& book)
+{
+    const Json* sections = member(book, "sections");
+    if (!sections || !sections->is_array())
+        return {};
+    QList<QStringList> readers;
+    bool named = false;
+    for (const Json& section : *sections) {
+        const QStringList names = section.is_object() ? readerNames(section) : QStringList();
+        named = named || !names.isEmpty();
+        readers.append(names);
+    }
+    return named ? readers : QList<QStringList>();
+}
+
 QList<AudiobookPtr> booksOf(const HttpResponse& response)
 {
     const Json answer = http::parseJsonObject(response);
@@ -159,6 +200,7 @@ AudiobookPtr audiobookFromLibrivoxJson(const nlohmann::json& object)
     book.zipUrl = web_address::accepted(optionalString(object, "url_zip_file"));
     book.rssUrl = web_address::accepted(optionalString(object, "url_rss"));
     book.genres = namesIn(object, "genres", "name");
+    book.sectionReaders = sectionReaders(object);
     return makeAudiobook(std::move(book));
 }
 
@@ -170,6 +212,7 @@ Chapter chapterFromLibrivoxJson(const nlohmann::json& object)
     chapter.audioUrl = web_address::accepted(optionalString(object, "listen_url")).value_or(QString());
     chapter.durationSecs = wholeNumber(object, "playtime");
     chapter.sectionNumber = wholeNumber(object, "section_number");
+    chapter.readers = readerNames(object);
     return chapter;
 }
 

@@ -997,6 +997,27 @@ QCoro::Task<QList<AudiobookPtr>> LocalLibraryService::getScannedBooks()
     co_return books;
 }
 
+QCoro::Task<QSet<QString>> LocalLibraryService::coversInUse()
+{
+    const QHash<QString, StoredDeviceFile> files =
+        co_await unlessDestroyed(m_lifetime, m_records.deviceFiles());
+    QSet<QString> names;
+    for (const StoredDeviceFile& file : files) {
+        if (file.cover)
+            names.insert(*file.cover);
+    }
+    // A book keeps the cover it had until its tags are read again, whatever its files now hold.
+    const QList<AudiobookPtr> books = co_await unlessDestroyed(m_lifetime, getScannedBooks());
+    const QString covers = QDir(m_coversDir).absolutePath();
+    for (const AudiobookPtr& book : books) {
+        const QUrl url(book->coverUrl.value_or(QString()));
+        const QFileInfo picture(url.toLocalFile());
+        if (url.isLocalFile() && picture.absolutePath() == covers)
+            names.insert(picture.fileName());
+    }
+    co_return names;
+}
+
 QCoro::Task<ChapterList> LocalLibraryService::getChaptersForBook(QString bookId)
 {
     const std::optional<ScannedBookRow> row = co_await m_records.scannedChapters(bookId);

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPair>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -105,6 +106,8 @@ public:
     QCoro::Task<QList<AudiobookPtr>> scanDevice();
     QCoro::Task<QList<AudiobookPtr>> getScannedBooks();
     QCoro::Task<ChapterList> getChaptersForBook(QString bookId);
+    // The names, in the covers folder, of the pictures the stored device books and their files use.
+    QCoro::Task<QSet<QString>> coversInUse();
 
     // The user's folders to scan that exist, in order. The app's own download root is not one of them.
     QStringList scanRoots() const;

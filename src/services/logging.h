@@ -12,6 +12,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcCatalog)
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 Q_DECLARE_LOGGING_CATEGORY(lcDownloads)
 Q_DECLARE_LOGGING_CATEGORY(lcScan)
+// The cover folders and their size limit.
+Q_DECLARE_LOGGING_CATEGORY(lcCovers)
 Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
 // The desktop: media controls, the suspend inhibitor, the one-instance guard.
 Q_DECLARE_LOGGING_CATEGORY(lcDesktop)

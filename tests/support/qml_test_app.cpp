@@ -90,7 +90,7 @@ QmlTestApp::QmlTestApp(const QUrl& serverUrl, const std::function<void(Config&)>
         adjust(config);
     m_app = std::make_unique<AppRoot>(config);
     m_requests = std::make_unique<RequestWatch>(m_app->network());
-    m_coverFactory = std::make_unique<CoverNetworkFactory>(config.cacheDir);
+    m_coverFactory = std::make_unique<CoverNetworkFactory>(m_app->coverCache());
 }
 
 QmlTestApp::~QmlTestApp()

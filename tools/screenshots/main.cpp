@@ -49,7 +49,7 @@ bool render(const Scene& scene, const ScreenSize& size, const QUrl& serverUrl, c
     // A user profile of its own, for the device scan to search.
     config.environment.insert(QStringLiteral("USERPROFILE"), root.filePath(QStringLiteral("profile")));
     AppRoot app(config);
-    CoverNetworkFactory covers(config.cacheDir);
+    CoverNetworkFactory covers(app.coverCache());
     QQmlApplicationEngine engine;
     app.attach(engine);
     engine.setNetworkAccessManagerFactory(&covers);

@@ -300,6 +300,16 @@ std::vector<Scene> allScenes()
              playBook(scene, book);
              openBook(scene, book);
          }},
+        // A book whose chapters have different readers: the page names them all, and each row its
+        // own, here scrolled to the chapters.
+        {QStringLiteral("detail-readers"),
+         [](SceneContext& scene) {
+             openBook(scene, catalogueBook(scene, QStringLiteral("The Autobiography of Benjamin Franklin")));
+             scene.waitFor([&] { return scene.find(QStringLiteral("chapterReaders")) != nullptr; });
+             if (QQuickItem* scroller = scene.find(QStringLiteral("detailChapters")))
+                 scroller->setProperty("contentY",
+                                       -std::min(scroller->property("topMargin").toDouble(), 360.0));
+         }},
         {QStringLiteral("detail-downloading"),
          [](SceneContext& scene) {
              const AudiobookPtr book = catalogueBook(scene, QStringLiteral("Lazarillo"));
@@ -322,6 +332,11 @@ std::vector<Scene> allScenes()
         {QStringLiteral("player"),
          [](SceneContext& scene) {
              playBook(scene, catalogueBook(scene, QStringLiteral("Lazarillo")));
+             openPlayer(scene);
+         }},
+        {QStringLiteral("player-readers"),
+         [](SceneContext& scene) {
+             playBook(scene, catalogueBook(scene, QStringLiteral("The Autobiography of Benjamin Franklin")));
              openPlayer(scene);
          }},
         {QStringLiteral("player-sleep-timer"),

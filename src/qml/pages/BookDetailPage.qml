@@ -233,6 +233,18 @@ Page {
                     wrapMode: Text.Wrap
                 }
 
+                // Who reads the book, once its chapters say.
+                Text {
+                    objectName: "detailReaders"
+                    topPadding: AppTheme.gap
+                    width: parent.width
+                    visible: text.length > 0
+                    text: page.chaptersReady ? chapterLookup.chapters.readersText : ""
+                    color: AppTheme.mutedText
+                    font.pixelSize: AppTheme.bodyTextSize
+                    wrapMode: Text.Wrap
+                }
+
                 Text {
                     objectName: "detailMetadata"
 

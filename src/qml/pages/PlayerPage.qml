@@ -116,6 +116,7 @@ Page {
             // in the first screen without scrolling; below a thumbnail's size the page scrolls instead.
             readonly property real roomForCover: scroller.height - 2 * AppTheme.largeGap - topPadding
                                                  - titleText.implicitHeight
+                                                 - (readersText.visible ? readersText.implicitHeight : 0)
                                                  - (authorText.visible ? authorText.implicitHeight : 0)
                                                  - controls.implicitHeight
             readonly property real coverSize: Math.max(96, Math.min(240, roomForCover))
@@ -145,6 +146,19 @@ Page {
                 font.weight: Font.DemiBold
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
+            }
+
+            Text {
+                id: readersText
+                objectName: "playerReaders"
+                topPadding: AppTheme.smallGap
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                visible: text.length > 0
+                text: Player.currentChapterReaders
+                color: AppTheme.mutedText
+                font.pixelSize: AppTheme.smallTextSize
             }
 
             Text {

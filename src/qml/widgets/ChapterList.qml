@@ -15,7 +15,7 @@ import Quillora
 ListView {
     id: root
 
-    // A chapter list model (roles title, durationSecs, sectionNumber, hasLocalPath).
+    // A chapter list model (roles title, durationSecs, sectionNumber, hasLocalPath, readersText).
     property ChapterListModel chapters: null
     // The row to mark; -1, or any index outside the list, marks none. Not the view's currentIndex,
     // which would scroll the list to each chapter as playback reaches it.
@@ -64,6 +64,7 @@ ListView {
         required property int durationSecs
         required property int sectionNumber
         required property bool hasLocalPath
+        required property string readersText
         readonly property bool current: index === root.markedIndex
         readonly property bool listened: !current && index < root.listenedCount
 
@@ -147,6 +148,18 @@ ListView {
                         font.weight: entry.current ? Font.DemiBold : Font.Normal
                         maximumLineCount: 2
                         wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                    }
+
+                    // Who reads the chapter, when the book's chapters are not all read by the same
+                    // volunteers; a book with one reader names it once, on its page.
+                    Text {
+                        objectName: "chapterReaders"
+                        width: parent.width
+                        visible: root.chapters !== null && root.chapters.readersVary && entry.readersText.length > 0
+                        text: entry.readersText
+                        color: AppTheme.mutedText
+                        font.pixelSize: AppTheme.captionSize
                         elide: Text.ElideRight
                     }
 

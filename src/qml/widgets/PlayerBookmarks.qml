@@ -80,8 +80,11 @@ Column {
 
     FileDialog {
         id: exportDialog
+        objectName: "exportDialog"
         title: "Exportar marcadores"
         fileMode: FileDialog.SaveFile
+        // Qt's own dialog names its button "Abrir" in every mode.
+        acceptLabel: qsTr("Guardar")
         defaultSuffix: "txt"
         nameFilters: ["Texto (*.txt)"]
         onAccepted: Bookmarks.exportTo(root.bookId, selectedFile)
