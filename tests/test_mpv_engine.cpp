@@ -538,10 +538,16 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!engine.playing(), slow);
             const double before = seconds(engine.position());
             engine.setLevelVolume(on);
+            QElapsedTimer passed;
+            passed.start();
             syncWait(engine.play());
             QTRY_VERIFY_WITH_TIMEOUT(seconds(engine.position()) > before + 0.1, slow);
             const double now = seconds(engine.position());
-            QVERIFY2(now < before + 1.0, qPrintable(QStringLiteral("%1 s after %2 s").arg(now).arg(before)));
+            QVERIFY2(now < before + passed.elapsed() / 1000.0 + 0.5,
+                     qPrintable(QStringLiteral("%1 s after %2 s, %3 ms later")
+                                    .arg(now)
+                                    .arg(before)
+                                    .arg(passed.elapsed())));
         }
         engine.release();
     }
