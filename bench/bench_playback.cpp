@@ -5,7 +5,7 @@
 // ffmpeg) played to its end without a sound device, three ways:
 //   service  the playback service on the libmpv engine, saving progress every 5 s, with a listener
 //            that reads the position on every update (as the seek bar does);
-//   engine   the libmpv engine alone;
+//   engine   the libmpv engine alone, and again with its loudness leveller on;
 //   mpv      the mpv player itself: mpv --no-video --ao=null <file>.
 // The figures cover loading the file and playing it to its end (for mpv: its whole run, start-up
 // included), not creating the engine.
@@ -138,9 +138,10 @@ Figures playWithService(const QString& file, const QString& preferencesPath, int
     return figures;
 }
 
-Figures playWithEngine(const QString& file, int seconds)
+Figures playWithEngine(const QString& file, int seconds, bool level = false)
 {
     MpvAudioEngine engine(QStringLiteral("null"));
+    engine.setLevelVolume(level);
     Figures figures;
     bool ended = false;
     QObject::connect(&engine, &AudioEngine::completed, [&] { ended = true; });
@@ -354,15 +355,19 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::printf("%d s of 64 kbit/s MP3, %d run(s) each\n", seconds, runs);
-    QList<double> serviceRatios, windowRatios;
+    QList<double> serviceRatios, windowRatios, levelRatios;
     long pausedUpdates = 0;
     for (int run = 0; run < runs; ++run) {
         const Figures service =
             playWithService(file, dir.filePath(QStringLiteral("preferences.ini")), seconds);
         print("service", service, seconds);
-        print("engine", playWithEngine(file, seconds), seconds);
+        const Figures engine = playWithEngine(file, seconds);
+        print("engine", engine, seconds);
+        const Figures levelled = playWithEngine(file, seconds, true);
+        print("engine, levelled", levelled, seconds);
         const Figures mpv = playWithMpv(file);
         print("mpv", mpv, seconds);
+        levelRatios << (levelled.cpu - engine.cpu) / mpv.cpu;
         const WindowFigures window = playInWindow(display, bus, chapter);
         if (window.appCpuMs < 0 || window.mpvCpuMs <= 0) {
             std::fprintf(stderr, "the app's window or mpv did not play\n");
@@ -373,6 +378,10 @@ int main(int argc, char* argv[])
         windowRatios << window.appCpuMs / window.mpvCpuMs;
         pausedUpdates += service.pausedPositionUpdates;
     }
+    std::sort(levelRatios.begin(), levelRatios.end());
+    const double level = levelRatios.at(levelRatios.size() / 2);
+    std::printf("median: levelling adds %.3fx mpv's CPU to the engine's (goal <= 0.1x: %s)\n", level,
+                level <= 0.1 ? "met" : "MISSED");
     std::sort(serviceRatios.begin(), serviceRatios.end());
     std::sort(windowRatios.begin(), windowRatios.end());
     const double service = serviceRatios.at(serviceRatios.size() / 2);

@@ -216,21 +216,26 @@ private slots:
     // A file of the second version gains the books listened to, one of the third what was read from
     // device files, one of the fourth the bookmarks, one of the fifth the chapter marks of the books
     // listened to and where a bookmark's chapter starts, one of the sixth what each scanned book was
-    // made from; all keep their positions, bookmarks and books.
+    // made from, one of the eighth whether a book listened to is levelled; all keep their positions,
+    // bookmarks and books.
     void laterVersionsGainTheirTables_data()
     {
         QTest::addColumn<int>("version");
         QTest::addColumn<QStringList>("newer");        // tables
         QTest::addColumn<QStringList>("newerColumns"); // "table.column", of tables the version had
         const QStringList scanColumns{"scanned_books.folder", "scanned_books.source"};
+        const QStringList level{"listening.level_volume"};
         QTest::newRow("2") << 2 << QStringList({"listening", "device_files", "bookmarks"}) << scanColumns;
         QTest::newRow("3") << 3 << QStringList({"device_files", "bookmarks"})
-                           << QStringList{"listening.marks"} + scanColumns;
-        QTest::newRow("4") << 4 << QStringList({"bookmarks"}) << QStringList{"listening.marks"} + scanColumns;
+                           << QStringList{"listening.marks"} + scanColumns + level;
+        QTest::newRow("4") << 4 << QStringList({"bookmarks"})
+                           << QStringList{"listening.marks"} + scanColumns + level;
         QTest::newRow("5") << 5 << QStringList()
-                           << QStringList{"listening.marks", "bookmarks.chapter_start_ms"} + scanColumns;
-        QTest::newRow("6") << 6 << QStringList() << scanColumns;
-        QTest::newRow("7") << 7 << QStringList() << QStringList();
+                           << QStringList{"listening.marks", "bookmarks.chapter_start_ms"} + scanColumns +
+                                  level;
+        QTest::newRow("6") << 6 << QStringList() << scanColumns + level;
+        QTest::newRow("7") << 7 << QStringList() << level;
+        QTest::newRow("8") << 8 << QStringList() << level;
     }
 
     void laterVersionsGainTheirTables()
@@ -247,7 +252,8 @@ private slots:
             syncWait(records.rememberBook("old", book("old")->toJsonText(), "[]", 1));
             syncWait(records.addBookmark({0, "old", book("old")->toJsonText(), 1, "c", "Dos", 9, "", 2}));
         }
-        Peek(path).exec("DROP INDEX catalog_cache_by_time");
+        if (version <= 7)
+            Peek(path).exec("DROP INDEX catalog_cache_by_time");
         for (const QString& table : newer)
             Peek(path).exec("DROP TABLE " + table);
         for (const QString& column : newerColumns)
@@ -279,8 +285,8 @@ private slots:
         QCOMPARE(schemaOf(peek), newSchema());
     }
 
-    // A remembered book keeps its speed, finished mark and chapter marks when loaded again; clearing
-    // it removes its position and finished mark but not its speed.
+    // A remembered book keeps its speed, levelling, finished mark and chapter marks when loaded again;
+    // clearing it removes its position and finished mark but not its speed or levelling.
     void booksListenedTo()
     {
         QTemporaryDir root;
@@ -288,6 +294,7 @@ private slots:
         RecordStore records(db);
         syncWait(records.rememberBook("a", book("a")->toJsonText(), "[]", 10));
         syncWait(records.saveSpeed("a", 1.75));
+        syncWait(records.saveLevelVolume("a", false));
         syncWait(records.setFinished("a", book("a")->toJsonText(), true));
         syncWait(records.saveProgress("a", "{}"));
         syncWait(records.saveMarks("a", R"({"1":[]})"));
@@ -314,6 +321,8 @@ private slots:
         QVERIFY(!listened[0].finished);
         QVERIFY(!listened[0].progress);
         QCOMPARE(listened[0].speed, std::optional<double>(1.75));
+        QCOMPARE(syncWait(records.levelVolume("a")), std::optional<bool>(false));
+        QVERIFY(!syncWait(records.levelVolume("b")));
     }
 
     // Bookmarks are added, their notes changed and removed one by one; they outlive a restart and the

@@ -229,14 +229,58 @@ private slots:
         QCOMPARE(summed.totalMs, walked.totalMs);
     }
 
-    // Skipping silence, once stored, is on from the start.
-    void skipSilenceIsAppliedAtStart()
+    // Skipping silence, mono and levelling, once stored, are on from the start.
+    void audioFiltersAreAppliedAtStart_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("skip silence")
+            << QString::fromLatin1(playback::skipSilenceKey) << QStringLiteral("skip silence");
+        QTest::newRow("mono") << QString::fromLatin1(playback::monoKey) << QStringLiteral("mono");
+        QTest::newRow("level volume")
+            << QString::fromLatin1(playback::levelVolumeKey) << QStringLiteral("level volume");
+    }
+    void audioFiltersAreAppliedAtStart()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, call);
+        Rig rig;
+        QVERIFY(rig.engine->calls.filter(call).isEmpty());
+        rig.preferences.setBool(key, true);
+        rig.restart();
+        QCOMPARE(rig.engine->calls.filter(call), QStringList({call + " 1"}));
+    }
+
+    // The player's "Nivelar volumen" is kept for the book it plays, across restarts; a book without a
+    // choice of its own follows the settings' default, also when it changes while the book plays.
+    void levellingIsKeptPerBookOrFollowsTheDefault()
     {
         Rig rig;
-        QVERIFY(!rig.engine->calls.contains("skip silence 1"));
-        rig.preferences.setBool(playback::skipSilenceKey, true);
+        const auto setDefault = [&](bool level) { // as the settings switch does
+            rig.preferences.setBool(playback::levelVolumeKey, level);
+            rig.service->setDefaultLevelVolume(level);
+        };
+        Player& player = rig.makePlayer();
+        QSignalSpy changes(&player, &Player::levelVolumeChanged);
+        syncWait(rig.service->loadBook(someBook("a"), someChapters(2), 0));
+        QVERIFY(!player.levelVolume());
+        setDefault(true);
+        QVERIFY(player.levelVolume());
+        QCOMPARE(changes.count(), 1);
+        player.setLevelVolume(false);
+        setDefault(true);
+        QVERIFY(!player.levelVolume());
+        syncWait(rig.service->loadBook(someBook("b"), someChapters(2), 0));
+        QVERIFY(player.levelVolume());
+        QCOMPARE(rig.engine->calls.filter("level"),
+                 QStringList({"level volume 1", "level volume 0", "level volume 1"}));
+
         rig.restart();
-        QCOMPARE(rig.engine->calls.filter("skip silence"), QStringList({"skip silence 1"}));
+        syncWait(rig.service->loadBook(someBook("a"), someChapters(2), 0));
+        QVERIFY(!rig.service->levelVolume());
+        QCOMPARE(rig.engine->calls.filter("level"), QStringList({"level volume 1", "level volume 0"}));
+        syncWait(rig.service->loadBook(someBook("b"), someChapters(2), 0));
+        QVERIFY(rig.service->levelVolume());
     }
 
     // Each book keeps the speed chosen for it; a book without one starts at the default speed.
@@ -535,10 +579,18 @@ private slots:
         QCOMPARE(player.currentIndex(), 1);
     }
 
-    // With real libmpv: the sleep timer's fade lowers the engine's volume, ends in a pause, and the
-    // volume comes back for the next play.
+    // With real libmpv, with and without the audio filters: the sleep timer's fade lowers the
+    // engine's volume (which comes after the leveller, so it does not undo the fade), ends in a
+    // pause, and the volume comes back for the next play.
+    void realEngineFadesThenPauses_data()
+    {
+        QTest::addColumn<bool>("filters"); // levelling, mono and skipping silence
+        QTest::newRow("plain") << false;
+        QTest::newRow("levelled, mono, skipping silence") << true;
+    }
     void realEngineFadesThenPauses()
     {
+        QFETCH(bool, filters);
         QTemporaryDir dir;
         Chapter chapter = someChapters(1).first();
         chapter.localPath = dir.filePath("tono.wav");
@@ -548,6 +600,8 @@ private slots:
         file.close();
         TestClock clock;
         Preferences preferences(dir.filePath("preferences.ini"));
+        for (const char* key : {playback::levelVolumeKey, playback::monoKey, playback::skipSilenceKey})
+            preferences.setBool(QString::fromLatin1(key), filters);
         DatabaseService database(dir.filePath("databases"));
         RecordStore records(database);
         auto mpv = std::make_unique<MpvAudioEngine>(QStringLiteral("null"));
@@ -558,6 +612,7 @@ private slots:
         Player player(service, preferences, notices, listening, clock.clock(), 5ms);
         syncWait(player.playBook(someBook("1"), {chapter}, 0));
         QVERIFY(player.playing());
+        QCOMPARE(service.levelVolume(), filters);
 
         player.setSleepTimer(5);
         clock.advance(5min - 15s);

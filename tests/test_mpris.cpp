@@ -165,9 +165,19 @@ private slots:
         QCOMPARE(desktop.quits, 1);
     }
 
+    void shellDrivesTheBookAndReadsItBack_data()
+    {
+        QTest::addColumn<bool>("filters"); // levelling, mono and skipping silence
+        QTest::newRow("plain") << false;
+        QTest::newRow("levelled, mono, skipping silence") << true;
+    }
     void shellDrivesTheBookAndReadsItBack()
     {
+        QFETCH(bool, filters);
         Desktop desktop;
+        desktop.root->settings().setLevelVolume(filters);
+        desktop.root->settings().setMonoAudio(filters);
+        desktop.root->settings().setSkipSilence(filters);
         const QString folder = QDir(desktop.data.path()).filePath(QStringLiteral("Mi_libro"));
         for (const QString& name : {QStringLiteral("Capítulo 10.wav"), QStringLiteral("Capítulo 2.wav"),
                                     QStringLiteral("Capítulo 1.wav")})

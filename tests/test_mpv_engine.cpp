@@ -7,6 +7,7 @@
 #include "app/player.h"
 #include "failure_of.h"
 #include "generated_audio.h"
+#include "loudness.h"
 #include "records/failure.h"
 #include "records/playback_progress.h"
 #include "services/audio_service.h"
@@ -17,7 +18,9 @@
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkProxyFactory>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -25,6 +28,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <cmath>
+#include <functional>
 
 using namespace std::chrono_literals;
 using Position = AudioEngine::Position;
@@ -46,33 +50,13 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 // (root mean square); none when the file holds no such samples.
 std::optional<double> wavLevelDb(const QByteArray& wav)
 {
-    if (!wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+    const std::optional<PcmAudio> audio = readWav(wav);
+    if (!audio || audio->samples.empty())
         return std::nullopt;
-    bool pcm16 = false;
-    for (qsizetype at = 12; at + 8 <= wav.size();) {
-        const QByteArray id = wav.mid(at, 4);
-        const qsizetype size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
-        const char* body = wav.constData() + at + 8;
-        if (id == "fmt " && size >= 16) {
-            // Plain PCM, or the extensible form whose sub-format is PCM.
-            const quint16 tag = qFromLittleEndian<quint16>(body);
-            const bool pcm =
-                tag == 1 || (tag == 0xFFFE && size >= 26 && qFromLittleEndian<quint16>(body + 24) == 1);
-            pcm16 = pcm && qFromLittleEndian<quint16>(body + 14) == 16;
-        } else if (id == "data" && pcm16) {
-            const qsizetype samples = std::min(size, wav.size() - at - 8) / 2;
-            if (samples == 0)
-                return std::nullopt;
-            double sum = 0;
-            for (qsizetype i = 0; i < samples; ++i) {
-                const double sample = qFromLittleEndian<qint16>(body + 2 * i) / 32768.0;
-                sum += sample * sample;
-            }
-            return 10 * std::log10(sum / double(samples));
-        }
-        at += 8 + size + (size & 1);
-    }
-    return std::nullopt;
+    double sum = 0;
+    for (const float sample : audio->samples)
+        sum += double(sample) * sample;
+    return 10 * std::log10(sum / double(audio->samples.size()));
 }
 
 double seconds(Position position)
@@ -105,6 +89,25 @@ TestResponse wavResponse(const QByteArray& body, int delayMs = 0)
     response.headers = {{"Content-Type", "audio/wav"}};
     response.delayMs = delayMs;
     return response;
+}
+
+// What the engine, set up by `setUp`, plays of the WAV file at `path`, written by libmpv's "pcm"
+// output; none when it did not play to its end.
+std::optional<PcmAudio> heardFrom(const QTemporaryDir& dir, const QString& path,
+                                  const std::function<void(MpvAudioEngine&)>& setUp)
+{
+    const QString output = dir.filePath(QFileInfo(path).baseName() + "-oido.wav");
+    {
+        MpvAudioEngine engine(QStringLiteral("pcm"), {{"ao-pcm-file", output}, {"audio-format", "s16"}});
+        setUp(engine);
+        QSignalSpy completions(&engine, &AudioEngine::completed);
+        syncWait(engine.setSource(QUrl::fromLocalFile(path)));
+        syncWait(engine.play());
+        if (!QTest::qWaitFor([&] { return completions.count() > 0; }, 4 * slow))
+            return std::nullopt;
+        engine.release(); // closes the output file
+    }
+    return readWavFile(output);
 }
 
 } // namespace
@@ -348,10 +351,12 @@ private slots:
         QTest::addColumn<double>("seekTo");
         QTest::addColumn<double>("heardAtMost");
         QTest::addColumn<double>("heardAtLeast");
-        QTest::newRow("off") << false << 0.0 << 9.1 << 8.9;
-        QTest::newRow("on") << true << 0.0 << 4.0 << 3.2;
+        QTest::addColumn<bool>("levelledMono"); // the leveller and the mono mix after the silence filter
+        QTest::newRow("off") << false << 0.0 << 9.1 << 8.9 << false;
+        QTest::newRow("on") << true << 0.0 << 4.0 << 3.2 << false;
+        QTest::newRow("on, levelled and mono") << true << 0.0 << 4.0 << 3.2 << true;
         // libmpv's file output also takes what was decoded before the seek: only positions are checked.
-        QTest::newRow("on, from the middle of the first pause") << true << 2.5 << -1.0 << -1.0;
+        QTest::newRow("on, from the middle of the first pause") << true << 2.5 << -1.0 << -1.0 << false;
     }
     void skipSilenceShortensPausesButNotPositions()
     {
@@ -359,6 +364,7 @@ private slots:
         QFETCH(double, seekTo);
         QFETCH(double, heardAtMost);
         QFETCH(double, heardAtLeast);
+        QFETCH(bool, levelledMono);
         // Known fault, not yet mended: with a seek made before the first play, the position at the
         // end came out 0.85 s short once in a loaded run (the filter's report of the pause the seek
         // lands in is not always counted). Until it is, this row would fail at random.
@@ -374,6 +380,8 @@ private slots:
         {
             MpvAudioEngine engine(QStringLiteral("pcm"), {{"ao-pcm-file", output}, {"audio-format", "s16"}});
             engine.setSkipSilence(skip);
+            engine.setLevelVolume(levelledMono);
+            engine.setMono(levelledMono);
             QSignalSpy completions(&engine, &AudioEngine::completed);
             syncWait(engine.setSource(QUrl::fromLocalFile(path)));
             if (seekTo > 0)
@@ -395,6 +403,153 @@ private slots:
         const quint32 bytesPerSecond = qFromLittleEndian<quint32>(wav.constData() + 28);
         const double length = double(wav.size() - 44) / bytesPerSecond;
         QVERIFY2(length <= heardAtMost && length >= heardAtLeast, qPrintable(QString::number(length)));
+    }
+
+    // Two chapters read 18 LU apart (speech-like audio at -32 and -14 LUFS), played through the
+    // filters into WAV files and measured: levelled, they come within 2 LU of each other with the
+    // true peak under -1 dBTP, also boosted and with the other filters on, and without pumping (the
+    // short-term loudness over the speech spreads no more than in the recording); not levelled, the
+    // engine leaves their level as it is.
+    void levellingEvensOutChaptersWithoutClipping_data()
+    {
+        QTest::addColumn<bool>("level");
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<bool>("otherFilters"); // skip silence and mono
+        QTest::newRow("off") << false << 1.0 << false;
+        QTest::newRow("on") << true << 1.0 << false;
+        QTest::newRow("on, boosted") << true << 1.5 << false;
+        QTest::newRow("on, with skip silence and mono, boosted") << true << 1.5 << true;
+    }
+    void levellingEvensOutChaptersWithoutClipping()
+    {
+        QFETCH(bool, level);
+        QFETCH(double, volume);
+        QFETCH(bool, otherFilters);
+        QTemporaryDir dir;
+        QList<double> heard;
+        for (const auto& [name, lufs, seed] :
+             {std::tuple{"bajo", -32.0, 1u}, std::tuple{"alto", -14.0, 2u}}) {
+            const PcmAudio recorded = speechLike(30, lufs, seed);
+            QVERIFY(truePeak(recorded) < 0.5); // the recording itself does not clip
+            const QString path = writeFile(dir, QString::fromLatin1(name) + ".wav", wavFile(recorded));
+            const std::optional<PcmAudio> played = heardFrom(dir, path, [&](MpvAudioEngine& engine) {
+                engine.setLevelVolume(level);
+                engine.setVolume(volume);
+                engine.setSkipSilence(otherFilters);
+                engine.setMono(otherFilters);
+            });
+            QVERIFY(played);
+            QVERIFY2(played->seconds() > (otherFilters ? 20 : 29.5),
+                     qPrintable(QString::number(played->seconds())));
+            const double loudness = integratedLoudness(*played).value_or(-100);
+            const QString figures = QStringLiteral("%1: %2 LUFS, %3 dBTP, spread %4 LU (recorded %5)")
+                                        .arg(QLatin1String(name))
+                                        .arg(loudness)
+                                        .arg(truePeak(*played))
+                                        .arg(shortTermSpread(*played))
+                                        .arg(shortTermSpread(recorded));
+            if (!level) {
+                QVERIFY2(qAbs(loudness - lufs) <= 0.1, qPrintable(figures));
+            } else {
+                QVERIFY2(truePeak(*played) <= -1.0, qPrintable(figures));
+                QVERIFY2(shortTermSpread(*played) <= shortTermSpread(recorded) + 1.0, qPrintable(figures));
+            }
+            heard << loudness;
+        }
+        const double apart = qAbs(heard[0] - heard[1]);
+        QVERIFY2(level ? apart <= 2.0 : qAbs(apart - 18.0) <= 0.2, qPrintable(QString::number(apart)));
+    }
+
+    // Mono: a stereo recording whose two channels carry different speech comes out the same in both
+    // ears, sample for sample; without it, the channels stay apart.
+    void monoPlaysBothChannelsInEachEar_data()
+    {
+        QTest::addColumn<bool>("mono");
+        QTest::addColumn<bool>("level");
+        QTest::newRow("off") << false << false;
+        QTest::newRow("on") << true << false;
+        QTest::newRow("on, levelled") << true << true;
+    }
+    void monoPlaysBothChannelsInEachEar()
+    {
+        QFETCH(bool, mono);
+        QFETCH(bool, level);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "estereo.wav", wavFile(speechLike(8, -20, 3, 2)));
+        const std::optional<PcmAudio> played = heardFrom(dir, path, [&](MpvAudioEngine& engine) {
+            engine.setMono(mono);
+            engine.setLevelVolume(level);
+        });
+        QVERIFY(played);
+        QCOMPARE(played->channels, 2);
+        QVERIFY(played->seconds() > 7.5);
+        double widest = 0;
+        for (qsizetype i = 0; i < played->frames(); ++i)
+            widest = std::max<double>(widest, std::abs(played->samples[std::size_t(2 * i)] -
+                                                       played->samples[std::size_t(2 * i + 1)]));
+        const double lsb = 1.0 / 32768;
+        if (mono)
+            QVERIFY2(widest <= lsb, qPrintable(QString::number(widest / lsb)));
+        else
+            QVERIFY2(widest > 100 * lsb, qPrintable(QString::number(widest / lsb)));
+    }
+
+    // Each filter switched while a chapter plays, or while it is paused: the position goes on from
+    // where it was, with no jump and no stall.
+    void filtersChangeWhilePlayingWithoutAJump()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "voz.wav", wavFile(speechLike(40, -30, 4)));
+        MpvAudioEngine engine(QStringLiteral("null"));
+        syncWait(engine.setSource(QUrl::fromLocalFile(path)));
+        syncWait(engine.play());
+        const std::function<void(bool)> switches[] = {
+            [&](bool on) { engine.setLevelVolume(on); },
+            [&](bool on) { engine.setMono(on); },
+            [&](bool on) { engine.setSkipSilence(on); },
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(seconds(engine.position()) > 1.0, slow);
+        for (const bool on : {true, false, true}) {
+            for (const auto& change : switches) {
+                const double before = seconds(engine.position());
+                change(on);
+                // The position moves on steadily: never back, never far ahead of the time passed.
+                QElapsedTimer passed;
+                passed.start();
+                double last = before;
+                QTRY_VERIFY_WITH_TIMEOUT(seconds(engine.position()) > before + 0.3, slow);
+                for (int i = 0; i < 5; ++i) {
+                    const double now = seconds(engine.position());
+                    QVERIFY2(now >= std::max(last, before) - 0.05 &&
+                                 now <= before + passed.elapsed() / 1000.0 + 1.0,
+                             qPrintable(QStringLiteral("%1 s after %2 s, %3 ms later")
+                                            .arg(now)
+                                            .arg(before)
+                                            .arg(passed.elapsed())));
+                    last = now;
+                    QTest::qWait(20);
+                }
+            }
+        }
+        // Paused, the leveller taken out does not take the seconds it held ahead with it: playing
+        // again goes on from where it paused.
+        for (const bool on : {true, false}) {
+            engine.pause();
+            QTRY_VERIFY_WITH_TIMEOUT(!engine.playing(), slow);
+            const double before = seconds(engine.position());
+            engine.setLevelVolume(on);
+            QElapsedTimer passed;
+            passed.start();
+            syncWait(engine.play());
+            QTRY_VERIFY_WITH_TIMEOUT(seconds(engine.position()) > before + 0.1, slow);
+            const double now = seconds(engine.position());
+            QVERIFY2(now < before + passed.elapsed() / 1000.0 + 0.5,
+                     qPrintable(QStringLiteral("%1 s after %2 s, %3 ms later")
+                                    .arg(now)
+                                    .arg(before)
+                                    .arg(passed.elapsed())));
+        }
+        engine.release();
     }
 
     // Three chapters, a downloaded one (a web address and its file on disk), a scanned one (its file URI

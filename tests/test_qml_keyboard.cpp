@@ -157,6 +157,10 @@ private:
     // adds to the screen.
     static double focusMarkContrast(QmlTestApp& app, QQuickItem* item)
     {
+        // Focused first, so that its page scrolls it into view, then both pictures are taken there:
+        // otherwise a neighbour that held the focus could be drawn where it now is.
+        item->forceActiveFocus(Qt::TabFocusReason);
+        app.waitForFrame();
         item->setFocus(false);
         app.waitForFrame();
         const QImage unfocused = app.window()->grabWindow();

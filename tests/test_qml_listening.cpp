@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cmath>
@@ -190,6 +191,69 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(textOf(app.find("miniSleepTimerLine")).startsWith("1"), 30000);
         QVERIFY(app.app().player().sleepTimerRemaining() > 14 * 60);
         QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+    }
+
+    // "Nivelar volumen" and "Sonido mono" in the listening settings reach playback at once and are
+    // there after a restart; the player's "Nivelar volumen" (in the speed dialog) is for the book
+    // being played, which keeps it, while the settings' choice stays the one for other books.
+    void levellingAndMonoSwitches()
+    {
+        TestHttpServer server;
+        QTemporaryDir store;
+        const auto shared = [&](Config& config) {
+            config.preferencesPath = store.filePath(QStringLiteral("prefs.ini"));
+            config.databasesDir = store.filePath(QStringLiteral("databases"));
+        };
+        const ChapterList chapters = wavChapters(store.path(), 1, 30);
+        const QSize tall(400, 1600); // every settings row in view
+        const auto checked = [](QmlTestApp& app, const char* name) {
+            return app.find(name, true)->property("checked").toBool();
+        };
+        {
+            QmlTestApp app(server.baseUrl(), shared);
+            QVERIFY2(app.loadQml(widgetScene, tall), qPrintable(app.errorText()));
+            AudioPlayerService& playback = app.app().audioPlayerService();
+            QCOMPARE(textOf(QmlTestApp::findIn(app.find("levelVolumeRow"), "tileTitle")),
+                     QStringLiteral("Nivelar volumen"));
+            QCOMPARE(textOf(QmlTestApp::findIn(app.find("monoAudioRow"), "tileTitle")),
+                     QStringLiteral("Sonido mono"));
+            QVERIFY(!checked(app, "levelVolumeSwitch") && !checked(app, "monoAudioSwitch"));
+            app.click(app.find("levelVolumeRow")); // the whole row is the switch
+            QTRY_VERIFY_WITH_TIMEOUT(app.app().settings().levelVolume(), 30000);
+            QVERIFY(checked(app, "levelVolumeSwitch"));
+            QVERIFY(playback.levelVolume());
+            app.click(app.find("monoAudioSwitch"));
+            QTRY_VERIFY_WITH_TIMEOUT(app.app().settings().monoAudio(), 30000);
+            QVERIFY(checked(app, "monoAudioSwitch"));
+
+            syncWait(playback.loadBook(book("11", "Libro 11"), chapters, 0));
+            QVERIFY(playback.levelVolume()); // no choice of its own: the settings' one
+            app.click(app.find("speedChoiceButton"));
+            QQuickItem* row = nullptr;
+            QVERIFY(QmlTestApp::waitFor(
+                [&] { return (row = app.find("dialogLevelVolumeRow", true)) != nullptr; }));
+            QVERIFY(QmlTestApp::waitFor([&] { return row->isEnabled() && row->isVisible(); }));
+            app.waitForFrame(); // the dialog takes taps once it is open
+            QVERIFY(checked(app, "dialogLevelVolumeSwitch"));
+            app.click(row);
+            QTRY_VERIFY_WITH_TIMEOUT(!playback.levelVolume(), 30000);
+            QVERIFY(!checked(app, "dialogLevelVolumeSwitch"));
+            // The settings keep their choice for the other books.
+            QVERIFY(app.app().settings().levelVolume());
+            QVERIFY(checked(app, "levelVolumeSwitch"));
+            QVERIFY2(app.errors().isEmpty(), qPrintable(app.errorText()));
+        }
+
+        QmlTestApp again(server.baseUrl(), shared);
+        QVERIFY2(again.loadQml(widgetScene, tall), qPrintable(again.errorText()));
+        QVERIFY(checked(again, "levelVolumeSwitch"));
+        QVERIFY(checked(again, "monoAudioSwitch"));
+        // The book put back at start keeps its own choice; another book follows the settings.
+        AudioPlayerService& playback = again.app().audioPlayerService();
+        QTRY_VERIFY_WITH_TIMEOUT(playback.hasBook(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!playback.levelVolume(), 30000);
+        syncWait(playback.loadBook(book("12", "Libro 12"), chapters, 0));
+        QVERIFY(playback.levelVolume());
     }
 };
 

@@ -81,8 +81,8 @@ private slots:
         QCOMPARE(reread.getBool("volume_boost"), false);
     }
 
-    // The speed new books start at, rewinding on resume and the skip amounts, kept across runs; a skip
-    // amount that is not offered is refused.
+    // The speed new books start at, rewinding on resume, levelling, mono and the skip amounts, kept
+    // across runs; a skip amount that is not offered is refused.
     void listeningSettingsAreStored()
     {
         QTemporaryDir dir;
@@ -95,6 +95,8 @@ private slots:
             QVERIFY(settings.rewindOnResume());
             QCOMPARE(settings.skipBackSeconds(), 15);
             QCOMPARE(settings.skipForwardSeconds(), 15);
+            QVERIFY(!settings.levelVolume());
+            QVERIFY(!settings.monoAudio());
             QSignalSpy speeds(&settings, &SettingsNotifier::defaultSpeedChanged);
             QSignalSpy skips(&settings, &SettingsNotifier::skipBackSecondsChanged);
             settings.setDefaultSpeed(1.33);
@@ -106,6 +108,11 @@ private slots:
             settings.setSkipBackSeconds(25);
             settings.setSkipForwardSeconds(60);
             QCOMPARE(skips.count(), 1);
+            QSignalSpy levels(&settings, &SettingsNotifier::levelVolumeChanged);
+            settings.setLevelVolume(true);
+            settings.setLevelVolume(true);
+            QCOMPARE(levels.count(), 1);
+            settings.setMonoAudio(true);
             // Only a language with a catalogue is taken.
             QCOMPARE(settings.interfaceLanguage(), QStringLiteral("es"));
             QSignalSpy languages(&settings, &SettingsNotifier::interfaceLanguageChanged);
@@ -120,6 +127,8 @@ private slots:
         QVERIFY(!settings.rewindOnResume());
         QCOMPARE(settings.skipBackSeconds(), 30);
         QCOMPARE(settings.skipForwardSeconds(), 60);
+        QVERIFY(settings.levelVolume());
+        QVERIFY(settings.monoAudio());
         QCOMPARE(settings.interfaceLanguage(), QStringLiteral("en"));
         // A language stored by hand that has no catalogue starts the interface in Spanish.
         preferences.setString(QStringLiteral("interface_language"), QStringLiteral("fr"));

@@ -875,6 +875,22 @@
         <source>Saltar hacia adelante</source>
         <translation>Skip forward</translation>
     </message>
+    <message>
+        <source>Nivelar volumen</source>
+        <translation>Even out volume</translation>
+    </message>
+    <message>
+        <source>Iguala el volumen de los capítulos grabados más alto o más bajo</source>
+        <translation>Evens out chapters recorded louder or quieter</translation>
+    </message>
+    <message>
+        <source>Sonido mono</source>
+        <translation>Mono sound</translation>
+    </message>
+    <message>
+        <source>Los dos canales en cada oído, para escuchar con un solo auricular</source>
+        <translation>Both channels in each ear, for listening with one earbud</translation>
+    </message>
 </context>
 <context>
     <name>ListeningStatus</name>
@@ -1367,6 +1383,10 @@
     <message>
         <source>Saltar silencios</source>
         <translation>Skip silences</translation>
+    </message>
+    <message>
+        <source>Nivelar volumen</source>
+        <translation>Even out volume</translation>
     </message>
 </context>
 <context>

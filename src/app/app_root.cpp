@@ -95,6 +95,10 @@ AppRoot::AppRoot(Config config, QObject* parent)
     m_bookmarks.load();
     connect(&m_settings, &SettingsNotifier::skipSilenceChanged, this,
             [this] { m_playback.setSkipSilence(m_settings.skipSilence()); });
+    connect(&m_settings, &SettingsNotifier::levelVolumeChanged, this,
+            [this] { m_playback.setDefaultLevelVolume(m_settings.levelVolume()); });
+    connect(&m_settings, &SettingsNotifier::monoAudioChanged, this,
+            [this] { m_playback.setMono(m_settings.monoAudio()); });
     // A scan, and the tags read after it, can change a device book's chapters.
     connect(&m_library, &LocalLibraryService::scannedBooksChanged, this,
             [this](const QList<AudiobookPtr>& books) { m_lookups.refreshDeviceChapters(books); });

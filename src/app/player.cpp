@@ -75,6 +75,7 @@ Player::Player(AudioPlayerService& playback, Preferences& preferences, Notices& 
     connect(&m_playback, &AudioPlayerService::positionChanged, this, &Player::followPosition);
     connect(&m_playback, &AudioPlayerService::durationChanged, this, &Player::durationChanged);
     connect(&m_playback, &AudioPlayerService::speedChanged, this, &Player::speedChanged);
+    connect(&m_playback, &AudioPlayerService::levelVolumeChanged, this, &Player::levelVolumeChanged);
     // The time left is counted at the speed.
     connect(&m_playback, &AudioPlayerService::speedChanged, this, &Player::announcePosition);
     connect(&m_playback, &AudioPlayerService::playbackFailed, this, [this](const Failure& failure) {
@@ -210,6 +211,16 @@ double Player::speed() const
 QString Player::speedText() const
 {
     return formatSpeed(speed());
+}
+
+bool Player::levelVolume() const
+{
+    return m_playback.levelVolume();
+}
+
+void Player::setLevelVolume(bool level)
+{
+    m_playback.setLevelVolume(level);
 }
 
 qint64 Player::bookPosition() const

@@ -74,6 +74,8 @@ class Player : public QObject {
     Q_PROPERTY(double speed READ speed NOTIFY speedChanged)
     // "1,25×".
     Q_PROPERTY(QString speedText READ speedText NOTIFY speedChanged)
+    // Whether the book's loudness is levelled; set here, it is kept for the book.
+    Q_PROPERTY(bool levelVolume READ levelVolume WRITE setLevelVolume NOTIFY levelVolumeChanged)
     // The position in the whole book, in milliseconds.
     Q_PROPERTY(qint64 bookPosition READ bookPosition NOTIFY positionChanged)
     // The whole book's length in milliseconds; -1 while a chapter's length is unknown.
@@ -121,6 +123,8 @@ public:
     qint64 duration() const;
     double speed() const;
     QString speedText() const;
+    bool levelVolume() const;
+    void setLevelVolume(bool level);
     qint64 bookPosition() const;
     qint64 bookDuration() const;
     QString bookPositionText() const;
@@ -190,6 +194,7 @@ signals:
     void seekBarWidthChanged();
     void durationChanged();
     void speedChanged();
+    void levelVolumeChanged();
     void bookProgressChanged();
     void expandedChanged();
     void sleepTimerChanged();

@@ -29,6 +29,8 @@ SettingsNotifier::SettingsNotifier(Preferences& preferences, Notices& notices, Q
     , m_defaultSpeed(playback::storedDefaultSpeed(preferences))
     , m_rewindOnResume(preferences.getBool(QString::fromLatin1(playback::rewindOnResumeKey)).value_or(true))
     , m_skipSilence(preferences.getBool(QString::fromLatin1(playback::skipSilenceKey)).value_or(false))
+    , m_levelVolume(preferences.getBool(QString::fromLatin1(playback::levelVolumeKey)).value_or(false))
+    , m_monoAudio(preferences.getBool(QString::fromLatin1(playback::monoKey)).value_or(false))
     , m_skipBackSeconds(playback::storedSkipSeconds(preferences, playback::skipBackKey))
     , m_skipForwardSeconds(playback::storedSkipSeconds(preferences, playback::skipForwardKey))
     , m_keepPlayingOnClose(preferences.getBool(QString::fromLatin1(keepPlayingOnCloseKey)).value_or(true))
@@ -105,6 +107,18 @@ void SettingsNotifier::setSkipSilence(bool skip)
 {
     if (update(m_skipSilence, skip, playback::skipSilenceKey))
         emit skipSilenceChanged();
+}
+
+void SettingsNotifier::setLevelVolume(bool level)
+{
+    if (update(m_levelVolume, level, playback::levelVolumeKey))
+        emit levelVolumeChanged();
+}
+
+void SettingsNotifier::setMonoAudio(bool mono)
+{
+    if (update(m_monoAudio, mono, playback::monoKey))
+        emit monoAudioChanged();
 }
 
 QList<int> SettingsNotifier::skipChoices()

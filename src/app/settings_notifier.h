@@ -16,8 +16,8 @@ class QQmlEngine;
 
 // Keeps the listening settings in the preferences store and publishes them: the volume and the boost
 // switch (which the settings screen hands on to the player itself), the speed new books start at,
-// rewinding on resume, the skip amounts, whether closing the window keeps a book playing, and the
-// interface's language.
+// rewinding on resume, skipping silence, levelling the loudness, mono sound, the skip amounts,
+// whether closing the window keeps a book playing, and the interface's language.
 class SettingsNotifier : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Settings)
@@ -26,6 +26,9 @@ class SettingsNotifier : public QObject {
     Q_PROPERTY(double defaultSpeed READ defaultSpeed WRITE setDefaultSpeed NOTIFY defaultSpeedChanged)
     Q_PROPERTY(bool rewindOnResume READ rewindOnResume WRITE setRewindOnResume NOTIFY rewindOnResumeChanged)
     Q_PROPERTY(bool skipSilence READ skipSilence WRITE setSkipSilence NOTIFY skipSilenceChanged)
+    // Whether books are levelled unless the player was told otherwise for a book.
+    Q_PROPERTY(bool levelVolume READ levelVolume WRITE setLevelVolume NOTIFY levelVolumeChanged)
+    Q_PROPERTY(bool monoAudio READ monoAudio WRITE setMonoAudio NOTIFY monoAudioChanged)
     Q_PROPERTY(
         int skipBackSeconds READ skipBackSeconds WRITE setSkipBackSeconds NOTIFY skipBackSecondsChanged)
     Q_PROPERTY(int skipForwardSeconds READ skipForwardSeconds WRITE setSkipForwardSeconds NOTIFY
@@ -59,6 +62,10 @@ public:
     void setRewindOnResume(bool rewind);
     bool skipSilence() const { return m_skipSilence; }
     void setSkipSilence(bool skip);
+    bool levelVolume() const { return m_levelVolume; }
+    void setLevelVolume(bool level);
+    bool monoAudio() const { return m_monoAudio; }
+    void setMonoAudio(bool mono);
     int skipBackSeconds() const { return m_skipBackSeconds; }
     // Only one of skipChoices is taken.
     void setSkipBackSeconds(int seconds);
@@ -77,6 +84,8 @@ signals:
     void defaultSpeedChanged();
     void rewindOnResumeChanged();
     void skipSilenceChanged();
+    void levelVolumeChanged();
+    void monoAudioChanged();
     void skipBackSecondsChanged();
     void skipForwardSecondsChanged();
     void keepPlayingOnCloseChanged();
@@ -97,6 +106,8 @@ private:
     double m_defaultSpeed;
     bool m_rewindOnResume;
     bool m_skipSilence;
+    bool m_levelVolume;
+    bool m_monoAudio;
     int m_skipBackSeconds;
     int m_skipForwardSeconds;
     bool m_keepPlayingOnClose;

@@ -52,6 +52,12 @@ public:
     // Shortens the long pauses of what plays, now and for later sources; positions and the length
     // stay those of the source.
     virtual void setSkipSilence(bool skip) = 0;
+    // Evens out the loudness of what plays, now and for later sources: quiet recordings raised, loud
+    // ones lowered, the peaks kept under full scale. A volume above 1 raises the level it aims at,
+    // under the same peak limit.
+    virtual void setLevelVolume(bool level) = 0;
+    // Plays both channels mixed into each ear, now and for later sources.
+    virtual void setMono(bool mono) = 0;
 
     // The live position, including the time played since the last change signal; 0 without a source.
     virtual Position position() const = 0;

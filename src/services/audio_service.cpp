@@ -81,6 +81,9 @@ AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Pref
     // The engine starts with silence kept.
     if (preferences.getBool(QString::fromLatin1(playback::skipSilenceKey)).value_or(false))
         m_player->setSkipSilence(true);
+    if (preferences.getBool(QString::fromLatin1(playback::monoKey)).value_or(false))
+        m_player->setMono(true);
+    applyLevelVolume(preferences.getBool(QString::fromLatin1(playback::levelVolumeKey)).value_or(false));
     m_progressTimer.setInterval(saveInterval);
     connect(&m_progressTimer, &QTimer::timeout, this, &AudioPlayerService::saveProgress);
     connect(m_player.get(), &AudioEngine::playingChanged, this, &AudioPlayerService::playingChanged);
@@ -395,11 +398,13 @@ QCoro::Task<> AudioPlayerService::loadBook(AudiobookPtr book, ChapterList files,
     rememberBook();
     // Read while the chapter loads; in force before anything plays.
     QCoro::Task<> speed = applyBookSpeed(m_currentBook);
+    QCoro::Task<> level = applyBookLevel(m_currentBook);
     QCoro::Task<> loading = loadFile(m_currentIndex, startPosition);
     // Not waited for: the marks split the chapters when they come.
     lookUpMarks(m_currentBook, true);
     co_await std::move(loading);
     co_await std::move(speed);
+    co_await std::move(level);
 }
 
 void AudioPlayerService::restoreBook(AudiobookPtr book, ChapterList files, qint64 index, Position position,
@@ -422,6 +427,7 @@ void AudioPlayerService::restoreBook(AudiobookPtr book, ChapterList files, qint6
     emit positionChanged();
     emit durationChanged();
     applyBookSpeed(m_currentBook);
+    applyBookLevel(m_currentBook);
     lookUpMarks(m_currentBook, false);
 }
 
@@ -680,6 +686,53 @@ void AudioPlayerService::setSpeed(double speed)
 void AudioPlayerService::setSkipSilence(bool skip)
 {
     m_player->setSkipSilence(skip);
+}
+
+QCoro::Task<> AudioPlayerService::applyBookLevel(AudiobookPtr book)
+{
+    m_bookLevel.reset();
+    std::optional<bool> stored;
+    try {
+        stored = co_await unlessDestroyed(m_lifetime, m_records.levelVolume(book->id));
+    } catch (const Failure& failure) {
+        if (failure.kind() == Failure::Kind::Cancelled)
+            co_return;
+        qCWarning(lcPlayback).noquote() << "could not read the book's levelling:" << failure.detail();
+    }
+    if (m_currentBook != book)
+        co_return;
+    m_bookLevel = stored;
+    applyLevelVolume(stored.value_or(
+        m_preferences.getBool(QString::fromLatin1(playback::levelVolumeKey)).value_or(false)));
+}
+
+void AudioPlayerService::applyLevelVolume(bool level)
+{
+    if (level == m_levelVolume)
+        return; // the engine starts without levelling
+    m_levelVolume = level;
+    m_player->setLevelVolume(level);
+    emit levelVolumeChanged();
+}
+
+void AudioPlayerService::setLevelVolume(bool level)
+{
+    applyLevelVolume(level);
+    if (!m_currentBook)
+        return;
+    m_bookLevel = level;
+    keep(m_records.saveLevelVolume(m_currentBook->id, level));
+}
+
+void AudioPlayerService::setDefaultLevelVolume(bool level)
+{
+    if (!m_bookLevel)
+        applyLevelVolume(level);
+}
+
+void AudioPlayerService::setMono(bool mono)
+{
+    m_player->setMono(mono);
 }
 
 void AudioPlayerService::setVolume(double volume)

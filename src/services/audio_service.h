@@ -35,6 +35,9 @@ inline constexpr const char* defaultSpeedKey = "default_speed";
 // Whether playing again after a pause goes back a little.
 inline constexpr const char* rewindOnResumeKey = "rewind_on_resume";
 inline constexpr const char* skipSilenceKey = "skip_silence";
+// Whether books are levelled unless one was chosen for a book.
+inline constexpr const char* levelVolumeKey = "level_volume";
+inline constexpr const char* monoKey = "mono_audio";
 
 inline constexpr double minSpeed = 0.5;
 inline constexpr double maxSpeed = 3.0;
@@ -79,10 +82,10 @@ QUrl sourceAddress(const QString& path);
 // the same whether the marks are known or not. While a file plays, the next one is prepared in the
 // engine, which moves on to it without a gap.
 //
-// It also remembers every book it loads with its chapter list, the speed chosen for each book (a new
-// book starts at the default speed), and that a book was finished when its last chapter ended. Playing
-// again after a pause goes back a little, the more the longer the pause. The last book can be put
-// back without loading the engine: the chapter is loaded when it is first played.
+// It also remembers every book it loads with its chapter list, the speed and the levelling chosen for
+// each book (a new book starts at the default ones), and that a book was finished when its last chapter
+// ended. Playing again after a pause goes back a little, the more the longer the pause. The last book can be
+// put back without loading the engine: the chapter is loaded when it is first played.
 //
 // A stream that fails while it plays (cut by the network) is loaded again from the position it
 // reached, a few times and each time after a longer wait, before the failure is reported through
@@ -153,6 +156,14 @@ public:
     void setSpeed(double speed);
     // Shortens long pauses in what plays; starts as stored in the preferences.
     void setSkipSilence(bool skip);
+    // Levels the loudness of the current book, applied at once and remembered for the book.
+    void setLevelVolume(bool level);
+    // Whether books are levelled unless one was chosen for a book: applied to the current book
+    // when it has no choice of its own.
+    void setDefaultLevelVolume(bool level);
+    bool levelVolume() const { return m_levelVolume; }
+    // Both channels into each ear; starts as stored in the preferences.
+    void setMono(bool mono);
     // A factor on the volume, 0..1, for fading out; the volume setting itself stays.
     void setFade(double fade);
     // When set, the end of a chapter pauses instead of playing the next one, which is made ready.
@@ -201,6 +212,7 @@ signals:
     void positionChanged();
     void durationChanged();
     void speedChanged();
+    void levelVolumeChanged();
     // The chapter list changed: a file's length the catalogue did not give was filled in from the
     // engine, or a file's inner chapters were found.
     void chaptersChanged();
@@ -253,6 +265,9 @@ private:
     QCoro::Task<> moveOnFrom(Failure failure);
     void saveProgress();
     QCoro::Task<> applyBookSpeed(AudiobookPtr book);
+    // The book's own levelling, else the default one.
+    QCoro::Task<> applyBookLevel(AudiobookPtr book);
+    void applyLevelVolume(bool level);
     void rememberBook();
     void fillDuration();
     // Goes back before playing again after a pause that began at `pausedAt`.
@@ -281,6 +296,9 @@ private:
     QTimer m_progressTimer;
     double m_currentVolume = 1.0;
     double m_fade = 1.0;
+    bool m_levelVolume = false;
+    // The levelling chosen for the current book; none when it follows the default.
+    std::optional<bool> m_bookLevel;
     bool m_stopAtChapterEnd = false;
     // When playback of the loaded chapter was last paused; none while playing or after a new chapter.
     std::optional<QDateTime> m_pausedAt;

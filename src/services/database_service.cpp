@@ -153,7 +153,8 @@ std::optional<QString> prepareSchema(QSqlDatabase& db, int version)
     // version 4 what was read from the device books' files; version 5 the bookmarks; version 6 the
     // chapter marks found in the files of the books listened to, and where a bookmark's chapter
     // starts in its file; version 7 what each scanned book was made from; version 8 the cache's index
-    // by age, for its newest rows and its pruning.
+    // by age, for its newest rows and its pruning; version 9 whether each book listened to is
+    // levelled.
     // Each step leaves what the earlier ones made as it is.
     QStringList statements;
     if (version == 0) {
@@ -232,10 +233,13 @@ std::optional<QString> prepareSchema(QSqlDatabase& db, int version)
             QStringLiteral("ALTER TABLE scanned_books ADD COLUMN folder TEXT"),
             QStringLiteral("ALTER TABLE scanned_books ADD COLUMN source TEXT"),
         };
-    statements += {
-        QStringLiteral("CREATE INDEX catalog_cache_by_time ON catalog_cache (cached_at)"),
-        QStringLiteral("PRAGMA user_version = %1").arg(DatabaseService::schemaVersion),
-    };
+    if (version <= 7)
+        statements += QStringLiteral("CREATE INDEX catalog_cache_by_time ON catalog_cache (cached_at)");
+    if (version <= 8)
+        // Whether the loudness of a book listened to is levelled: 1 or 0 when chosen for it, none for
+        // the default.
+        statements += QStringLiteral("ALTER TABLE listening ADD COLUMN level_volume INTEGER");
+    statements += QStringLiteral("PRAGMA user_version = %1").arg(DatabaseService::schemaVersion);
     if (!db.transaction())
         return db.lastError().text();
     for (const QString& statement : statements) {

@@ -39,7 +39,7 @@ struct CatalogCacheLimits {
 // still be read are copied into it (see database_salvage.h).
 class DatabaseService {
 public:
-    static constexpr int schemaVersion = 8;
+    static constexpr int schemaVersion = 9;
     static constexpr int cachedBooksLimit = 100;
 
     explicit DatabaseService(QString databasesDir, CatalogCacheLimits limits = {});

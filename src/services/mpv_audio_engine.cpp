@@ -219,8 +219,9 @@ bool MpvAudioEngine::start()
                                     option.value().toUtf8().constData());
     m_client->set_option(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
     m_client->set_option(m_mpv, "speed", MPV_FORMAT_DOUBLE, &m_speed);
-    if (m_skipSilence)
-        m_client->set_option_string(m_mpv, "af", SilenceTimeline::filterChain().constData());
+    m_appliedChain = m_filters.chain();
+    if (!m_appliedChain.isEmpty())
+        m_client->set_option_string(m_mpv, "af", m_appliedChain.constData());
     if (m_client->initialize(m_mpv) < 0) {
         qCWarning(lcPlayback) << "libmpv could not be initialised";
         m_client->terminate_destroy(m_mpv);
@@ -235,7 +236,7 @@ bool MpvAudioEngine::start()
     m_client->observe_property(m_mpv, speedFactor, "speed", MPV_FORMAT_DOUBLE);
     // Errors tell an audio output that cannot open from a file that cannot play; the silence filter
     // reports the pauses it finds at the verbose level.
-    m_client->request_log_messages(m_mpv, m_skipSilence ? "v" : "error");
+    m_client->request_log_messages(m_mpv, m_filters.skipSilence ? "v" : "error");
     m_client->set_wakeup_callback(m_mpv, &wakeUp, this);
     wakeUp(this); // the first property values may already be waiting
     return true;
@@ -271,6 +272,12 @@ QCoro::Task<> MpvAudioEngine::setSource(QUrl source)
     emit durationChanged();
     emit positionChanged();
     announceChange(); // a load still waiting has been overtaken
+
+    // The leveller starts the new source with the target in force.
+    if (m_filters.leveller && m_filters.levelGain != levelGain()) {
+        m_filters.levelGain = m_sentLevelGain = levelGain();
+        applyFilters();
+    }
 
     // A stream goes through the proxy Qt's own requests take for that address.
     if (m_network)
@@ -436,25 +443,101 @@ void MpvAudioEngine::seek(Position position)
 
 void MpvAudioEngine::setSkipSilence(bool skip)
 {
-    if (m_skipSilence == skip)
+    if (m_filters.skipSilence == skip)
         return;
-    m_skipSilence = skip;
+    m_filters.skipSilence = skip;
     if (!m_mpv)
         return; // applied when libmpv starts
     // The new chain starts its clock where playback is now.
     const Position now = position();
     m_silences.restart(toSeconds(now));
     m_client->request_log_messages(m_mpv, skip ? "v" : "error");
-    m_client->set_property_string(m_mpv, "af", skip ? SilenceTimeline::filterChain().constData() : "");
+    applyFilters();
+}
+
+void MpvAudioEngine::setMono(bool mono)
+{
+    if (m_filters.mono == mono)
+        return;
+    m_filters.mono = mono;
+    if (m_mpv)
+        applyFilters();
+}
+
+void MpvAudioEngine::setLevelVolume(bool level)
+{
+    if (m_levelVolume == level)
+        return;
+    m_levelVolume = level;
+    m_filters.leveller = level;
+    m_filters.levelGain = m_sentLevelGain = levelGain();
+    if (m_mpv)
+        applyFilters();
+    applyVolume();
+}
+
+void MpvAudioEngine::applyFilters()
+{
+    const QByteArray chain = m_filters.chain();
+    if (chain == m_appliedChain)
+        return;
+    // libmpv keeps the filters of the list that stay as they were, with the audio they hold; a
+    // leveller taken out or replaced drops the seconds it holds ahead (playing, libmpv then goes
+    // back for them by itself; paused, it would skip them).
+    const bool dropsLeveller = m_appliedChain.contains(AudioFilters::levellerLabel);
+    if (m_client->set_property_string(m_mpv, "af", chain.constData()) < 0) {
+        qCWarning(lcPlayback).noquote() << "libmpv refused the audio filters" << chain;
+        return;
+    }
+    m_appliedChain = chain;
+    if (dropsLeveller && m_load == Load::loaded && !m_pendingSeek && !m_endReached)
+        seek(position());
+}
+
+bool MpvAudioEngine::commandLeveller(const char* option, const QByteArray& value)
+{
+    const char* args[] = {"af-command", AudioFilters::levellerLabel, option, value.constData(), nullptr};
+    return m_client->command(m_mpv, args) >= 0;
+}
+
+double MpvAudioEngine::levelGain() const
+{
+    return m_levelVolume ? std::max(m_volume, 1.0) : 1.0;
+}
+
+void MpvAudioEngine::syncLeveller()
+{
+    // A chain libmpv built anew from the list (for a source of another format) starts with the
+    // target the list has.
+    if (m_filters.leveller && m_sentLevelGain != m_filters.levelGain)
+        commandLeveller("r", AudioFilters::levellerTarget(m_sentLevelGain));
 }
 
 // libmpv's "volume" is a percentage on a cubic scale: its gain is (volume / 100)^3. The boosted
 // factor 1.5 needs 114.5, within libmpv's default ceiling "volume-max" of 130 (a gain of 2.2).
 void MpvAudioEngine::setVolume(double volume)
 {
-    m_volumeLevel = 100.0 * std::cbrt(std::max(volume, 0.0));
-    if (m_mpv)
-        m_client->set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
+    m_volume = std::max(volume, 0.0);
+    applyVolume();
+}
+
+void MpvAudioEngine::applyVolume()
+{
+    // With the leveller on, libmpv's volume, which comes after it, never goes above the source's
+    // level: the rest raises the leveller's target, so the boost cannot push peaks past its limit.
+    const double gain = levelGain();
+    m_volumeLevel = 100.0 * std::cbrt(m_volume / gain);
+    if (!m_mpv)
+        return;
+    m_client->set_property(m_mpv, "volume", MPV_FORMAT_DOUBLE, &m_volumeLevel);
+    if (m_filters.leveller && gain != m_sentLevelGain) {
+        m_sentLevelGain = gain;
+        // Taken in place by a running leveller; one that is not running yet is made with it.
+        if (!commandLeveller("r", AudioFilters::levellerTarget(gain))) {
+            m_filters.levelGain = gain;
+            applyFilters();
+        }
+    }
 }
 
 double MpvAudioEngine::volume() const
@@ -579,6 +662,7 @@ void MpvAudioEngine::handleEvent(const mpv_event& event)
         m_seekStarted = m_pendingSeek.has_value();
         break;
     case MPV_EVENT_PLAYBACK_RESTART: {
+        syncLeveller();
         // Only the restart after the seek itself: a file's first restart may come after a seek was
         // asked for, before libmpv carried it out.
         if (m_pendingSeek && m_seekStarted) {

@@ -5,6 +5,7 @@
 
 #include "records/failure.h"
 #include "services/audio_engine.h"
+#include "services/audio_filters.h"
 #include "services/silence_timeline.h"
 
 #include <QMap>
@@ -41,13 +42,16 @@ public:
     void setVolume(double volume) override;
     void setSpeed(double speed) override;
     void setSkipSilence(bool skip) override;
+    void setLevelVolume(bool level) override;
+    void setMono(bool mono) override;
 
     Position position() const override;
     bool playing() const override { return m_playing; }
     std::optional<Position> duration() const override { return m_duration; }
     double speed() const override { return m_speed; }
     QList<ChapterMark> chapterMarks() const override { return m_marks; }
-    // The amplitude factor in force (see setVolume).
+    // libmpv's own amplitude factor (see setVolume); while levelling, the part above 1 goes to the
+    // leveller instead.
     double volume() const;
 
     void release() override;
@@ -86,6 +90,17 @@ private:
     // The prepared source has started in place of the loaded one.
     void adoptNext();
     void readMarks();
+    // Sets libmpv's "af" to m_filters when it changed; what a leveller taken out held is played
+    // again from the position.
+    void applyFilters();
+    // Sends the running leveller one of its options; false when libmpv has none running to take it.
+    bool commandLeveller(const char* option, const QByteArray& value);
+    // The volume split between libmpv's volume and the leveller's target, applied.
+    void applyVolume();
+    // The factor on the leveller's target: the volume above 1 while levelling.
+    double levelGain() const;
+    // Sends the running leveller the target in force when the list has another.
+    void syncLeveller();
 
     const QString m_audioOutput;
     const QMap<QString, QString> m_outputOptions;
@@ -93,9 +108,15 @@ private:
     const MpvClient* m_client = nullptr;
     mpv_handle* m_mpv = nullptr;
     bool m_released = false;
-    // libmpv's own volume level, kept for a start that comes later.
+    // libmpv's own volume level, kept for a start that comes later, and the amplitude asked for.
     double m_volumeLevel = 100.0;
-    bool m_skipSilence = false;
+    double m_volume = 1.0;
+    bool m_levelVolume = false;
+    // The filters given to libmpv, the list as libmpv has it, and the factor on the leveller's
+    // target in force (sent to the running leveller, which may be more recent than the list's).
+    AudioFilters m_filters;
+    QByteArray m_appliedChain;
+    double m_sentLevelGain = 1.0;
     SilenceTimeline m_silences;
     std::atomic_bool m_drainQueued = false;
     std::vector<std::coroutine_handle<>> m_waiters;

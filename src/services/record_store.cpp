@@ -175,6 +175,28 @@ QCoro::Task<std::optional<double>> RecordStore::speed(QString bookId)
     co_return co_await m_database.query<std::optional<double>>(std::move(job));
 }
 
+QCoro::Task<> RecordStore::saveLevelVolume(QString bookId, bool level)
+{
+    const QFuture<void> done =
+        updateListening(m_database, bookId, QStringLiteral("level_volume"), level ? 1 : 0);
+    co_await m_database.finished(done);
+}
+
+QCoro::Task<std::optional<bool>> RecordStore::levelVolume(QString bookId)
+{
+    std::function<std::optional<bool>(QSqlDatabase&)> job = [bookId](QSqlDatabase& db) {
+        QSqlQuery select =
+            prepared(db, QStringLiteral("SELECT level_volume FROM listening WHERE book_id = ?"));
+        select.bindValue(0, bookId);
+        run(select);
+        if (select.next() && !select.value(0).isNull())
+            return std::optional<bool>(select.value(0).toInt() != 0);
+        sql::checkEnd(select);
+        return std::optional<bool>();
+    };
+    co_return co_await m_database.query<std::optional<bool>>(std::move(job));
+}
+
 QCoro::Task<> RecordStore::setFinished(QString bookId, QString data, bool finished)
 {
     const QFuture<void> done = m_database.execute([bookId, data, finished](QSqlDatabase& db) {

@@ -165,6 +165,9 @@ public:
     QCoro::Task<> saveSpeed(QString bookId, double speed);
     // The speed chosen for a book; none when it has none.
     QCoro::Task<std::optional<double>> speed(QString bookId);
+    QCoro::Task<> saveLevelVolume(QString bookId, bool level);
+    // Whether a book is levelled, when that was chosen for it; none when it was not.
+    QCoro::Task<std::optional<bool>> levelVolume(QString bookId);
     // Marks a book finished or not; a book not remembered yet is remembered without chapters, as
     // never loaded.
     QCoro::Task<> setFinished(QString bookId, QString data, bool finished);

@@ -72,6 +72,8 @@ public:
     }
     void setVolume(double volume) override { calls << "volume " + QString::number(volume); }
     void setSkipSilence(bool skip) override { calls << QStringLiteral("skip silence %1").arg(skip); }
+    void setLevelVolume(bool level) override { calls << QStringLiteral("level volume %1").arg(level); }
+    void setMono(bool mono) override { calls << QStringLiteral("mono %1").arg(mono); }
     void setSpeed(double speed) override
     {
         calls << "speed " + QString::number(speed);

@@ -98,6 +98,8 @@ public:
     void setVolume(double) override {}
     void setSpeed(double) override {}
     void setSkipSilence(bool) override {}
+    void setLevelVolume(bool) override {}
+    void setMono(bool) override {}
     Position position() const override
     {
         return m_clock.isValid() ? Position(m_clock.nsecsElapsed() / 1000) : Position(0);

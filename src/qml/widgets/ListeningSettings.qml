@@ -6,7 +6,8 @@ import QtQuick.Controls
 import Quillora
 
 // The listening settings: the speed new books start at, going back a little when playing again after
-// a pause, shortening long pauses, and how far the skip buttons, keys and media controls jump.
+// a pause, shortening long pauses, levelling the loudness (for books not set otherwise in the
+// player), mono sound, and how far the skip buttons, keys and media controls jump.
 Column {
     id: root
     objectName: "listeningSettings"
@@ -63,6 +64,28 @@ Column {
         switchName: "skipSilenceSwitch"
         checked: Settings.skipSilence
         onSwitched: on => Settings.skipSilence = on
+    }
+
+    SwitchRow {
+        objectName: "levelVolumeRow"
+        width: parent.width
+        title: qsTr("Nivelar volumen")
+        subtitle: qsTr("Iguala el volumen de los capítulos grabados más alto o más bajo")
+        iconName: "volume_down"
+        switchName: "levelVolumeSwitch"
+        checked: Settings.levelVolume
+        onSwitched: on => Settings.levelVolume = on
+    }
+
+    SwitchRow {
+        objectName: "monoAudioRow"
+        width: parent.width
+        title: qsTr("Sonido mono")
+        subtitle: qsTr("Los dos canales en cada oído, para escuchar con un solo auricular")
+        iconName: "headphones"
+        switchName: "monoAudioSwitch"
+        checked: Settings.monoAudio
+        onSwitched: on => Settings.monoAudio = on
     }
 
     SkipAmountRow {

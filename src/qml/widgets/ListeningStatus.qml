@@ -65,6 +65,11 @@ Item {
         ToolTip.text: qsTr("Más opciones de escucha")
         onClicked: menu.open()
 
+        FocusMark {
+            target: more
+            radius: width / 2
+        }
+
         Menu {
             id: menu
             y: more.height

@@ -5,8 +5,8 @@ import QtQuick
 import QtQuick.Controls
 import Quillora
 
-// The fine choice of speed, from 0,5× to 3,0× in steps of 0,05; each move applies at once and is kept
-// for the book.
+// The fine choice of speed, from 0,5× to 3,0× in steps of 0,05, and the levelling of the loudness;
+// each change applies at once and is kept for the book.
 ConfirmDialog {
     id: root
     objectName: "speedDialog"
@@ -70,6 +70,16 @@ ConfirmDialog {
             switchName: "dialogSkipSilenceSwitch"
             checked: Settings.skipSilence
             onSwitched: on => Settings.skipSilence = on
+        }
+
+        SwitchRow {
+            objectName: "dialogLevelVolumeRow"
+            width: parent.width
+            title: qsTr("Nivelar volumen")
+            iconName: "volume_down"
+            switchName: "dialogLevelVolumeSwitch"
+            checked: Player.levelVolume
+            onSwitched: on => Player.levelVolume = on
         }
     }
 }
