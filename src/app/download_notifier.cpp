@@ -61,6 +61,7 @@ QCoro::Task<> DownloadNotifier::load()
     // Each step waits on another thread; the notifier, and the services it was given, may be gone
     // by the time it ends.
     QPointer<DownloadNotifier> self(this);
+    const quint64 ticket = ++m_loadsStarted;
     QList<AudiobookPtr> downloaded = co_await m_downloads.getAllDownloadedBooks();
     if (!self)
         co_return;
@@ -73,6 +74,11 @@ QCoro::Task<> DownloadNotifier::load()
     const qint64 size = co_await m_downloads.getDownloadSize();
     if (!self)
         co_return;
+    // Reloads overlap (a deletion's, a download's), and the size is counted on the thread pool: one
+    // that started later may end first. What an earlier one read is older, so it is dropped.
+    if (ticket < m_loadApplied)
+        co_return;
+    m_loadApplied = ticket;
     setState(m_state.copyWith({.downloadedBooks = downloaded,
                                .incompleteIds = incomplete,
                                .localBooks = local,

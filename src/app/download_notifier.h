@@ -89,6 +89,8 @@ private:
     AudioPlayerService* m_playback;
     std::chrono::milliseconds m_progressInterval;
     DownloadState m_state;
+    quint64 m_loadsStarted = 0;
+    quint64 m_loadApplied = 0; // the latest load whose state is shown
     QHash<QString, QElapsedTimer> m_lastProgress;
     QHash<QString, AudiobookPtr> m_downloadingBooks;
     OfflineLibraryModel m_offline;
