@@ -525,22 +525,28 @@ private slots:
     }
 
     // A stream the network cuts half way is loaded again from where it stopped and plays on; one that
-    // is cut every time is reported, and the position it reached stays saved.
+    // is cut every time is reported, and the position it reached stays saved. From a server that takes
+    // no ranges libmpv can only go back to where it stopped while its cache holds that place; else
+    // the chapter plays again from its start.
     void streamCutHalfWayIsResumedOrReported_data()
     {
         QTest::addColumn<bool>("cutEveryTime");
-        QTest::newRow("cut once") << false;
-        QTest::newRow("cut every time") << true;
+        QTest::addColumn<bool>("ranges");
+        QTest::newRow("cut once") << false << true;
+        QTest::newRow("cut once, no ranges") << false << false;
+        QTest::newRow("cut every time") << true << false;
     }
     void streamCutHalfWayIsResumedOrReported()
     {
         QFETCH(bool, cutEveryTime);
+        QFETCH(bool, ranges);
         QTemporaryDir dir;
         TestHttpServer server;
         const QByteArray tone = wavTone(8.0);
         int answers = 0;
-        server.route("/largo.wav", [&](const TestRequest&) {
-            TestResponse response = wavResponse(tone);
+        server.route("/largo.wav", [&](const TestRequest& request) {
+            TestResponse response =
+                ranges ? TestResponse::file(request, tone, "audio/wav") : wavResponse(tone);
             if (cutEveryTime || answers == 0)
                 response.cutAfter = tone.size() / 2;
             ++answers;
@@ -577,16 +583,40 @@ private slots:
         } else {
             // Loaded again, the chapter plays on well past the cut, then the next one follows.
             qint64 furthest = 0;
+            qint64 back = 0; // the longest step back within the chapter
             connect(&service, &AudioPlayerService::positionChanged, this, [&] {
-                if (service.currentIndex() == 0)
-                    furthest = std::max(furthest, service.positionMs());
+                if (service.currentIndex() != 0)
+                    return;
+                back = std::max(back, furthest - service.positionMs());
+                furthest = std::max(furthest, service.positionMs());
             });
-            QTRY_COMPARE_WITH_TIMEOUT(service.currentIndex(), 1, slow);
+            QTRY_COMPARE_WITH_TIMEOUT(service.currentIndex(), 1, slow * 2);
             QVERIFY2(furthest >= 5000, qPrintable(QString::number(furthest)));
+            if (ranges)
+                QVERIFY2(back < 500, qPrintable(QString::number(back)));
             // Loaded again at least once (libmpv may also reconnect on its own, by timing).
             QVERIFY(answers >= 2);
             QCOMPARE(failures.count(), 0);
         }
+    }
+
+    // A stream whose server takes no ranges can only be sought within what libmpv's cache holds: a
+    // seek past that is refused, and the position goes on from where playback is, not from the target.
+    void seekPastWhatAStreamHoldsIsRefused()
+    {
+        TestHttpServer server;
+        QByteArray second = wavTone(1.0);
+        qToLittleEndian<quint32>(0xFFFFFFFF, second.data() + 40); // a data chunk of no set length
+        TestResponse live = wavResponse(second);
+        live.endless = true;
+        server.route("/directo.wav", live);
+        MpvAudioEngine engine(QStringLiteral("null"));
+        syncWait(engine.setSource(server.baseUrl().resolved(QUrl("/directo.wav"))));
+        engine.seek(100000s); // far more than the cache can hold
+        syncWait(engine.play());
+        QTRY_VERIFY_WITH_TIMEOUT(engine.position() > 300ms, slow * 3);
+        QVERIFY2(engine.position() < 60s, qPrintable(QString::number(seconds(engine.position()))));
+        QVERIFY(engine.playing());
     }
 
     // A local file that is empty or not audio is reported by name and playback moves on to the next
