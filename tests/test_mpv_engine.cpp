@@ -14,6 +14,7 @@
 #include "services/mpv_audio_engine.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
+#include "services/silence_timeline.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
@@ -359,11 +360,6 @@ private slots:
         QFETCH(double, seekTo);
         QFETCH(double, heardAtMost);
         QFETCH(double, heardAtLeast);
-        // Known fault, not yet mended: with a seek made before the first play, the position at the
-        // end came out 0.85 s short once in a loaded run (the filter's report of the pause the seek
-        // lands in is not always counted). Until it is, this row would fail at random.
-        if (seekTo > 0)
-            QSKIP("a seek before the first play can leave the position short of the clip's end under load");
         constexpr int rate = 8000;
         QByteArray clip = wavTone(9, rate);
         for (const int pauseStart : {1, 5}) // bytes of 16-bit mono samples after the 44-byte header
@@ -395,6 +391,33 @@ private slots:
         const quint32 bytesPerSecond = qFromLittleEndian<quint32>(wav.constData() + 28);
         const double length = double(wav.size() - 44) / bytesPerSecond;
         QVERIFY2(length <= heardAtMost && length >= heardAtLeast, qPrintable(QString::number(length)));
+    }
+
+    // The reports libmpv gave for that clip with a seek to 2.5 s before the first play: the decoding
+    // done before the seek stopped in the second pause, whose report then came in cut short, after
+    // the seek and before the filter after it saw the whole pause. Each pause counts once, whole.
+    void silenceTimelineCountsAPauseCutShortBySeekOnceWhole_data()
+    {
+        QTest::addColumn<bool>("shortFirst");
+        QTest::newRow("cut short, then whole") << true;
+        QTest::newRow("whole, then cut short") << false;
+    }
+    void silenceTimelineCountsAPauseCutShortBySeekOnceWhole()
+    {
+        QFETCH(bool, shortFirst);
+        SilenceTimeline timeline;
+        timeline.restart(0);
+        timeline.addPause({1.0, 3.0}); // decoded ahead while paused, before the seek
+        timeline.restart(2.5);
+        const SilenceTimeline::Pause cutShort{5.0, 2.424};
+        const SilenceTimeline::Pause whole{5.0, 3.0};
+        timeline.addPause(shortFirst ? cutShort : whole);
+        timeline.addPause({2.304, 1.696}); // from a little before the target
+        timeline.addPause(shortFirst ? whole : cutShort);
+        // What the filter dropped: each pause but what it keeps and the detection window.
+        const double played = 9.0 - (1.696 - 0.32) - (3.0 - 0.32);
+        QCOMPARE_LE(qAbs(timeline.sourceTime(played) - 9.0), 0.001);
+        QCOMPARE_LE(qAbs(timeline.sourceTime(2.5) - 2.5), 0.001);
     }
 
     // Three chapters, a downloaded one (a web address and its file on disk), a scanned one (its file URI

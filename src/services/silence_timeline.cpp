@@ -60,20 +60,28 @@ void SilenceTimeline::addPause(Pause pause)
 {
     // libmpv decodes a little ahead of what plays and, after a seek, from a little before its target:
     // reports of the audio decoded before a seek still come in after it. A pause that starts well
-    // before the target belongs to that earlier audio; one seen again is counted once.
+    // before the target belongs to that earlier audio.
     if (pause.start < m_origin - seekPreroll)
         return;
-    for (const Cut& cut : m_cuts)
-        if (std::abs(cut.start - pause.start) < detectionWindow)
-            return;
     const double removed = pause.length - keptPause - detectionWindow;
     if (pause.length < minimumPause || removed <= 0)
         return;
-    // Reports may come out of order (see above): the cuts are kept in the source's order, each placed
-    // after the ones before it.
-    const auto later =
-        std::find_if(m_cuts.begin(), m_cuts.end(), [&](const Cut& cut) { return cut.start > pause.start; });
-    m_cuts.insert(later, {pause.start, 0, removed});
+    // A pause seen again is counted once, at its full length: the filter ahead of a seek reports the
+    // pause its decoding stopped in as ending there, and the filter after it then sees all of it.
+    const auto same = std::find_if(m_cuts.begin(), m_cuts.end(), [&](const Cut& cut) {
+        return std::abs(cut.start - pause.start) < detectionWindow;
+    });
+    if (same != m_cuts.end() && same->removed >= removed)
+        return;
+    if (same != m_cuts.end()) {
+        same->removed = removed;
+    } else {
+        // Reports may come out of order (see above): the cuts are kept in the source's order, each
+        // placed after the ones before it.
+        const auto later = std::find_if(m_cuts.begin(), m_cuts.end(),
+                                        [&](const Cut& cut) { return cut.start > pause.start; });
+        m_cuts.insert(later, {pause.start, 0, removed});
+    }
     double removedBefore = 0;
     for (Cut& cut : m_cuts) {
         cut.at = cut.start - removedBefore + keptPause;
