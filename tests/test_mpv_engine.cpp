@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QNetworkProxyFactory>
+#include <QPointF>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -393,31 +394,38 @@ private slots:
         QVERIFY2(length <= heardAtMost && length >= heardAtLeast, qPrintable(QString::number(length)));
     }
 
-    // The reports libmpv gave for that clip with a seek to 2.5 s before the first play: the decoding
-    // done before the seek stopped in the second pause, whose report then came in cut short, after
-    // the seek and before the filter after it saw the whole pause. Each pause counts once, whole.
-    void silenceTimelineCountsAPauseCutShortBySeekOnceWhole_data()
+    // The silence filter's reports for that clip around a seek: those of the filter ahead of the seek
+    // still come in after it, the pause its decoding stopped in reported as ending there. Each pause
+    // counts once, as the filter after the seek cuts it. (The first row is what libmpv gave for a seek
+    // to 2.5 s before the first play.)
+    void silenceTimelineCountsEachPauseOnceAroundASeek_data()
     {
-        QTest::addColumn<bool>("shortFirst");
-        QTest::newRow("cut short, then whole") << true;
-        QTest::newRow("whole, then cut short") << false;
+        QTest::addColumn<double>("seekTo");
+        QTest::addColumn<QList<QPointF>>("reports"); // after the seek: start and length, in seconds
+        QTest::addColumn<double>("removed");
+        const double kept = 0.32; // what the filter leaves of a pause, with its detection window
+        QTest::newRow("cut short, then whole")
+            << 2.5 << QList<QPointF>{{5.0, 2.424}, {2.304, 1.696}, {5.0, 3.0}} << 1.696 - kept + 3.0 - kept;
+        QTest::newRow("whole, then cut short")
+            << 2.5 << QList<QPointF>{{2.304, 1.696}, {5.0, 3.0}, {5.0, 2.424}} << 1.696 - kept + 3.0 - kept;
+        QTest::newRow("forwards into a pause seen whole before")
+            << 1.8 << QList<QPointF>{{1.0, 3.0}, {1.6, 2.4}, {5.0, 3.0}} << 2.4 - kept + 3.0 - kept;
+        QTest::newRow("back from inside a pause")
+            << 2.0 << QList<QPointF>{{5.5, 1.0}, {1.8, 2.2}, {5.0, 3.0}} << 2.2 - kept + 3.0 - kept;
     }
-    void silenceTimelineCountsAPauseCutShortBySeekOnceWhole()
+    void silenceTimelineCountsEachPauseOnceAroundASeek()
     {
-        QFETCH(bool, shortFirst);
+        QFETCH(double, seekTo);
+        QFETCH(QList<QPointF>, reports);
+        QFETCH(double, removed);
         SilenceTimeline timeline;
         timeline.restart(0);
-        timeline.addPause({1.0, 3.0}); // decoded ahead while paused, before the seek
-        timeline.restart(2.5);
-        const SilenceTimeline::Pause cutShort{5.0, 2.424};
-        const SilenceTimeline::Pause whole{5.0, 3.0};
-        timeline.addPause(shortFirst ? cutShort : whole);
-        timeline.addPause({2.304, 1.696}); // from a little before the target
-        timeline.addPause(shortFirst ? whole : cutShort);
-        // What the filter dropped: each pause but what it keeps and the detection window.
-        const double played = 9.0 - (1.696 - 0.32) - (3.0 - 0.32);
-        QCOMPARE_LE(qAbs(timeline.sourceTime(played) - 9.0), 0.001);
-        QCOMPARE_LE(qAbs(timeline.sourceTime(2.5) - 2.5), 0.001);
+        timeline.addPause({1.0, 3.0});
+        timeline.restart(seekTo);
+        for (const QPointF& report : std::as_const(reports))
+            timeline.addPause({report.x(), report.y()});
+        QCOMPARE_LE(qAbs(timeline.sourceTime(9.0 - removed) - 9.0), 0.001);
+        QCOMPARE_LE(qAbs(timeline.sourceTime(seekTo) - seekTo), 0.001);
     }
 
     // Three chapters, a downloaded one (a web address and its file on disk), a scanned one (its file URI
