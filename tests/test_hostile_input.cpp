@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -631,15 +632,26 @@ void HostileInputTest::untrustedServersAreRefusedEverywhere()
     QVERIFY2(download->message().endsWith(untrusted), qPrintable(download->message()));
     QVERIFY(!syncWait(downloads.isChapterDownloaded("libro", "c")));
 
-    // libmpv reports an untrusted stream as one it could not open; the player finds out why.
+    // libmpv reports an untrusted stream as one it could not open; the player finds out why, whether
+    // the stream is the one played or the next, reached by playing into it.
     Preferences preferences(dir.filePath("preferences.ini"));
     AudioPlayerService player(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences, records,
-                              5s, {}, AudioPlayerService::defaultReloadDelays, &http);
+                              5s, {}, {10ms, 20ms, 40ms}, &http);
     const std::optional<Failure> playback = failureOf(
         player.playAfter(player.loadBook(bookWithId("oído"), {chapterWith("c", audio.toString())}, 0)), 30s);
     QVERIFY(playback);
     QCOMPARE(playback->kind(), Failure::Kind::Untrusted);
     QCOMPARE(playback->message(), untrusted);
+    Chapter first = chapterWith("a", "https://example.invalid/a.mp3");
+    first.localPath = dir.filePath("a.wav");
+    QFile local(*first.localPath);
+    QVERIFY(local.open(QIODevice::WriteOnly) && local.write(wavTone(0.3)) > 0);
+    local.close();
+    QSignalSpy failures(&player, &AudioPlayerService::playbackFailed);
+    syncWait(player.playAfter(
+        player.loadBook(bookWithId("oído"), {first, chapterWith("b", audio.toString())}, 0)));
+    QVERIFY(failures.wait(30000));
+    QCOMPARE(static_cast<const Failure*>(failures.first().first().constData())->message(), untrusted);
     QVERIFY(server.requests().isEmpty());
 
     MpvAudioEngine trusting(
