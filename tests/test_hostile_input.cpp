@@ -14,12 +14,14 @@
 #include "records/failure.h"
 #include "records/playback_progress.h"
 #include "services/archive_api.h"
+#include "services/audio_service.h"
 #include "services/database_service.h"
 #include "services/download_service.h"
 #include "services/http_client.h"
 #include "services/librivox_api.h"
 #include "services/local_library_service.h"
 #include "services/mpv_audio_engine.h"
+#include "services/preferences.h"
 #include "services/record_store.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"
@@ -30,6 +32,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -598,7 +601,7 @@ void HostileInputTest::catalogueAnswersAreBounded()
 }
 
 // A server with a certificate nobody signed: the catalogue, a download and playback all refuse it, and
-// the first two say why. Trusted explicitly, the same server plays, so the refusal is the check.
+// all three say why. Trusted explicitly, the same server plays, so the refusal is the check.
 void HostileInputTest::untrustedServersAreRefusedEverywhere()
 {
     TestHttpServer server(TestHttpServer::Security::SelfSignedTls);
@@ -629,11 +632,26 @@ void HostileInputTest::untrustedServersAreRefusedEverywhere()
     QVERIFY2(download->message().endsWith(untrusted), qPrintable(download->message()));
     QVERIFY(!syncWait(downloads.isChapterDownloaded("libro", "c")));
 
-    MpvAudioEngine engine(QStringLiteral("null"));
-    const std::optional<Failure> playback = failureOf(engine.setSource(audio), 30s);
+    // libmpv reports an untrusted stream as one it could not open; the player finds out why, whether
+    // the stream is the one played or the next, reached by playing into it.
+    Preferences preferences(dir.filePath("preferences.ini"));
+    AudioPlayerService player(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences, records,
+                              5s, {}, {10ms, 20ms, 40ms}, &http);
+    const std::optional<Failure> playback = failureOf(
+        player.playAfter(player.loadBook(bookWithId("oído"), {chapterWith("c", audio.toString())}, 0)), 30s);
     QVERIFY(playback);
-    // libmpv reports an untrusted stream as one it could not open, like any other stream.
-    QCOMPARE(playback->kind(), Failure::Kind::NoConnection);
+    QCOMPARE(playback->kind(), Failure::Kind::Untrusted);
+    QCOMPARE(playback->message(), untrusted);
+    Chapter first = chapterWith("a", "https://example.invalid/a.mp3");
+    first.localPath = dir.filePath("a.wav");
+    QFile local(*first.localPath);
+    QVERIFY(local.open(QIODevice::WriteOnly) && local.write(wavTone(0.3)) > 0);
+    local.close();
+    QSignalSpy failures(&player, &AudioPlayerService::playbackFailed);
+    syncWait(player.playAfter(
+        player.loadBook(bookWithId("oído"), {first, chapterWith("b", audio.toString())}, 0)));
+    QVERIFY(failures.wait(30000));
+    QCOMPARE(static_cast<const Failure*>(failures.first().first().constData())->message(), untrusted);
     QVERIFY(server.requests().isEmpty());
 
     MpvAudioEngine trusting(

@@ -15,6 +15,7 @@
 #include "services/mpv_audio_engine.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
+#include "services/silence_timeline.h"
 #include "services/sync_wait.h"
 #include "test_http_server.h"
 
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxyFactory>
+#include <QPointF>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -365,11 +367,6 @@ private slots:
         QFETCH(double, heardAtMost);
         QFETCH(double, heardAtLeast);
         QFETCH(bool, levelledMono);
-        // Known fault, not yet mended: with a seek made before the first play, the position at the
-        // end came out 0.85 s short once in a loaded run (the filter's report of the pause the seek
-        // lands in is not always counted). Until it is, this row would fail at random.
-        if (seekTo > 0)
-            QSKIP("a seek before the first play can leave the position short of the clip's end under load");
         constexpr int rate = 8000;
         QByteArray clip = wavTone(9, rate);
         for (const int pauseStart : {1, 5}) // bytes of 16-bit mono samples after the 44-byte header
@@ -552,6 +549,40 @@ private slots:
         engine.release();
     }
 
+    // The silence filter's reports for that clip around a seek: those of the filter ahead of the seek
+    // still come in after it, the pause its decoding stopped in reported as ending there. Each pause
+    // counts once, as the filter after the seek cuts it. (The first row is what libmpv gave for a seek
+    // to 2.5 s before the first play.)
+    void silenceTimelineCountsEachPauseOnceAroundASeek_data()
+    {
+        QTest::addColumn<double>("seekTo");
+        QTest::addColumn<QList<QPointF>>("reports"); // after the seek: start and length, in seconds
+        QTest::addColumn<double>("removed");
+        const double kept = 0.32; // what the filter leaves of a pause, with its detection window
+        QTest::newRow("cut short, then whole")
+            << 2.5 << QList<QPointF>{{5.0, 2.424}, {2.304, 1.696}, {5.0, 3.0}} << 1.696 - kept + 3.0 - kept;
+        QTest::newRow("whole, then cut short")
+            << 2.5 << QList<QPointF>{{2.304, 1.696}, {5.0, 3.0}, {5.0, 2.424}} << 1.696 - kept + 3.0 - kept;
+        QTest::newRow("forwards into a pause seen whole before")
+            << 1.8 << QList<QPointF>{{1.0, 3.0}, {1.6, 2.4}, {5.0, 3.0}} << 2.4 - kept + 3.0 - kept;
+        QTest::newRow("back from inside a pause")
+            << 2.0 << QList<QPointF>{{5.5, 1.0}, {1.8, 2.2}, {5.0, 3.0}} << 2.2 - kept + 3.0 - kept;
+    }
+    void silenceTimelineCountsEachPauseOnceAroundASeek()
+    {
+        QFETCH(double, seekTo);
+        QFETCH(QList<QPointF>, reports);
+        QFETCH(double, removed);
+        SilenceTimeline timeline;
+        timeline.restart(0);
+        timeline.addPause({1.0, 3.0});
+        timeline.restart(seekTo);
+        for (const QPointF& report : std::as_const(reports))
+            timeline.addPause({report.x(), report.y()});
+        QCOMPARE_LE(qAbs(timeline.sourceTime(9.0 - removed) - 9.0), 0.001);
+        QCOMPARE_LE(qAbs(timeline.sourceTime(seekTo) - seekTo), 0.001);
+    }
+
     // Three chapters, a downloaded one (a web address and its file on disk), a scanned one (its file URI
     // and path) and one from the network, played through at double speed.
     void bookPlaysThroughItsChaptersAndStopsAtTheLast()
@@ -680,22 +711,28 @@ private slots:
     }
 
     // A stream the network cuts half way is loaded again from where it stopped and plays on; one that
-    // is cut every time is reported, and the position it reached stays saved.
+    // is cut every time is reported, and the position it reached stays saved. From a server that takes
+    // no ranges libmpv can only go back to where it stopped while its cache holds that place; else
+    // the chapter plays again from its start.
     void streamCutHalfWayIsResumedOrReported_data()
     {
         QTest::addColumn<bool>("cutEveryTime");
-        QTest::newRow("cut once") << false;
-        QTest::newRow("cut every time") << true;
+        QTest::addColumn<bool>("ranges");
+        QTest::newRow("cut once") << false << true;
+        QTest::newRow("cut once, no ranges") << false << false;
+        QTest::newRow("cut every time") << true << false;
     }
     void streamCutHalfWayIsResumedOrReported()
     {
         QFETCH(bool, cutEveryTime);
+        QFETCH(bool, ranges);
         QTemporaryDir dir;
         TestHttpServer server;
         const QByteArray tone = wavTone(8.0);
         int answers = 0;
-        server.route("/largo.wav", [&](const TestRequest&) {
-            TestResponse response = wavResponse(tone);
+        server.route("/largo.wav", [&](const TestRequest& request) {
+            TestResponse response =
+                ranges ? TestResponse::file(request, tone, "audio/wav") : wavResponse(tone);
             if (cutEveryTime || answers == 0)
                 response.cutAfter = tone.size() / 2;
             ++answers;
@@ -732,16 +769,40 @@ private slots:
         } else {
             // Loaded again, the chapter plays on well past the cut, then the next one follows.
             qint64 furthest = 0;
+            qint64 back = 0; // the longest step back within the chapter
             connect(&service, &AudioPlayerService::positionChanged, this, [&] {
-                if (service.currentIndex() == 0)
-                    furthest = std::max(furthest, service.positionMs());
+                if (service.currentIndex() != 0)
+                    return;
+                back = std::max(back, furthest - service.positionMs());
+                furthest = std::max(furthest, service.positionMs());
             });
-            QTRY_COMPARE_WITH_TIMEOUT(service.currentIndex(), 1, slow);
+            QTRY_COMPARE_WITH_TIMEOUT(service.currentIndex(), 1, slow * 2);
             QVERIFY2(furthest >= 5000, qPrintable(QString::number(furthest)));
+            if (ranges)
+                QVERIFY2(back < 500, qPrintable(QString::number(back)));
             // Loaded again at least once (libmpv may also reconnect on its own, by timing).
             QVERIFY(answers >= 2);
             QCOMPARE(failures.count(), 0);
         }
+    }
+
+    // A stream whose server takes no ranges can only be sought within what libmpv's cache holds: a
+    // seek past that is refused, and the position goes on from where playback is, not from the target.
+    void seekPastWhatAStreamHoldsIsRefused()
+    {
+        TestHttpServer server;
+        QByteArray second = wavTone(1.0);
+        qToLittleEndian<quint32>(0xFFFFFFFF, second.data() + 40); // a data chunk of no set length
+        TestResponse live = wavResponse(second);
+        live.endless = true;
+        server.route("/directo.wav", live);
+        MpvAudioEngine engine(QStringLiteral("null"));
+        syncWait(engine.setSource(server.baseUrl().resolved(QUrl("/directo.wav"))));
+        engine.seek(100000s); // far more than the cache can hold
+        syncWait(engine.play());
+        QTRY_VERIFY_WITH_TIMEOUT(engine.position() > 300ms, slow * 3);
+        QVERIFY2(engine.position() < 60s, qPrintable(QString::number(seconds(engine.position()))));
+        QVERIFY(engine.playing());
     }
 
     // A local file that is empty or not audio is reported by name and playback moves on to the next

@@ -162,26 +162,45 @@ private slots:
     }
 
     // Playing a book whose audio cannot be loaded is a notice too; the player does not claim to play.
+    // A secure server whose certificate does not verify is named as such, not as the network.
+    void playbackFailureIsANotice_data()
+    {
+        QTest::addColumn<bool>("untrustedServer");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("missing") << false << QStringLiteral("No se pudo cargar el audio.");
+        QTest::newRow("untrusted certificate")
+            << true << QStringLiteral("La conexión segura con el servidor no es de confianza.");
+    }
     void playbackFailureIsANotice()
     {
+        QFETCH(bool, untrustedServer);
+        QFETCH(QString, notice);
         TestHttpServer server;
         FakeCatalogue catalogue(server);
+        TestHttpServer secure(TestHttpServer::Security::SelfSignedTls);
+        TestResponse wav;
+        wav.body = wavTone(0.5);
+        wav.headers = {{"Content-Type", "audio/wav"}};
+        secure.route("/uno.wav", wav);
         QmlTestApp app(server.baseUrl());
         QVERIFY2(app.load(), qPrintable(app.errorText()));
         const AudiobookPtr book = bookNamed(QStringLiteral("sin-audio"), QStringLiteral("Sin audio"));
         Chapter chapter;
         chapter.id = QStringLiteral("1");
         chapter.title = QStringLiteral("Uno");
-        chapter.audioUrl = server.baseUrl().toString() + QStringLiteral("/no-existe.mp3");
+        chapter.audioUrl = untrustedServer ? secure.baseUrl().toString() + QStringLiteral("/uno.wav")
+                                           : server.baseUrl().toString() + QStringLiteral("/no-existe.mp3");
         QVERIFY_THROWS_EXCEPTION(
             Failure,
-            syncWait(app.app().audioPlayerService().loadBook(book, {chapter}, 0), std::chrono::seconds(20)));
+            syncWait(app.app().audioPlayerService().loadBook(book, {chapter}, 0), std::chrono::seconds(30)));
 
         app.evaluate(QStringLiteral("Player.play()"));
-        QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("noticeBar")); }, 20000));
+        QVERIFY(QmlTestApp::waitFor([&] { return QmlTestApp::isShown(app.find("noticeBar")); }, 30000));
         QVERIFY(!app.evaluate("Player.playing").toBool());
         QCOMPARE(QmlTestApp::findIn(app.find("noticeBar"), "snackBarText")->property("text").toString(),
-                 QStringLiteral("No se pudo cargar el audio."));
+                 notice);
+        // Nothing got past the handshake with the untrusted server.
+        QVERIFY(secure.requests().isEmpty());
     }
 };
 

@@ -71,7 +71,8 @@ AppRoot::AppRoot(Config config, QObject* parent)
                 m_coverCache.deviceCoversDir())
     , m_downloadService(m_records, m_network, m_config.documentsDir, m_config.httpInactivityTimeout,
                         m_config.downloadLimits)
-    , m_playback(std::make_unique<MpvAudioEngine>(m_config.audioOutput), m_preferences, m_records)
+    , m_playback(std::make_unique<MpvAudioEngine>(m_config.audioOutput), m_preferences, m_records,
+                 std::chrono::seconds(5), {}, AudioPlayerService::defaultReloadDelays, &m_http)
     , m_lookups(m_librivox, m_archive, m_library, m_downloadService, m_database, m_records)
     , m_catalog(m_librivox, m_archive, m_database, m_notices)
     , m_downloads(m_downloadService, m_library, m_notices, &m_playback)

@@ -160,42 +160,34 @@ FoundMarks marksOfFiles(const QStringList& paths)
     return found;
 }
 
-} // namespace
-
-QCoro::Task<ShownChapters> BookLookups::lookUpShown(AudiobookPtr book)
+// The chapters a book's page lists from its files: split by the marks in force as the player has
+// them, a sheet beside the file, else what the file itself says, else what was `kept` when the book
+// last played. Reads the files on this computer.
+ShownChapters shownChaptersOf(ChapterList files, const std::optional<QString>& kept, const QString& bookId)
 {
-    // The page may outlive the lookups at teardown: nothing below runs once they are gone.
-    ChapterList files = co_await unlessDestroyed(m_lifetime, waitForChapters(book));
-    // The marks in force as the player has them: a sheet beside the file, else what the file itself
-    // says, else what was kept when the book last played.
     MarkSources marks;
-    try {
-        if (const std::optional<QString> kept =
-                co_await unlessDestroyed(m_lifetime, m_records.marks(book->id))) {
+    if (kept) {
+        try {
             const MarksByFile stored = marksFromJsonText(*kept);
-            for (const Chapter& file : files) {
+            for (const Chapter& file : std::as_const(files)) {
                 if (stored.contains(file.id))
                     marks.setStored(InnerChapters::sourceOf(file), stored.value(file.id));
             }
+        } catch (const Failure& failure) {
+            // Marks that do not read back leave the files whole; the player finds them again.
+            qCWarning(lcPlayback).noquote()
+                << "could not read the chapter marks of" << bookId << failure.detail();
         }
-    } catch (const Failure& failure) {
-        if (failure.kind() == Failure::Kind::Cancelled)
-            throw;
-        // Marks that do not read back leave the files whole; the player finds them again.
-        qCWarning(lcPlayback).noquote()
-            << "could not read the chapter marks of" << book->id << failure.detail();
     }
     QHash<QString, QString> sources; // by path
-    for (const Chapter& file : files) {
+    for (const Chapter& file : std::as_const(files)) {
         const QString source = InnerChapters::sourceOf(file);
         const QUrl address = playback::sourceAddress(source);
         if (address.isLocalFile())
             sources.insert(address.toLocalFile(), source);
     }
     if (!sources.isEmpty()) {
-        // Named before it is awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.
-        std::function<FoundMarks()> reading = [paths = sources.keys()] { return marksOfFiles(paths); };
-        const FoundMarks found = co_await inBackground<FoundMarks>(std::move(reading));
+        const FoundMarks found = marksOfFiles(sources.keys());
         for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
             if (found.embedded.contains(it.key()))
                 marks.setRead(it.value(), found.embedded.value(it.key()).marks);
@@ -209,7 +201,30 @@ QCoro::Task<ShownChapters> BookLookups::lookUpShown(AudiobookPtr book)
                 file.durationSecs = std::chrono::round<std::chrono::seconds>(*it->length).count();
         }
     }
-    co_return ShownChapters{files, InnerChapters::of(files, marks.inForce())};
+    return ShownChapters{files, InnerChapters::of(files, marks.inForce())};
+}
+
+} // namespace
+
+QCoro::Task<ShownChapters> BookLookups::lookUpShown(AudiobookPtr book)
+{
+    // The page may outlive the lookups at teardown: nothing below runs once they are gone.
+    ChapterList files = co_await unlessDestroyed(m_lifetime, waitForChapters(book));
+    std::optional<QString> kept;
+    try {
+        kept = co_await unlessDestroyed(m_lifetime, m_records.marks(book->id));
+    } catch (const Failure& failure) {
+        if (failure.kind() == Failure::Kind::Cancelled)
+            throw;
+        qCWarning(lcPlayback).noquote()
+            << "could not read the chapter marks of" << book->id << failure.detail();
+    }
+    // Each step goes through every file, thousands in a long book: off the UI thread. Named before it
+    // is awaited: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+    std::function<ShownChapters()> shaping = [files = std::move(files), kept, id = book->id] {
+        return shownChaptersOf(files, kept, id);
+    };
+    co_return co_await inBackground<ShownChapters>(std::move(shaping));
 }
 
 QCoro::Task<AudiobookPtr> BookLookups::lookUpEnriched(AudiobookPtr book)

@@ -38,7 +38,7 @@ DownloadNotifier::DownloadNotifier(DownloadService& downloads, LocalLibraryServi
 {
     // The books of a scan come again once their tags are read.
     connect(&m_library, &LocalLibraryService::scannedBooksChanged, this,
-            [this](const QList<AudiobookPtr>& books) { setState(m_state.copyWith({.localBooks = books})); });
+            [this](const QList<AudiobookPtr>& books) { setLocalBooks(books); });
     // The books found are shown while their rows are written; a scan again writes them whole.
     connect(&m_library, &LocalLibraryService::storeFailed, this, [this](const Failure& failure) {
         m_notices.report(failure, [self = QPointer(this)] {
@@ -65,6 +65,8 @@ QCoro::Task<> DownloadNotifier::load()
     // Each step waits on another thread; the notifier, and the services it was given, may be gone
     // by the time it ends.
     QPointer<DownloadNotifier> self(this);
+    const quint64 ticket = ++m_loadsStarted;
+    const quint64 scansBefore = m_scansShown;
     QList<AudiobookPtr> downloaded = co_await m_downloads.getAllDownloadedBooks();
     if (!self)
         co_return;
@@ -77,6 +79,14 @@ QCoro::Task<> DownloadNotifier::load()
     const qint64 size = co_await m_downloads.getDownloadSize();
     if (!self)
         co_return;
+    // Reloads overlap (a deletion's, a download's), and the size is counted on the thread pool: one
+    // that started later may end first. What an earlier one read is older, so it is dropped.
+    if (ticket < m_loadApplied)
+        co_return;
+    m_loadApplied = ticket;
+    // A scan that ended meanwhile found the device books afresh.
+    if (scansBefore != m_scansShown)
+        local = m_state.localBooks;
     setState(m_state.copyWith({.downloadedBooks = downloaded,
                                .incompleteIds = incomplete,
                                .localBooks = local,
@@ -159,6 +169,12 @@ void DownloadNotifier::resume(const QString& bookId)
     });
 }
 
+void DownloadNotifier::setLocalBooks(const QList<AudiobookPtr>& books)
+{
+    ++m_scansShown;
+    setState(m_state.copyWith({.localBooks = books}));
+}
+
 void DownloadNotifier::reportProgress(const QString& bookId, const DownloadProgress& reported)
 {
     if (!m_state.isDownloading(bookId))
@@ -208,6 +224,7 @@ QCoro::Task<bool> DownloadNotifier::scanLocalFiles()
         setState(m_state.copyWith({.isScanning = false, .scanError = error}));
         co_return false;
     }
+    ++m_scansShown;
     setState(m_state.copyWith({.localBooks = found, .isScanning = false}));
     co_return true;
 }

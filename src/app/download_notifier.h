@@ -77,6 +77,8 @@ signals:
 
 private:
     void setState(DownloadState state);
+    // The device books a scan found, or found again with their tags read.
+    void setLocalBooks(const QList<AudiobookPtr>& books);
     void reportProgress(const QString& bookId, const DownloadProgress& progress);
     QCoro::Task<> scanAndReport();
     QCoro::Task<> deleteShown(QString bookId);
@@ -89,6 +91,9 @@ private:
     AudioPlayerService* m_playback;
     std::chrono::milliseconds m_progressInterval;
     DownloadState m_state;
+    quint64 m_loadsStarted = 0;
+    quint64 m_loadApplied = 0; // the latest load whose state is shown
+    quint64 m_scansShown = 0;  // how often a scan's books were shown
     QHash<QString, QElapsedTimer> m_lastProgress;
     QHash<QString, AudiobookPtr> m_downloadingBooks;
     OfflineLibraryModel m_offline;

@@ -6,6 +6,7 @@
 #include "records/failure.h"
 #include "services/background.h"
 #include "services/cue_sheet.h"
+#include "services/http_client.h"
 #include "services/logging.h"
 #include "services/preferences.h"
 #include "services/record_store.h"
@@ -68,11 +69,12 @@ QUrl sourceAddress(const QString& path)
 
 AudioPlayerService::AudioPlayerService(std::unique_ptr<AudioEngine> engine, Preferences& preferences,
                                        RecordStore& records, std::chrono::milliseconds saveInterval,
-                                       Clock clock, ReloadDelays reloadDelays)
+                                       Clock clock, ReloadDelays reloadDelays, HttpClient* http)
     : m_player(std::move(engine))
     , m_clock(std::move(clock))
     , m_preferences(preferences)
     , m_records(records)
+    , m_http(http)
     , m_currentVolume(playback::storedEffectiveVolume(preferences))
     , m_reloadDelays(reloadDelays)
 {
@@ -532,7 +534,14 @@ QCoro::Task<> AudioPlayerService::loadFile(qint64 index, std::optional<Position>
                           .arg(file.id, file.audioUrl));
     const QUrl address = playback::sourceAddress(source);
 
-    co_await m_player->setSource(address);
+    std::exception_ptr failure;
+    try {
+        co_await m_player->setSource(address);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await throwLoadFailure(address, failure);
     if (generation != m_loadGeneration)
         co_return; // a later load took over
 
@@ -550,6 +559,26 @@ QCoro::Task<> AudioPlayerService::loadFile(qint64 index, std::optional<Position>
     // the end of the book and later chapter loads.
     if (!m_progressTimer.isActive())
         m_progressTimer.start();
+}
+
+QCoro::Task<> AudioPlayerService::throwLoadFailure(QUrl source, std::exception_ptr failure)
+{
+    // libmpv reports a server whose certificate did not verify as a stream it could not open; a
+    // request of the app's own to the same address tells the two apart.
+    const Failure failed = Failure::from(failure);
+    if (!m_http || failed.kind() != Failure::Kind::NoConnection || source.scheme() != u"https")
+        std::rethrow_exception(failure);
+    std::optional<Failure> untrusted;
+    try {
+        co_await m_http->head(source);
+    } catch (const Failure& probe) {
+        if (probe.kind() == Failure::Kind::Untrusted)
+            untrusted = probe;
+    }
+    if (untrusted)
+        throw Failure(Failure::Kind::Untrusted, untrusted->message(),
+                      failed.detail() + QStringLiteral("; ") + untrusted->detail());
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> AudioPlayerService::playNext()

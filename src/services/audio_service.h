@@ -23,6 +23,7 @@
 #include <optional>
 #include <tuple>
 
+class HttpClient;
 class Preferences;
 class RecordStore;
 
@@ -105,10 +106,11 @@ public:
     static constexpr ReloadDelays defaultReloadDelays{std::chrono::seconds(1), std::chrono::seconds(4),
                                                       std::chrono::seconds(15)};
 
-    // `saveInterval` is the period of the progress saver.
+    // `saveInterval` is the period of the progress saver. `http`, when given, tells a secure stream the
+    // engine could not open because its server's certificate did not verify from other failures.
     AudioPlayerService(std::unique_ptr<AudioEngine> engine, Preferences& preferences, RecordStore& records,
                        std::chrono::milliseconds saveInterval = std::chrono::seconds(5), Clock clock = {},
-                       ReloadDelays reloadDelays = defaultReloadDelays);
+                       ReloadDelays reloadDelays = defaultReloadDelays, HttpClient* http = nullptr);
     ~AudioPlayerService() override;
 
     // Makes `book` the current book with its `files`, loads the file at `startIndex` (clamped into the
@@ -245,6 +247,8 @@ private:
     void rebuildChapters();
     // Loads the file of the chapter at `index` at `filePosition` of that file.
     QCoro::Task<> loadFile(qint64 index, std::optional<Position> filePosition);
+    // Throws `failure`, the engine's failure to load `source`, or the certificate failure behind it.
+    QCoro::Task<> throwLoadFailure(QUrl source, std::exception_ptr failure);
     // A seek within the current file, followed by the chapter index.
     void seekInFile(Position position);
     // The chapter index follows the position in the file; `played` when playback carried it there,
@@ -285,6 +289,7 @@ private:
     Clock m_clock;
     Preferences& m_preferences;
     RecordStore& m_records;
+    HttpClient* m_http;
     AudiobookPtr m_currentBook;
     ChapterList m_files;
     // Marks of files, by source; kept for the run, so a book loaded again splits at once.

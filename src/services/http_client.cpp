@@ -144,6 +144,18 @@ Failure cutOff(qint64 received, qint64 expected, const QUrl& url)
                        .arg(url.toString()));
 }
 
+// Waits for a reply that carries no body for a sink, and throws its transport failure; a status
+// error is the caller's to read.
+QCoro::Task<> finish(QNetworkReply* reply, std::chrono::milliseconds inactivityTimeout, AnswerBounds bounds)
+{
+    ReplyWatchdog watchdog(reply, inactivityTimeout, bounds);
+    co_await qCoro(reply).waitForFinished();
+    if (watchdog.cause() != ReplyWatchdog::Cause::None ||
+        (reply->error() != QNetworkReply::NoError &&
+         (!isHttpStatusError(reply->error()) || statusOf(*reply) == 0)))
+        throwTransportFailure(*reply, watchdog, inactivityTimeout);
+}
+
 QNetworkRequest requestFor(const QUrl& url)
 {
     QNetworkRequest request(url);
@@ -166,19 +178,22 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url)
     requireWebAddress(url);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         m_network.get(requestFor(url)), [](QNetworkReply* r) { r->deleteLater(); });
-    ReplyWatchdog watchdog(reply.get(), m_inactivityTimeout, m_answerBounds);
-    co_await qCoro(reply.get()).waitForFinished();
-
-    if (watchdog.cause() != ReplyWatchdog::Cause::None ||
-        (reply->error() != QNetworkReply::NoError &&
-         (!isHttpStatusError(reply->error()) || statusOf(*reply) == 0)))
-        throwTransportFailure(*reply, watchdog, m_inactivityTimeout);
+    co_await finish(reply.get(), m_inactivityTimeout, m_answerBounds);
 
     HttpResponse response;
     response.status = statusOf(*reply);
     response.body = reply->readAll();
     response.contentType = reply->rawHeader("Content-Type");
     co_return response;
+}
+
+QCoro::Task<int> HttpClient::head(QUrl url)
+{
+    requireWebAddress(url);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        m_network.head(requestFor(url)), [](QNetworkReply* r) { r->deleteLater(); });
+    co_await finish(reply.get(), m_inactivityTimeout, m_answerBounds);
+    co_return statusOf(*reply);
 }
 
 QCoro::Task<int> HttpClient::download(QUrl url, QIODevice& sink, std::function<void(qint64)> onBytes,

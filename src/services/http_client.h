@@ -52,6 +52,9 @@ public:
     // the deadline and as a malformed answer past the size limit.
     QCoro::Task<HttpResponse> get(QUrl url);
 
+    // Asks for the headers alone (redirects followed) and gives the status. Throws as get() does.
+    QCoro::Task<int> head(QUrl url);
+
     // Streams the body of a 200 answer into `sink` as it arrives (redirects followed), calling
     // `onBytes` with the running total of this answer's bytes. Other statuses write nothing. Gives
     // the final status. With `offset` > 0 it asks for the bytes from `offset` on (a Range request): a

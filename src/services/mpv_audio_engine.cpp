@@ -52,16 +52,22 @@ std::optional<double> doubleOf(const mpv_event_property& property)
     return *static_cast<double*>(property.data);
 }
 
+// The value under `key` in a node map, of the given format; none when absent or of another format.
+const mpv_node* memberOf(const mpv_node& map, const char* key, mpv_format format)
+{
+    if (map.format != MPV_FORMAT_NODE_MAP)
+        return nullptr;
+    for (int i = 0; i < map.u.list->num; ++i) {
+        if (std::strcmp(map.u.list->keys[i], key) == 0)
+            return map.u.list->values[i].format == format ? &map.u.list->values[i] : nullptr;
+    }
+    return nullptr;
+}
+
 std::int64_t entryIdOf(const mpv_node& result)
 {
-    if (result.format != MPV_FORMAT_NODE_MAP)
-        return -1;
-    const mpv_node_list* map = result.u.list;
-    for (int i = 0; i < map->num; ++i) {
-        if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
-            return map->values[i].u.int64;
-    }
-    return -1;
+    const mpv_node* id = memberOf(result, "playlist_entry_id", MPV_FORMAT_INT64);
+    return id ? id->u.int64 : -1;
 }
 
 QString earlyEnd()
@@ -424,7 +430,7 @@ void MpvAudioEngine::pause()
 
 void MpvAudioEngine::seek(Position position)
 {
-    if (!m_mpv || m_load != Load::loaded)
+    if (!m_mpv || m_load != Load::loaded || !canSeekTo(position))
         return;
     const QByteArray target = secondsText(position);
     // Exact, not to the nearest packet: a chapter mark or a saved position is a precise place.
@@ -439,6 +445,29 @@ void MpvAudioEngine::seek(Position position)
     emit positionChanged();
     if (m_seekToEnd)
         noteEnd(true);
+}
+
+bool MpvAudioEngine::canSeekTo(Position position) const
+{
+    int seekable = 0;
+    if (m_client->get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable) < 0 || seekable)
+        return true;
+    // A stream whose server takes no ranges seeks only within what libmpv's cache holds. Elsewhere
+    // libmpv refuses the seek without an event, so it would never land.
+    mpv_node state{};
+    if (m_client->get_property(m_mpv, "demuxer-cache-state", MPV_FORMAT_NODE, &state) < 0)
+        return false;
+    const double seconds = toSeconds(position);
+    bool cached = false;
+    if (const mpv_node* ranges = memberOf(state, "seekable-ranges", MPV_FORMAT_NODE_ARRAY)) {
+        for (int i = 0; i < ranges->u.list->num && !cached; ++i) {
+            const mpv_node* start = memberOf(ranges->u.list->values[i], "start", MPV_FORMAT_DOUBLE);
+            const mpv_node* end = memberOf(ranges->u.list->values[i], "end", MPV_FORMAT_DOUBLE);
+            cached = start && end && start->u.double_ <= seconds && seconds <= end->u.double_;
+        }
+    }
+    m_client->free_node_contents(&state);
+    return cached;
 }
 
 void MpvAudioEngine::setSkipSilence(bool skip)

@@ -80,6 +80,8 @@ private:
     Failure sourceFailure(const QUrl& source, int error, const QString& detail) const;
     QString errorText(int error) const;
     void setPlaying(bool playing);
+    // Whether libmpv can carry out a seek to `position` in the loaded source.
+    bool canSeekTo(Position position) const;
     // Whether a network source reported its end well before its length.
     bool endedEarly() const;
     // Follows libmpv's end-of-source flag; reaching the end is announced once.

@@ -60,20 +60,32 @@ void SilenceTimeline::addPause(Pause pause)
 {
     // libmpv decodes a little ahead of what plays and, after a seek, from a little before its target:
     // reports of the audio decoded before a seek still come in after it. A pause that starts well
-    // before the target belongs to that earlier audio; one seen again is counted once.
+    // before the target belongs to that earlier audio.
     if (pause.start < m_origin - seekPreroll)
         return;
-    for (const Cut& cut : m_cuts)
-        if (std::abs(cut.start - pause.start) < detectionWindow)
-            return;
     const double removed = pause.length - keptPause - detectionWindow;
     if (pause.length < minimumPause || removed <= 0)
         return;
+    // Two reports of one stretch of the source are one pause seen by two filters: the one ahead of a
+    // seek, whose reports still come in after it, and the one after it, which alone cuts from then on.
+    // The first saw the pause only up to where its decoding stopped, so the later end is the second's;
+    // where both saw the end, the later start is the one after a seek into the pause.
+    const double end = pause.start + pause.length;
+    const auto same = std::find_if(m_cuts.begin(), m_cuts.end(),
+                                   [&](const Cut& cut) { return pause.start < cut.end && cut.start < end; });
+    if (same != m_cuts.end()) {
+        const bool replaces = std::abs(same->end - end) < detectionWindow
+                                  ? pause.start > same->start + detectionWindow
+                                  : end > same->end;
+        if (!replaces)
+            return;
+        m_cuts.erase(same);
+    }
     // Reports may come out of order (see above): the cuts are kept in the source's order, each placed
     // after the ones before it.
     const auto later =
         std::find_if(m_cuts.begin(), m_cuts.end(), [&](const Cut& cut) { return cut.start > pause.start; });
-    m_cuts.insert(later, {pause.start, 0, removed});
+    m_cuts.insert(later, {pause.start, end, 0, removed});
     double removedBefore = 0;
     for (Cut& cut : m_cuts) {
         cut.at = cut.start - removedBefore + keptPause;

@@ -30,8 +30,8 @@ public:
     // The filter starts over: after a load (at 0) or a seek (at its target), its clock restarts at
     // `origin` in the source's time.
     void restart(double origin);
-    // A pause the filter has seen; pauses from the audio decoded before the last restart, and pauses
-    // seen before, are ignored.
+    // A pause the filter has seen; pauses from the audio decoded before the last restart are ignored,
+    // and a pause seen twice counts once.
     void addPause(Pause pause);
     // The source's time at `played`, a time on the filter's (shortened) clock.
     double sourceTime(double played) const;
@@ -39,6 +39,7 @@ public:
 private:
     struct Cut {
         double start;   // where the pause starts in the source
+        double end;     // and where it ends
         double at;      // where the cut falls on the shortened clock
         double removed; // seconds of the source dropped there
     };
