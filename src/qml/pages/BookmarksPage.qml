@@ -24,6 +24,9 @@ Page {
         title: "Marcadores"
     }
 
+    // Pausing without going back to the shell.
+    footer: MiniPlayerSlot {}
+
     Connections {
         target: Bookmarks
         function onOpened() {

@@ -182,6 +182,7 @@ Page {
         }
 
         ListView {
+            id: categoryStrip
             objectName: "categoryStrip"
             Layout.fillWidth: true
             Layout.topMargin: AppTheme.gap
@@ -197,6 +198,11 @@ Page {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: Catalog.categories
+            ScrollBar.horizontal: ScrollBar {}
+
+            HorizontalWheel {
+                view: categoryStrip
+            }
 
             delegate: FilterChip {
                 required property var modelData
@@ -265,6 +271,7 @@ Page {
                 onHeightChanged: trailingCheck.restart()
                 Accessible.role: Accessible.List
                 Accessible.name: "Resultados"
+                ScrollBar.vertical: ScrollBar {}
 
                 delegate: BookCard {
                     required book

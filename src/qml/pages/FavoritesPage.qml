@@ -22,6 +22,9 @@ Page {
         showBack: true
     }
 
+    // Pausing without going back to the shell.
+    footer: MiniPlayerSlot {}
+
     Text {
         objectName: "favoritesEmpty"
         anchors.centerIn: parent

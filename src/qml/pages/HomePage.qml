@@ -54,6 +54,7 @@ Page {
         contentHeight: sections.implicitHeight + AppTheme.largeGap
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar {}
 
         Column {
             id: sections

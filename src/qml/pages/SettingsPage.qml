@@ -54,6 +54,7 @@ Page {
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        ScrollBar.vertical: ScrollBar {}
 
         Column {
             id: content

@@ -4,10 +4,12 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls
 import Quillora
 
 // A horizontal row of full book cards from a book list model (role `book`), built as they scroll into
-// view. A card that takes the keyboard focus is scrolled into view.
+// view. A card that takes the keyboard focus is scrolled into view; the mouse wheel and the scroll bar
+// move the row.
 ListView {
     id: row
 
@@ -21,6 +23,11 @@ ListView {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     activeFocusOnTab: false
+    ScrollBar.horizontal: ScrollBar {}
+
+    HorizontalWheel {
+        view: row
+    }
 
     delegate: BookCard {
         required book
