@@ -120,6 +120,13 @@ private:
         return shown;
     }
 
+    // No page is on its way in or out.
+    static bool settled(QmlTestApp& app)
+    {
+        QQuickItem* navigation = app.find(QStringLiteral("navigation"));
+        return navigation && !navigation->property("busy").toBool();
+    }
+
     static bool menuOpen(QmlTestApp& app) { return app.find(QStringLiteral("menuPlay"), true) != nullptr; }
 
     // The item standing for the book in each place a context menu opens from, once that place shows.
@@ -140,7 +147,13 @@ private:
     // downloaded row, a chapter on its page, one of its bookmarks.
     void goTo(QmlTestApp& app, const QString& kind)
     {
-        if (kind == "downloaded row") {
+        if (kind == "card") {
+            // Home has all its sections, so nothing moves the card any more.
+            QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app.find("popularRow")) &&
+                                         QmlTestApp::isShown(app.find("recentSection")),
+                                     patience);
+            app.waitForFrame();
+        } else if (kind == "downloaded row") {
             syncWait(app.app().downloads().downloadBook(marianela(), chaptersOf(app)));
             app.click(app.find("navigationItem2"));
         } else if (kind == "chapter") {
@@ -272,11 +285,11 @@ private slots:
         auto app = start();
         syncWait(app->app().favorites().toggle(marianela()));
         goTo(*app, kind);
-        QTRY_VERIFY_WITH_TIMEOUT(itemOfKind(*app, kind), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*app) && itemOfKind(*app, kind), patience);
         QQuickItem* item = itemOfKind(*app, kind);
 
         app->rightClick(item);
-        QTRY_VERIFY_WITH_TIMEOUT(shownEntries(*app) == entries, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(shownEntries(*app), entries, patience);
         QTest::keyClick(app->window(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!menuOpen(*app), patience);
 
@@ -326,7 +339,7 @@ private slots:
         auto app = start();
         syncWait(app->app().favorites().toggle(marianela()));
         goTo(*app, kind);
-        QTRY_VERIFY_WITH_TIMEOUT(itemOfKind(*app, kind), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*app) && itemOfKind(*app, kind), patience);
         if (kind == "chapter") // the second chapter
             QTRY_VERIFY_WITH_TIMEOUT(app->findAll("chapterRow", true).size() == chapterCount, patience);
         QQuickItem* item =
@@ -343,10 +356,13 @@ private slots:
         if (entry == "menuPlay" && kind == "card") {
             QTRY_VERIFY_WITH_TIMEOUT(player.hasBook() && player.currentBook().id() == bookId, patience);
             QTRY_VERIFY_WITH_TIMEOUT(player.playing(), patience);
-        } else if (entry == "menuPlay") {
-            // The chapter tapped, or the bookmark's chapter.
+        } else if (entry == "menuPlay" && kind == "chapter") {
             QTRY_VERIFY_WITH_TIMEOUT(player.hasBook() && player.currentIndex() == 1 && player.playing(),
                                      patience);
+        } else if (entry == "menuPlay") {
+            // As a tap on the bookmark: the player at its place.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                player.currentIndex() == 1 && QmlTestApp::isShown(app->find("playerPage")), patience);
         } else if (entry == "menuOpen") {
             QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app->find("bookPage")), patience);
             QCOMPARE(textOf(app->find("detailTitle", true)), QStringLiteral("Marianela"));
@@ -373,17 +389,20 @@ private slots:
         QVERIFY2(app->errors().isEmpty(), qPrintable(app->errorText()));
     }
 
-    // A book without a web page offers no link to copy.
+    // A book with neither a LibriVox page nor an Internet Archive item offers no link to copy.
     void noLinkWithoutAWebPage()
     {
         auto app = start();
-        app->click(app->find("navigationItem1"));
-        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::findIn(app->find("resultList", true), "bookCard", true),
-                                 patience);
-        app->rightClick(QmlTestApp::findIn(app->find("resultList", true), "bookCard", true));
-        QTRY_VERIFY_WITH_TIMEOUT(menuOpen(*app), patience);
+        Audiobook fields;
+        fields.id = QStringLiteral("77");
+        fields.title = QStringLiteral("Sin enlace");
+        syncWait(app->app().favorites().toggle(makeAudiobook(fields)));
+        goTo(*app, "card");
+        QTRY_VERIFY_WITH_TIMEOUT(itemOfKind(*app, "card"), patience);
+        app->rightClick(itemOfKind(*app, "card"));
+        QTRY_VERIFY_WITH_TIMEOUT(menuOpen(*app) && app->find("menuFavorite", true), patience);
         QVERIFY(!app->find("menuCopyLink", true));
-        QCOMPARE(textOf(app->find("menuFavorite", true)), QStringLiteral("Añadir a favoritos"));
+        QCOMPARE(textOf(app->find("menuFavorite", true)), QStringLiteral("Quitar de favoritos"));
     }
 
     // The delete button of a downloaded row asks, and only "Eliminar" deletes; a device row has none.
@@ -437,7 +456,7 @@ private slots:
         else
             QMetaObject::invokeMethod(app->navigation(),
                                       page == "favoritesPage" ? "openFavorites" : "openBookmarks");
-        QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app->find(page)), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*app) && QmlTestApp::isShown(app->find(page)), patience);
         QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::findIn(app->find(page), "miniPlayPauseButton", true), patience);
         QQuickItem* button = QmlTestApp::findIn(app->find(page), "miniPlayPauseButton", true);
         QCOMPARE(app->findAll("miniPlayer", true).size(), 1);

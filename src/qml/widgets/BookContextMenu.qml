@@ -31,6 +31,8 @@ TapHandler {
     property AppMenu menu: null
 
     acceptedButtons: Qt.RightButton
+    // A finger's tap has no buttons: it stays the item's own.
+    acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
     enabled: book.valid
     onTapped: eventPoint => root.popup(eventPoint.position)
 
