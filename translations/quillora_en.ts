@@ -85,6 +85,41 @@
     </message>
 </context>
 <context>
+    <name>BookContextMenu</name>
+    <message>
+        <source>Reproducir</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Abrir</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Quitar de favoritos</source>
+        <translation>Remove from favorites</translation>
+    </message>
+    <message>
+        <source>Añadir a favoritos</source>
+        <translation>Add to favorites</translation>
+    </message>
+    <message>
+        <source>Descargar</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Eliminar descarga</source>
+        <translation>Delete download</translation>
+    </message>
+    <message>
+        <source>Marcar como terminado</source>
+        <translation>Mark as finished</translation>
+    </message>
+    <message>
+        <source>Copiar enlace</source>
+        <translation>Copy link</translation>
+    </message>
+</context>
+<context>
     <name>BookDetailPage</name>
     <message>
         <source>No hay capítulos disponibles</source>
@@ -304,6 +339,29 @@
     </message>
 </context>
 <context>
+    <name>DeleteDownloadDialog</name>
+    <message>
+        <source>Eliminar descarga</source>
+        <translation>Delete download</translation>
+    </message>
+    <message>
+        <source>¿Eliminar &quot;%1&quot; del dispositivo? Lo estás escuchando: seguirá sonando por internet.</source>
+        <translation>Delete &quot;%1&quot; from this device? You are listening to it: it will keep playing over the internet.</translation>
+    </message>
+    <message>
+        <source>¿Eliminar &quot;%1&quot; del dispositivo?</source>
+        <translation>Delete &quot;%1&quot; from this device?</translation>
+    </message>
+    <message>
+        <source>Cancelar</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Eliminar</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
     <name>DownloadNotifier</name>
     <message>
         <source>Se necesitan permisos para acceder a los archivos de audio</source>
@@ -403,26 +461,6 @@
     <message>
         <source>Libros en el dispositivo</source>
         <translation>Books on this device</translation>
-    </message>
-    <message>
-        <source>Eliminar descarga</source>
-        <translation>Delete download</translation>
-    </message>
-    <message>
-        <source>¿Eliminar &quot;%1&quot; del dispositivo? Lo estás escuchando: seguirá sonando por internet.</source>
-        <translation>Delete &quot;%1&quot; from this device? You are listening to it: it will keep playing over the internet.</translation>
-    </message>
-    <message>
-        <source>¿Eliminar &quot;%1&quot; del dispositivo?</source>
-        <translation>Delete &quot;%1&quot; from this device?</translation>
-    </message>
-    <message>
-        <source>Cancelar</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Eliminar</source>
-        <translation>Delete</translation>
     </message>
 </context>
 <context>
@@ -1048,6 +1086,10 @@
     <message>
         <source>Eliminar</source>
         <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Eliminar descarga</source>
+        <translation>Delete download</translation>
     </message>
 </context>
 <context>

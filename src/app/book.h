@@ -30,6 +30,7 @@ class Book {
     Q_PROPERTY(QString durationText READ durationText)
     Q_PROPERTY(bool hasDuration READ hasDuration)
     Q_PROPERTY(bool isLocal READ isLocal)
+    Q_PROPERTY(QString webPage READ webPage)
 
 public:
     Book() = default;
@@ -64,6 +65,9 @@ public:
     }
     bool hasDuration() const { return hasShownText() || hasSeconds(); }
     bool isLocal() const { return m_record && m_record->isLocal(); }
+    // The book's page on the web: its LibriVox page, else its Internet Archive item's; empty when it
+    // has neither.
+    QString webPage() const;
 
     Q_INVOKABLE bool same(const Book& other) const { return m_record == other.m_record; }
 

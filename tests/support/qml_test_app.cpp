@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QUrlQuery>
+#include <QWheelEvent>
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -311,6 +312,24 @@ void QmlTestApp::click(QQuickItem* item, QPointF point)
     scrollIntoView(item, point);
     const QPoint at = item->mapToScene(point).toPoint();
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::qWait(10);
+}
+
+void QmlTestApp::rightClick(QQuickItem* item, QPointF point)
+{
+    if (point.x() < 0)
+        point = QPointF(item->width() / 2, item->height() / 2);
+    scrollIntoView(item, point);
+    QTest::mouseClick(m_window, Qt::RightButton, Qt::NoModifier, item->mapToScene(point).toPoint());
+    QTest::qWait(10);
+}
+
+void QmlTestApp::wheel(QQuickItem* item, QPoint angle, Qt::KeyboardModifiers modifiers, QPoint pixels)
+{
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QWheelEvent event(at, m_window->mapToGlobal(at), pixels, angle, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_window, &event);
     QTest::qWait(10);
 }
 

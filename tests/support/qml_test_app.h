@@ -97,6 +97,12 @@ public:
     void click(QQuickItem* item, QPointF point = QPointF(-1, -1));
     // Drags from `from` by `delta` (window coordinates) in small steps, as a finger would.
     void drag(QPointF from, QPointF delta, int steps = 12);
+    // A right-button click at the item's centre (or at `point` in its coordinates).
+    void rightClick(QQuickItem* item, QPointF point = QPointF(-1, -1));
+    // One turn of the mouse wheel over the item's centre: `angle` in eighths of a degree (120 a notch),
+    // or a touchpad's `pixels` when given.
+    void wheel(QQuickItem* item, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               QPoint pixels = QPoint());
 
     // Waits until the window has drawn a frame (and a little more, for what that frame started).
     void waitForFrame();

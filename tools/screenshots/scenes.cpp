@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 void collect(QQuickItem* item, const QString& name, QQuickItem*& found)
@@ -132,6 +133,61 @@ void drag(SceneContext& scene, QPointF from, QPointF delta, bool release = true)
         QTest::mouseRelease(&scene.window, Qt::LeftButton, Qt::NoModifier, (from + delta).toPoint(), 16);
 }
 
+// The first item below `within` (in tree order) that is shown, has `name` and has its centre in sight
+// inside `within`.
+QQuickItem* shownIn(QQuickItem* within, QQuickItem* under, const QString& name)
+{
+    if (!under || !under->isVisible())
+        return nullptr;
+    if (under->objectName() == name) {
+        const QPointF centre = under->mapToItem(within, QPointF(under->width() / 2, under->height() / 2));
+        if (QRectF(0, 0, within->width(), within->height()).contains(centre))
+            return under;
+    }
+    for (QQuickItem* child : under->childItems())
+        if (QQuickItem* found = shownIn(within, child, name))
+            return found;
+    return nullptr;
+}
+
+// Shows the scroll bars of `scroller` as a pointer over it would.
+void showScrollBars(QQuickItem* scroller)
+{
+    if (!scroller)
+        return;
+    for (QQuickItem* child : scroller->childItems())
+        if (child->inherits("QQuickScrollBar"))
+            child->setProperty("active", true);
+}
+
+// Opens the context menu of the first shown `name` below `under` with a right-click, and waits for it.
+void openContextMenu(SceneContext& scene, QQuickItem* under, const QString& name)
+{
+    QQuickItem* item = under ? shownIn(under, under, name) : nullptr;
+    if (!item)
+        return;
+    const QPointF at = item->mapToScene(QPointF(item->width() * 0.6, item->height() * 0.5));
+    QTest::mouseClick(&scene.window, Qt::RightButton, Qt::NoModifier, at.toPoint());
+    scene.waitFor([&] {
+        QQuickItem* entry = scene.find(QStringLiteral("menuPlay"));
+        return entry && entry->isVisible() && entry->window() && entry->opacity() == 1.0;
+    });
+    QTest::qWait(300); // the menu's opening transition
+}
+
+// Turns the mouse wheel `notches` times down over `item`.
+void turnWheel(SceneContext& scene, QQuickItem* item, int notches)
+{
+    if (!item)
+        return;
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent event(at, scene.window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&scene.window, &event);
+    }
+}
+
 } // namespace
 
 QQuickItem* SceneContext::find(const QString& objectName) const
@@ -174,6 +230,7 @@ std::vector<ScreenSize> allSizes()
 {
     return {{QStringLiteral("phone"), QSize(400, 800)},
             {QStringLiteral("short"), QSize(1000, 560)},
+            {QStringLiteral("rail"), QSize(760, 700)},
             {QStringLiteral("tablet"), QSize(1280, 800)}};
 }
 
@@ -451,6 +508,59 @@ std::vector<Scene> allScenes()
              playBook(scene, catalogueBook(scene, QStringLiteral("Lazarillo")));
              scene.app.player().setSleepTimer(30);
              scene.selectDestination(1);
+         }},
+        {QStringLiteral("explore-menu"),
+         [](SceneContext& scene) {
+             // The results scrolled a little with their scroll bar shown, the chips moved by the wheel,
+             // and a card's context menu open.
+             scene.selectDestination(1);
+             scene.waitFor([&] { return scene.find(QStringLiteral("bookCard")) != nullptr; });
+             QTest::qWait(300);
+             turnWheel(scene, scene.find(QStringLiteral("categoryStrip")), 3);
+             QQuickItem* results = scene.find(QStringLiteral("resultList"));
+             if (results)
+                 results->setProperty("contentY", results->property("contentY").toDouble() + 200);
+             QTest::qWait(100);
+             showScrollBars(results);
+             showScrollBars(scene.find(QStringLiteral("categoryStrip")));
+             openContextMenu(scene, results, QStringLiteral("bookCard"));
+         }},
+        {QStringLiteral("home-menu"),
+         [](SceneContext& scene) {
+             // A row moved by the wheel, with its scroll bar, and a card's context menu.
+             scene.selectDestination(0);
+             scene.waitFor([&] { return scene.find(QStringLiteral("popularRow")) != nullptr; });
+             QTest::qWait(300);
+             QQuickItem* row = scene.find(QStringLiteral("popularRow"));
+             turnWheel(scene, row, 2);
+             QTest::qWait(100);
+             showScrollBars(row);
+             showScrollBars(scene.find(QStringLiteral("homeList")));
+             openContextMenu(scene, row, QStringLiteral("bookCard"));
+         }},
+        {QStringLiteral("downloads-menu"),
+         [](SceneContext& scene) {
+             // Each downloaded row's delete button, and a row's context menu.
+             prepareLibrary(scene);
+             scene.selectDestination(2);
+             scene.waitFor([&] { return scene.find(QStringLiteral("offlineRow")) != nullptr; });
+             QTest::qWait(300);
+             openContextMenu(scene, scene.find(QStringLiteral("offlineList")), QStringLiteral("offlineRow"));
+         }},
+        {QStringLiteral("detail-chapter-menu"),
+         [](SceneContext& scene) {
+             // A chapter's context menu on the book's page, with the mini player at its foot.
+             const AudiobookPtr book = catalogueBook(scene, QStringLiteral("Lazarillo"));
+             playBook(scene, book);
+             scene.app.player().pause();
+             openBook(scene, book);
+             scene.waitFor([&] { return scene.find(QStringLiteral("chapterRow")) != nullptr; });
+             QQuickItem* chapters = scene.find(QStringLiteral("detailChapters"));
+             if (chapters)
+                 chapters->setProperty("contentY", -chapters->property("topMargin").toDouble() + 420);
+             QTest::qWait(100);
+             showScrollBars(chapters);
+             openContextMenu(scene, chapters, QStringLiteral("chapterRow"));
          }},
         {QStringLiteral("settings-changed"),
          [](SceneContext& scene) {

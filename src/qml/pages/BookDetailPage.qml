@@ -15,7 +15,8 @@ import Quillora
 // record completed with the Internet Archive's cover and length when that arrives.
 //
 // Playing and downloading run in BookActions, so they reach the player or the download even when
-// the page is closed while they wait; the page hears how they ended while it exists.
+// the page is closed while they wait; the page hears how they ended while it exists. The mini player
+// shows at its foot while a book is loaded.
 Page {
     id: page
     objectName: "bookPage"
@@ -50,6 +51,9 @@ Page {
     background: Rectangle {
         color: AppTheme.pageBackground
     }
+
+    // Pausing without going back to the shell.
+    footer: MiniPlayerSlot {}
 
     Component.onCompleted: takeEnriched()
 
@@ -155,10 +159,12 @@ Page {
         id: scroller
         objectName: "detailChapters"
         width: page.tabletLayout ? Math.round(page.width * 2 / 3) : page.width
-        height: page.height
+        height: page.availableHeight
         chapters: page.chaptersReady ? chapterLookup.chapters : null
         markedIndex: page.highlightedIndex
         listenedCount: chapterLookup.listenedCount
+        book: page.shownBook
+        bookOpenable: false
         onChapterTap: index => page.playChapter(index, true)
         bottomMargin: AppTheme.sectionGap
 
@@ -476,7 +482,7 @@ Page {
         objectName: "panelDivider"
         x: scroller.width
         width: 1
-        height: page.height
+        height: page.availableHeight
         visible: page.tabletLayout
         color: AppTheme.divider
     }
@@ -486,7 +492,7 @@ Page {
         objectName: "chapterPanel"
         x: scroller.width + 1
         width: page.width - x
-        height: page.height
+        height: page.availableHeight
         visible: page.tabletLayout
 
         BusyIndicator {
@@ -538,6 +544,8 @@ Page {
             chapters: page.tabletLayout && page.chaptersReady ? chapterLookup.chapters : null
             markedIndex: page.highlightedIndex
             listenedCount: chapterLookup.listenedCount
+            book: page.shownBook
+            bookOpenable: false
             onChapterTap: index => page.playChapter(index, false)
         }
     }

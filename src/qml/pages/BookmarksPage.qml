@@ -26,6 +26,9 @@ Page {
         title: qsTr("Marcadores")
     }
 
+    // Pausing without going back to the shell.
+    footer: MiniPlayerSlot {}
+
     Connections {
         target: Bookmarks
         function onOpened() {
@@ -78,7 +81,9 @@ Page {
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            Accessible.name: qsTr("Marcadores")
+        }
 
         BookmarkList {
             id: list

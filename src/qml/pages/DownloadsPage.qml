@@ -226,6 +226,9 @@ Page {
                 boundsBehavior: Flickable.StopAtBounds
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("Libros en el dispositivo")
+                ScrollBar.vertical: ScrollBar {
+                    Accessible.name: qsTr("Libros en el dispositivo")
+                }
 
                 delegate: OfflineBookRow {
                     id: offlineRow
@@ -239,7 +242,7 @@ Page {
                     objectName: "offlineRow"
                     width: ListView.view.width
                     onOpened: Navigation.openBook(book)
-                    onDeleteRequested: deleteDialog.ask(offlineRow)
+                    onDeleteRequested: deleteDialog.askFor(offlineRow)
                     onResumeRequested: Downloads.resume(book.id)
                     onActiveFocusChanged: {
                         if (activeFocus)
@@ -259,37 +262,20 @@ Page {
         z: 2
     }
 
-    ConfirmDialog {
+    DeleteDownloadDialog {
         id: deleteDialog
-        objectName: "deleteDialog"
 
-        // The swiped row, and the book it stands for (the row may go while the dialog is open).
+        // The row asking (swiped, or its button pressed); the row may go while the dialog is open.
         property OfflineBookRow row: null
-        property string bookId
-        property string bookTitle
         property bool confirmed: false
-        // The book is in the player: it goes on from the network once its files are gone.
-        property bool listening: false
 
-        function ask(swiped: OfflineBookRow) {
-            row = swiped
-            bookId = swiped.book.id
-            bookTitle = swiped.book.title
-            listening = Player.hasBook && Player.currentBook.id === bookId
+        function askFor(asking: OfflineBookRow) {
+            row = asking
             confirmed = false
-            open()
+            ask(asking.book)
         }
 
-        title: qsTr("Eliminar descarga")
-        text: listening ? qsTr("¿Eliminar \"%1\" del dispositivo? Lo estás escuchando: seguirá sonando por internet.").arg(bookTitle)
-                         : qsTr("¿Eliminar \"%1\" del dispositivo?").arg(bookTitle)
-        cancelText: qsTr("Cancelar")
-        confirmText: qsTr("Eliminar")
-
-        onAccepted: {
-            confirmed = true
-            Downloads.remove(bookId)
-        }
+        onAccepted: confirmed = true
         // Any way of closing it other than "Eliminar" counts as no: the row slides back.
         onClosed: {
             if (!confirmed && row)

@@ -202,6 +202,7 @@ Page {
         }
 
         RovingRow {
+            id: categoryStrip
             objectName: "categoryStrip"
             Layout.fillWidth: true
             Layout.topMargin: AppTheme.gap
@@ -215,6 +216,13 @@ Page {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: Catalog.categories
+            ScrollBar.horizontal: ScrollBar {
+                Accessible.name: qsTr("Categorías")
+            }
+
+            HorizontalWheel {
+                view: categoryStrip
+            }
 
             delegate: FilterChip {
                 required property var modelData
@@ -280,6 +288,9 @@ Page {
                 onHeightChanged: trailingCheck.restart()
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("Resultados")
+                ScrollBar.vertical: ScrollBar {
+                    Accessible.name: qsTr("Resultados")
+                }
 
                 delegate: BookCard {
                     required book

@@ -24,6 +24,9 @@ Page {
         showBack: true
     }
 
+    // Pausing without going back to the shell.
+    footer: MiniPlayerSlot {}
+
     Text {
         objectName: "favoritesEmpty"
         anchors.centerIn: parent
@@ -46,7 +49,9 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Favoritos")
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            Accessible.name: qsTr("Favoritos")
+        }
 
         delegate: BookCard {
             required book

@@ -60,6 +60,9 @@ Page {
         contentHeight: sections.implicitHeight + AppTheme.largeGap
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar {
+            Accessible.name: qsTr("Inicio")
+        }
 
         Column {
             id: sections
@@ -178,6 +181,7 @@ Page {
                     objectName: "popularRow"
                     width: parent.width
                     model: popularBooks
+                    Accessible.name: qsTr("Populares en español")
                     onBookTapped: tappedBook => Navigation.openBook(tappedBook)
                 }
             }

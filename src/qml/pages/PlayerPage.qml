@@ -116,6 +116,7 @@ Page {
         rightMargin: AppTheme.largeGap
         bottomMargin: AppTheme.largeGap
         chapters: Player.chapters
+        book: Player.currentBook
         markedIndex: Player.currentIndex
         listenedCount: Player.listenedChapters
         onChapterTap: index => Player.playChapter(index)

@@ -60,6 +60,9 @@ Page {
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        ScrollBar.vertical: ScrollBar {
+            Accessible.name: qsTr("Ajustes")
+        }
 
         Column {
             id: content

@@ -5,7 +5,8 @@ import QtQuick
 import QtQuick.Layouts
 import Quillora
 
-// The shell's wide layout: the side rail, and the selected screen alone beside it.
+// The shell's wide layout: the side rail, compact up to a window as wide as a desktop's, and the
+// selected screen alone beside it.
 RowLayout {
     id: root
     objectName: "tabletLayout"
@@ -16,6 +17,7 @@ RowLayout {
     NavigationBar {
         objectName: "navigationRail"
         rail: true
+        compact: root.width < AppTheme.extendedRailBreakpoint
         Layout.fillHeight: true
         destinations: root.shell.destinations
         currentIndex: root.shell.currentIndex

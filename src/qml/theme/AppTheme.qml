@@ -82,6 +82,8 @@ QtObject {
 
     // The shortest window side from which the wide layout is used.
     readonly property real tabletBreakpoint: 600
+    // The narrowest window whose side rail shows each label beside its icon.
+    readonly property real extendedRailBreakpoint: 1000
 
     // Address of one of the bundled icons, by file name without extension.
     function icon(name: string): string {

@@ -9,7 +9,8 @@ import Quillora
 
 // The tile that stands for one book. The full variant is a narrow cover-first tile for horizontal
 // rows; the compact variant is a wide card for vertical lists. `tapped` fires on a tap anywhere on
-// it, and on Enter or Space while it has the focus; screen readers read its title and author.
+// it, and on Enter or Space while it has the focus; screen readers read its title and author. A
+// right-click, the Menu key or Shift+F10 opens the book's context menu.
 AbstractButton {
     id: root
 
@@ -33,6 +34,12 @@ AbstractButton {
     Accessible.onPressAction: tapped()
     Keys.onReturnPressed: tapped()
     Keys.onEnterPressed: tapped()
+    Keys.onPressed: event => contextMenu.takeKey(event)
+
+    BookContextMenu {
+        id: contextMenu
+        book: root.book
+    }
 
     // One of the two variants, whichever the card is.
     contentItem: Item {

@@ -4,10 +4,11 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls
 import Quillora
 
 // A horizontal row of full book cards from a book list model (role `book`), built as they scroll into
-// view; one Tab stop, the arrow keys move along it.
+// view; one Tab stop, the arrow keys move along it, and the mouse wheel and the scroll bar move it.
 RovingRow {
     id: row
 
@@ -19,6 +20,13 @@ RovingRow {
     rightMargin: AppTheme.margin
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.horizontal: ScrollBar {
+        Accessible.name: row.Accessible.name
+    }
+
+    HorizontalWheel {
+        view: row
+    }
 
     delegate: BookCard {
         required book

@@ -43,6 +43,7 @@ Column {
                 objectName: bookSection.name + "Row"
                 width: parent.width
                 model: bookSection.books
+                Accessible.name: bookSection.title
                 onBookTapped: tappedBook => bookSection.bookTapped(tappedBook)
             }
         }

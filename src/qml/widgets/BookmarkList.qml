@@ -7,7 +7,8 @@ import QtQuick
 import Quillora
 
 // A list of bookmarks that grows with its rows (whatever holds it scrolls), with the dialogs that add
-// one, change a note and confirm a deletion. With `showBooks`, each book's title heads its rows.
+// one, change a note and confirm a deletion. With `showBooks`, each book's title heads its rows. A
+// row's context menu plays the bookmark with "Reproducir" and offers the rest for its book.
 Column {
     id: root
 
@@ -64,6 +65,14 @@ Column {
                 onTapped: root.bookmarkTapped(entry.bookmarkId)
                 onEditRequested: noteDialog.edit(entry.bookmarkId, entry.chapterTitle + " · " + entry.time, entry.note)
                 onDeleteRequested: deleteDialog.ask(entry.bookmarkId, entry.chapterTitle + " · " + entry.time)
+                Keys.onPressed: event => bookmarkMenu.takeKey(event)
+
+                BookContextMenu {
+                    id: bookmarkMenu
+                    book: entry.book
+                    ownPlay: true
+                    onPlayRequested: root.bookmarkTapped(entry.bookmarkId)
+                }
             }
         }
     }

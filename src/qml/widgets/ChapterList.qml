@@ -11,7 +11,8 @@ import Quillora
 // the chapters already listened to muted, with a check.
 // It scrolls itself, and makes only the rows in sight, so a book of thousands of chapters opens at
 // once: a page that shows more above its chapters gives it as `above`, which scrolls with the rows.
-// It keeps no state: a tap only reports the row's index through `chapterTap`.
+// It keeps no state: a tap only reports the row's index through `chapterTap`, as does "Reproducir" in
+// a row's context menu (right-click, the Menu key, Shift+F10), which offers what applies to `book`.
 ListView {
     id: root
 
@@ -28,6 +29,10 @@ ListView {
     // Rows for the eye only, where another list on the page gives the same rows to the keyboard and
     // to screen readers: they take no focus and are hidden from assistive technology.
     property bool forSightOnly: false
+
+    // The book of the chapters, for the rows' context menu; with `bookOpenable` it offers "Abrir".
+    property book book
+    property bool bookOpenable: true
 
     signal chapterTap(int index)
 
@@ -107,6 +112,15 @@ ListView {
             onActiveFocusChanged: if (activeFocus) root.positionViewAtIndex(entry.index, ListView.Contain)
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
+            Keys.onPressed: event => chapterMenu.takeKey(event)
+
+            BookContextMenu {
+                id: chapterMenu
+                book: root.book
+                openable: root.bookOpenable
+                ownPlay: true
+                onPlayRequested: root.chapterTap(entry.index)
+            }
 
             // Drawn by the row itself rather than as its content item, so its parts can be named.
             contentItem: Item {}

@@ -70,18 +70,9 @@ Item {
             radius: width / 2
         }
 
-        Menu {
+        AppMenu {
             id: menu
             y: more.height
-            // As wide as its longest entry, so that no entry is cut short.
-            width: Math.max(implicitWidth, finishedEntry.implicitWidth, notStartedEntry.implicitWidth)
-
-            // Drawn flat: the style's elevated one needs effects not every renderer has.
-            background: Rectangle {
-                implicitWidth: 240
-                radius: 4
-                color: AppTheme.raisedSurface
-            }
 
             MenuItem {
                 id: finishedEntry

@@ -8,20 +8,25 @@ import QtQuick.Templates as T
 import Quillora
 
 // The destinations of the app, one button each ({label, icon, selectedIcon} in `destinations`): as a
-// bottom bar (icon over label, spread across the width), or with `rail` as the extended side rail
-// (icon beside label, one row each). The selected one shows its filled icon on the indicator and its
-// label in accent. Each is reached by Tab and read as a page tab by screen readers, the selected one
-// marked selected. A tab button rather than a plain button: Qt Quick Controls give a control its own
-// role once a screen reader is on, over any role the QML declares.
+// bottom bar (icon over label, spread across the width), or with `rail` as the side rail: extended
+// (icon beside label, one row each) or, with `compact` too, narrow (icon over label, one under the
+// other). The selected one shows its filled icon on the indicator and its label in accent. Each is
+// reached by Tab and read as a page tab by screen readers, the selected one marked selected. A tab
+// button rather than a plain button: Qt Quick Controls give a control its own role once a screen
+// reader is on, over any role the QML declares.
 Rectangle {
     id: root
 
     property list<var> destinations
     property int currentIndex: 0
     property bool rail: false
+    property bool compact: false
     signal destinationChosen(int index)
 
-    implicitWidth: rail ? 256 : 0
+    // The label under the icon: the bottom bar and the compact rail.
+    readonly property bool stacked: !rail || compact
+
+    implicitWidth: rail ? (compact ? 80 : 256) : 0
     implicitHeight: rail ? 0 : 80
     color: AppTheme.surface
     Accessible.role: Accessible.PageTabList
@@ -44,7 +49,7 @@ Rectangle {
 
                 objectName: "navigationItem" + index
                 width: root.rail ? root.width : root.width / Math.max(1, root.destinations.length)
-                height: root.rail ? 56 : root.height
+                height: !root.rail ? root.height : root.compact ? 72 : 56
                 text: modelData.label
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
@@ -59,9 +64,9 @@ Rectangle {
 
                 Rectangle {
                     id: indicator
-                    x: root.rail ? AppTheme.margin : (parent.width - width) / 2
-                    y: root.rail ? (parent.height - height) / 2 : AppTheme.mediumGap
-                    width: root.rail ? 56 : 64
+                    x: root.stacked ? (parent.width - width) / 2 : AppTheme.margin
+                    y: !root.stacked ? (parent.height - height) / 2 : root.rail ? AppTheme.smallGap : AppTheme.mediumGap
+                    width: root.rail && !root.compact ? 56 : 64
                     height: 32
                     radius: height / 2
                     color: item.selected ? AppTheme.navigationIndicator : item.hovered ? AppTheme.hoverOverlay : "transparent"
@@ -80,11 +85,11 @@ Rectangle {
 
                 Text {
                     objectName: "navigationLabel"
-                    x: root.rail ? indicator.x + indicator.width + AppTheme.mediumGap : (parent.width - width) / 2
-                    y: root.rail ? (parent.height - height) / 2 : indicator.y + indicator.height + AppTheme.smallGap
+                    x: root.stacked ? (parent.width - width) / 2 : indicator.x + indicator.width + AppTheme.mediumGap
+                    y: root.stacked ? indicator.y + indicator.height + AppTheme.smallGap : (parent.height - height) / 2
                     text: item.text
                     color: item.selected ? AppTheme.accentText : AppTheme.mutedText
-                    font.pixelSize: root.rail ? AppTheme.bodyTextSize : AppTheme.navigationLabelSize
+                    font.pixelSize: root.stacked ? AppTheme.navigationLabelSize : AppTheme.bodyTextSize
                     font.weight: item.selected ? Font.DemiBold : Font.Medium
                     Accessible.ignored: true
                 }

@@ -13,8 +13,9 @@ import Quillora
 // with its progress, or one whose download stopped before its end, with "Reanudar" and "Eliminar".
 // Only a downloaded book, whole or not, can be swiped away, from the trailing edge towards the leading
 // edge, or deleted with the Delete key while the row has the focus; either (and "Eliminar") asks for
-// `deleteRequested`, and the owner either removes the row or calls `swipe.close()`. A horizontal
-// drag is never a tap; Enter opens the book as a tap does.
+// `deleteRequested`, and the owner either removes the row or calls `swipe.close()`; so does its
+// delete button and its context menu's "Eliminar descarga". A horizontal drag is never a tap; Enter
+// opens the book as a tap does.
 SwipeDelegate {
     id: row
 
@@ -64,6 +65,14 @@ SwipeDelegate {
     Keys.onDeletePressed: {
         if (deletable)
             deleteRequested()
+    }
+    Keys.onPressed: event => contextMenu.takeKey(event)
+
+    BookContextMenu {
+        id: contextMenu
+        book: row.book
+        ownDelete: true
+        onDeleteRequested: row.deleteRequested()
     }
     swipe.enabled: deletable
     // An animation that reaches its end in the same step as it finishes. With the style's smoothed
@@ -217,6 +226,22 @@ SwipeDelegate {
                     Keys.onEnterPressed: clicked()
                 }
             }
+        }
+
+        // Deleting within reach of the mouse; a cut download offers "Eliminar" among its actions.
+        ToolButton {
+            objectName: "deleteButton"
+            visible: row.deletable && !row.interrupted
+            icon.source: AppTheme.icon("delete_outline")
+            icon.color: AppTheme.mutedText
+            Accessible.name: qsTr("Eliminar descarga")
+            Accessible.description: row.book.title
+            ToolTip.visible: hovered
+            ToolTip.delay: AppTheme.toolTipDelay
+            ToolTip.text: qsTr("Eliminar descarga")
+            onClicked: row.deleteRequested()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
         }
 
         AppIcon {

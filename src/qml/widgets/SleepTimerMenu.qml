@@ -7,15 +7,12 @@ import Quillora
 
 // The sleep timer's choices: off, fixed lengths, the end of the chapter, a length of one's own, and
 // five more minutes on a running timer. The last choice is marked; it is kept for the next runs.
-Menu {
+AppMenu {
     id: root
     objectName: "sleepTimerMenu"
 
     readonly property list<int> lengths: [5, 10, 15, 30, 45, 60]
     readonly property int chapterEnd: -1
-
-    // As wide as its longest entry (a length of one's own, with its minutes), so none is cut short.
-    width: Math.max(implicitWidth, customEntry.implicitWidth)
 
     function isLength(minutes: int): bool {
         for (let i = 0; i < lengths.length; ++i) {
@@ -23,13 +20,6 @@ Menu {
                 return true
         }
         return false
-    }
-
-    // Drawn flat: the style's elevated one needs effects not every renderer has.
-    background: Rectangle {
-        implicitWidth: 240
-        radius: 4
-        color: AppTheme.raisedSurface
     }
 
     MenuItem {
