@@ -52,6 +52,15 @@ public:
     // Shortens the long pauses of what plays, now and for later sources; positions and the length
     // stay those of the source.
     virtual void setSkipSilence(bool skip) = 0;
+    // While playing, positionChanged() comes each time the position passes one of `starts` or a
+    // multiple of `step` counted from the latest start behind it (from 0 before the first), rather than
+    // at every move; jumps are reported at once all the same. An engine that reports on a schedule of
+    // its own keeps to it.
+    virtual void setPositionTicks(Position step, QList<Position> starts)
+    {
+        Q_UNUSED(step);
+        Q_UNUSED(starts);
+    }
 
     // The live position, including the time played since the last change signal; 0 without a source.
     virtual Position position() const = 0;

@@ -161,6 +161,9 @@ public:
     // An amplitude factor, clamped to 0..playback::maxVolume, applied at once and to every chapter
     // loaded later.
     void setVolume(double volume);
+    // How often, in chapter time, positionChanged() comes while playing (besides every jump and every
+    // start of an inner chapter): what shows the position asks for what it can show.
+    void setPositionStep(std::chrono::milliseconds step);
 
     // The saved record of a book; none when nothing is stored. Throws Failure when the stored text is
     // not a valid record.
@@ -264,6 +267,8 @@ private:
     void store(Position position);
     QCoro::Task<> writeProgress(PlaybackProgress progress);
     void setCurrentIndex(qint64 index);
+    // Gives the engine the step and the starts of the current file's chapters to report by.
+    void updatePositionTicks();
 
     Lifetime m_lifetime = makeLifetime();
     std::unique_ptr<AudioEngine> m_player;
@@ -282,6 +287,7 @@ private:
     double m_currentVolume = 1.0;
     double m_fade = 1.0;
     bool m_stopAtChapterEnd = false;
+    std::chrono::milliseconds m_positionStep{1000};
     // When playback of the loaded chapter was last paused; none while playing or after a new chapter.
     std::optional<QDateTime> m_pausedAt;
     // Whether the engine holds the chapter at m_currentIndex of m_currentBook; only then does a save

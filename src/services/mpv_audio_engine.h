@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <coroutine>
 #include <cstdint>
@@ -41,6 +42,7 @@ public:
     void setVolume(double volume) override;
     void setSpeed(double speed) override;
     void setSkipSilence(bool skip) override;
+    void setPositionTicks(Position step, QList<Position> starts) override;
 
     Position position() const override;
     bool playing() const override { return m_playing; }
@@ -86,6 +88,10 @@ private:
     // The prepared source has started in place of the loaded one.
     void adoptNext();
     void readMarks();
+    // Sets the ticker for the next position to report while playing; stops it otherwise.
+    void scheduleTick();
+    void waitForTick(Position now);
+    void tick();
 
     const QString m_audioOutput;
     const QMap<QString, QString> m_outputOptions;
@@ -116,6 +122,14 @@ private:
     // libmpv said, while the current source loaded or played, that the audio output did not open.
     bool m_audioOutputFailed = false;
     QList<ChapterMark> m_marks;
+
+    // libmpv reports its position many times a second; it is read when a tick asks for it instead.
+    Position m_tickStep = std::chrono::seconds(1);
+    QList<Position> m_tickStarts;
+    QTimer m_ticker;
+    // The position the ticker waits for, and the one it saw last.
+    Position m_tickTarget{0};
+    std::optional<Position> m_lastTick;
 
     bool m_playing = false;
     bool m_coreIdle = true;
