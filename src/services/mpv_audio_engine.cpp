@@ -331,6 +331,7 @@ void MpvAudioEngine::beginSource(const QUrl& source)
     m_duration.reset();
     m_marks.clear();
     m_reached = Position(0);
+    m_timePosRead.invalidate();
     m_silences.restart(0);
     m_source = source;
     m_network = !source.isLocalFile();
@@ -419,6 +420,7 @@ void MpvAudioEngine::seek(Position position)
     if (m_client->command(m_mpv, args) < 0)
         return;
     m_pendingSeek = position;
+    m_timePosRead.invalidate();
     m_silences.restart(toSeconds(position));
     m_seekStarted = false;
     m_seekLanded = false;
@@ -476,11 +478,17 @@ AudioEngine::Position MpvAudioEngine::position() const
         return *m_pendingSeek;
     if (!m_mpv || m_load != Load::loaded)
         return Position(0);
-    double seconds = 0;
-    // Between a source's end and the next one's start there is no position: keep the last one.
-    if (m_client->get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
-        return m_reached;
-    return fromSeconds(m_silences.sourceTime(std::max(seconds, 0.0)));
+    // Whoever follows a report reads the position several times over, and each read holds libmpv's
+    // core up for a moment: one read serves for a few milliseconds, or until libmpv says more.
+    if (!m_timePosRead.isValid() || m_timePosRead.hasExpired(5)) {
+        // Between a source's end and the next one's start there is no position: keep the last one.
+        if (m_client->get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &m_timePos) < 0) {
+            m_timePosRead.invalidate();
+            return m_reached;
+        }
+        m_timePosRead.start();
+    }
+    return fromSeconds(m_silences.sourceTime(std::max(m_timePos, 0.0)));
 }
 
 void MpvAudioEngine::setPositionTicks(Position step, QList<Position> starts)
@@ -567,6 +575,7 @@ void MpvAudioEngine::announceChange()
 void MpvAudioEngine::drainEvents()
 {
     m_drainQueued = false;
+    m_timePosRead.invalidate();
     bool any = false;
     while (m_mpv) {
         const mpv_event* event = m_client->wait_event(m_mpv, 0);

@@ -7,6 +7,7 @@
 #include "services/audio_engine.h"
 #include "services/silence_timeline.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QString>
 #include <QTimer>
@@ -138,6 +139,9 @@ private:
     // The last position libmpv reported for the loaded source, the source, and whether it came from
     // the network.
     Position m_reached{0};
+    // libmpv's position last read, in seconds, and when.
+    mutable double m_timePos = 0;
+    mutable QElapsedTimer m_timePosRead;
     QUrl m_source;
     bool m_network = false;
     double m_speed = 1.0;
