@@ -5,8 +5,44 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+
+#if defined(QUILLORA_HAVE_XCB)
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+// Whether the app's X server lets OpenGL draw on a graphics device: Mesa's drivers need DRI3 or
+// DRI2 for that (Xvfb, Xvnc and most remote servers have neither), NVIDIA's its own device. False
+// off X.
+bool xServerDrawsInSoftware()
+{
+#if defined(QUILLORA_HAVE_XCB)
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || QFileInfo::exists(QStringLiteral("/dev/nvidiactl")))
+        return false;
+    for (const char* name : {"DRI3", "DRI2"}) {
+        xcb_connection_t* connection = x11->connection();
+        const xcb_query_extension_cookie_t cookie =
+            xcb_query_extension(connection, uint16_t(std::strlen(name)), name);
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr);
+        const bool present = reply && reply->present;
+        std::free(reply);
+        if (present)
+            return false;
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+} // namespace
 
 bool platform::openGLIsSoftware()
 {
@@ -17,10 +53,10 @@ bool platform::openGLIsSoftware()
     const bool drm = !QDir(QStringLiteral("/dev/dri"))
                           .entryList({QStringLiteral("card*"), QStringLiteral("renderD*")}, QDir::System)
                           .isEmpty();
-    return !drm && !QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
-#else
-    return false;
+    if (!drm && !QFileInfo::exists(QStringLiteral("/dev/nvidiactl")))
+        return true;
 #endif
+    return xServerDrawsInSoftware();
 }
 
 void platform::chooseRenderer()

@@ -6,7 +6,8 @@
 namespace platform {
 
 // Whether OpenGL on this machine can only be drawn by the processor (Mesa's llvmpipe and the like):
-// no graphics device the drivers could use, or software asked for. Read before the first window.
+// no graphics device the drivers could use, an X server that gives OpenGL no way to one, or software
+// asked for. Read after the application object exists, before the first window.
 bool openGLIsSoftware();
 
 // Draws the windows with Qt Quick's own software renderer where OpenGL is software, unless the user
