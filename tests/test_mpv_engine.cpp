@@ -215,6 +215,34 @@ private slots:
         QVERIFY2(reported.size() <= 4, qPrintable(seen)); // the two ticks, the end's own report
     }
 
+    // A seek bar on a short chapter moves at each of its pixels, while the texts change once a second:
+    // the player asks the engine for the step its seek bar needs.
+    void seekBarOfAShortChapterMovesEachPixel()
+    {
+        QTemporaryDir dir;
+        const QString tone = writeFile(dir, "corto.wav", wavTone(4.5));
+        Preferences preferences(dir.filePath("preferencias.ini"));
+        DatabaseService database(dir.filePath("registros"));
+        RecordStore records(database);
+        AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
+                                   records);
+        Notices notices(nullptr);
+        Listening listening(records, service, notices);
+        Player player(service, preferences, notices, listening);
+        player.setSeekBarWidth(100); // 45 ms of the chapter a pixel
+        int moves = 0, texts = 0;
+        const auto within = [&] { return player.position() >= 500 && player.position() < 2500; };
+        connect(&player, &Player::seekBarPositionChanged, this, [&] { moves += within(); });
+        connect(&player, &Player::positionChanged, this, [&] { texts += within(); });
+        syncWait(
+            player.playBook(someBook("corto"), {chapterAt("1", QUrl::fromLocalFile(tone).toString(), tone)}));
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() >= 2500, slow);
+        service.dispose();
+        // Every 80 ms at most (libmpv's own pace) would be 25; once a second, 2.
+        QVERIFY2(moves >= 8, qPrintable(QString::number(moves)));
+        QVERIFY2(texts <= 4, qPrintable(QString::number(texts)));
+    }
+
     // libmpv reports no change of its end flag for a seek past the end while paused.
     void seekPastTheEndWhilePausedCompletes()
     {
