@@ -219,14 +219,12 @@ WindowFigures playInWindow(const XDisplay& display, PrivateBus& bus, const QStri
         return figures;
     }
     QTest::qWait(1000);
-    const QMap<QString, double> before = proc::runTimesMs(pid);
+    const QMap<qint64, double> before = proc::taskRunTimesMs(pid);
     QTest::qWait(int(figures.span * 1000));
-    const QMap<QString, double> after = proc::runTimesMs(pid);
+    figures.appThreadsMs = proc::runTimesSinceMs(pid, before);
     figures.appCpuMs = 0;
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        figures.appThreadsMs[it.key()] = it.value() - before.value(it.key());
-        figures.appCpuMs += it.value() - before.value(it.key());
-    }
+    for (const double ran : std::as_const(figures.appThreadsMs))
+        figures.appCpuMs += ran;
 
     QDBusConnection client = bus.connect(QStringLiteral("bench"));
     const QDBusMessage paused = callAndWait(
@@ -240,9 +238,10 @@ WindowFigures playInWindow(const XDisplay& display, PrivateBus& bus, const QStri
     }
     QTest::qWait(1000);
     const QMap<QString, long> wokeBefore = proc::wakeUps(pid);
-    const double pausedBefore = proc::runTimeMs(pid);
+    const QMap<qint64, double> pausedBefore = proc::taskRunTimesMs(pid);
     QTest::qWait(int(figures.pausedSeconds * 1000));
-    figures.pausedCpuMs = proc::runTimeMs(pid) - pausedBefore;
+    for (const double ran : proc::runTimesSinceMs(pid, pausedBefore))
+        figures.pausedCpuMs += ran;
     const QMap<QString, long> wokeAfter = proc::wakeUps(pid);
     for (auto it = wokeAfter.begin(); it != wokeAfter.end(); ++it)
         figures.pausedWakeUps[it.key()] = it.value() - wokeBefore.value(it.key());
@@ -255,9 +254,11 @@ WindowFigures playInWindow(const XDisplay& display, PrivateBus& bus, const QStri
     if (!mpv.waitForStarted(60000))
         return figures;
     QTest::qWait(1000);
-    const double mpvBefore = proc::runTimeMs(mpv.processId());
+    const QMap<qint64, double> mpvBefore = proc::taskRunTimesMs(mpv.processId());
     QTest::qWait(int(figures.span * 1000));
-    figures.mpvCpuMs = proc::runTimeMs(mpv.processId()) - mpvBefore;
+    figures.mpvCpuMs = 0;
+    for (const double ran : proc::runTimesSinceMs(mpv.processId(), mpvBefore))
+        figures.mpvCpuMs += ran;
     proc::stop(mpv);
     return figures;
 }

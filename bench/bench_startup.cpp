@@ -8,8 +8,9 @@
 //                                size of the app's window), in turn on an X server of this program's
 //                                own (Xvfb): exec to the first window mapped, the CPU time and the
 //                                shared libraries it took until then, and resident memory after
-//                                5 s idle (11 runs each unless told); given the path of another build
-//                                of the app, that one is started instead
+//                                5 s idle (11 runs each unless told), and for reference the minimal
+//                                window on Qt Quick's software renderer; given the path of another
+//                                build of the app, that one is started instead
 //   bench_startup minimal|app    one start-up in this process (used by the summary, one process each)
 //   bench_startup scroll         scroll the explore list of 1,000 books with covers
 //
@@ -319,6 +320,11 @@ int runOnX11(int runs, const QString& appPath)
     environment.insert(QStringLiteral("QUILLORA_AUDIO_OUTPUT"), QStringLiteral("null"));
 
     QList<double> minimalMapped, appMapped, pairRatios, minimalRun, appRun, minimalRss, appRss;
+    // The app draws with Qt Quick's software renderer where OpenGL is software, as it is here: the
+    // minimal window drawn that way too is shown beside the goal's comparison, for what it is.
+    QList<double> softwareMapped, softwareRss;
+    QProcessEnvironment softwareEnvironment = environment;
+    softwareEnvironment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     QStringList minimalLibraries, appLibraries;
     QSize appSize;
     for (int i = 0; i < runs; ++i) {
@@ -331,7 +337,10 @@ int runOnX11(int runs, const QString& appPath)
         const WindowStart minimal = startOnDisplay(
             display, QStringLiteral(MINIMAL_WINDOW_PATH),
             {QString::number(app.size.width()), QString::number(app.size.height())}, environment);
-        if (minimal.mappedMs < 0 || app.mappedMs < 0) {
+        const WindowStart software = startOnDisplay(
+            display, QStringLiteral(MINIMAL_WINDOW_PATH),
+            {QString::number(app.size.width()), QString::number(app.size.height())}, softwareEnvironment);
+        if (minimal.mappedMs < 0 || app.mappedMs < 0 || software.mappedMs < 0) {
             std::fprintf(stderr, "a window was not mapped within 60 s\n");
             return 1;
         }
@@ -341,6 +350,8 @@ int runOnX11(int runs, const QString& appPath)
         minimalRun << minimal.runMs;
         appRun << app.runMs;
         minimalRss << double(minimal.rssKb);
+        softwareMapped << software.mappedMs;
+        softwareRss << double(software.rssKb);
         appRss << double(app.rssKb);
         minimalLibraries = minimal.libraries;
         appSize = app.size;
@@ -358,10 +369,14 @@ int runOnX11(int runs, const QString& appPath)
     std::printf("  Quillora        %7.1f ms (CPU %6.1f ms)   RSS after 5 s idle %6.0f kB   %3lld shared "
                 "libraries\n",
                 median(appMapped), median(appRun), median(appRss), qlonglong(appLibraries.size()));
+    std::printf("  minimal window, software renderer (reference)  %7.1f ms   RSS after 5 s idle %6.0f kB\n",
+                median(softwareMapped), median(softwareRss));
     std::printf("  time %.3fx the minimal window (pair by pair %.3fx), %s\n", mappedRatio, median(pairRatios),
                 qPrintable(verdict(mappedRatio, 1.15)));
     std::printf("  CPU until mapped %.3fx the minimal window's\n", median(appRun) / median(minimalRun));
     std::printf("  RSS  %.3fx the minimal window, %s\n", rssRatio, qPrintable(verdict(rssRatio, 1.2)));
+    std::printf("  against the minimal window on the software renderer: time %.3fx, RSS %.3fx\n",
+                median(appMapped) / median(softwareMapped), median(appRss) / median(softwareRss));
     const QSet<QString> minimalSet(minimalLibraries.begin(), minimalLibraries.end());
     QStringList extra;
     for (const QString& library : std::as_const(appLibraries))

@@ -186,6 +186,29 @@ QMap<QString, double> runTimesMs(qint64 pid)
     return times;
 }
 
+QMap<qint64, double> taskRunTimesMs(qint64 pid)
+{
+    QMap<qint64, double> times;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        times[task.toLongLong()] =
+            read(tasks.filePath(task) + QStringLiteral("/schedstat")).split(' ').first().toLongLong() / 1e6;
+    return times;
+}
+
+QMap<QString, double> runTimesSinceMs(qint64 pid, const QMap<qint64, double>& before)
+{
+    QMap<QString, double> times;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QMap<qint64, double> now = taskRunTimesMs(pid);
+    for (auto it = now.begin(); it != now.end(); ++it) {
+        const QString name = QString::fromLocal8Bit(
+            read(tasks.filePath(QString::number(it.key())) + QStringLiteral("/comm")).trimmed());
+        times[name] += it.value() - before.value(it.key(), 0);
+    }
+    return times;
+}
+
 double runTimeMs(qint64 pid)
 {
     double total = 0;

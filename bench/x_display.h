@@ -71,6 +71,12 @@ double cpuSeconds(qint64 pid);
 double runTimeMs(qint64 pid);
 // The same by thread name (threads of one name summed).
 QMap<QString, double> runTimesMs(qint64 pid);
+// The time each live thread has run so far, by thread id, in milliseconds.
+QMap<qint64, double> taskRunTimesMs(qint64 pid);
+// What the threads ran since `before` (taskRunTimesMs), by thread name. Counted thread by thread, so
+// that one which ended meanwhile takes nothing away (by name, its whole time would be subtracted); its
+// run since `before` is left out.
+QMap<QString, double> runTimesSinceMs(qint64 pid, const QMap<qint64, double>& before);
 // The shared libraries mapped into the process, by path.
 QStringList sharedLibraries(qint64 pid);
 // Ends a process the benchmark started: asked first, killed if it does not end within 10 s.

@@ -12,7 +12,7 @@ packages=(
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
     qml6-module-qtquick-templates qml6-module-qtquick-dialogs qml6-module-qtquick-shapes
     qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qt-labs-folderlistmodel
-    qcoro-qt6-dev nlohmann-json3-dev libmpv-dev libtag1-dev
+    qcoro-qt6-dev nlohmann-json3-dev libmpv-dev libtag1-dev libxcb1-dev
     dbus-daemon desktop-file-utils appstream dpkg-dev ffmpeg lintian reuse qt6-translations-l10n
     fonts-dejavu-core
     at-spi2-core xvfb

@@ -8,6 +8,7 @@
 #include "app/window_placement.h"
 #include "platform/close_to_tray.h"
 #include "platform/desktop.h"
+#include "platform/graphics.h"
 #include "platform/sleep_guard.h"
 #include "records/failure.h"
 #include "services/preferences.h"
@@ -145,6 +146,7 @@ int main(int argc, char* argv[])
     // Audio streams take the same proxy as Qt's own requests: the system's.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    platform::chooseRenderer();
 
     AppRoot root(config);
     running = &root;

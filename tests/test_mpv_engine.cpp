@@ -187,6 +187,67 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(completions.count(), 2, slow);
     }
 
+    // While playing, the position is reported at the starts given and at each step counted from the
+    // latest start behind it, not at libmpv's own rate (a few dozen times in the clip's length).
+    void reportsThePositionAtItsTicks()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "pasos.wav", wavTone(4.5));
+        MpvAudioEngine engine(QStringLiteral("null"));
+        QSignalSpy completions(&engine, &AudioEngine::completed);
+        syncWait(engine.setSource(QUrl::fromLocalFile(path)));
+        engine.setPositionTicks(2s, {1s});
+        QList<double> reported;
+        connect(&engine, &AudioEngine::positionChanged, this, [&] {
+            if (const double at = seconds(engine.position()); at > 0.05)
+                reported << at;
+        });
+        syncWait(engine.play());
+        QTRY_COMPARE_WITH_TIMEOUT(completions.count(), 1, slow);
+        const auto within = [&](double from, double to) {
+            return std::count_if(reported.begin(), reported.end(),
+                                 [&](double at) { return at >= from && at < to; });
+        };
+        QStringList texts;
+        for (const double at : std::as_const(reported))
+            texts << QString::number(at, 'f', 2);
+        const QString seen = QStringLiteral("reported at ") + texts.join(u' ');
+        // Ticks at 1 s (the start) and 3 s (a step after it), a second's lateness allowed; none at
+        // 2 s or 4 s, where steps from 0 would fall.
+        QVERIFY2(within(1.0, 2.0) >= 1, qPrintable(seen));
+        QVERIFY2(within(3.0, 4.0) >= 1, qPrintable(seen));
+        QVERIFY2(within(0.05, 1.0) == 0 && within(2.0, 3.0) == 0, qPrintable(seen));
+        QVERIFY2(reported.size() <= 4, qPrintable(seen)); // the two ticks, the end's own report
+    }
+
+    // A seek bar on a short chapter moves at each of its pixels, while the texts change once a second:
+    // the player asks the engine for the step its seek bar needs.
+    void seekBarOfAShortChapterMovesEachPixel()
+    {
+        QTemporaryDir dir;
+        const QString tone = writeFile(dir, "corto.wav", wavTone(4.5));
+        Preferences preferences(dir.filePath("preferencias.ini"));
+        DatabaseService database(dir.filePath("registros"));
+        RecordStore records(database);
+        AudioPlayerService service(std::make_unique<MpvAudioEngine>(QStringLiteral("null")), preferences,
+                                   records);
+        Notices notices(nullptr);
+        Listening listening(records, service, notices);
+        Player player(service, preferences, notices, listening);
+        player.setSeekBarWidth(100); // 45 ms of the chapter a pixel
+        int moves = 0, texts = 0;
+        const auto within = [&] { return player.position() >= 500 && player.position() < 2500; };
+        connect(&player, &Player::seekBarPositionChanged, this, [&] { moves += within(); });
+        connect(&player, &Player::positionChanged, this, [&] { texts += within(); });
+        syncWait(
+            player.playBook(someBook("corto"), {chapterAt("1", QUrl::fromLocalFile(tone).toString(), tone)}));
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() >= 2500, slow);
+        service.dispose();
+        // Every 80 ms at most (libmpv's own pace) would be 25; once a second, 2.
+        QVERIFY2(moves >= 8, qPrintable(QString::number(moves)));
+        QVERIFY2(texts <= 4, qPrintable(QString::number(texts)));
+    }
+
     // libmpv reports no change of its end flag for a seek past the end while paused.
     void seekPastTheEndWhilePausedCompletes()
     {

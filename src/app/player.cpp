@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::array quickSpeeds{0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
 constexpr std::chrono::minutes sleepTimerExtension{5};
+// About as often as libmpv reports the position itself.
+constexpr std::chrono::milliseconds minimumPositionStep{80};
 
 } // namespace
 
@@ -74,6 +76,7 @@ Player::Player(AudioPlayerService& playback, Preferences& preferences, Notices& 
     connect(&m_playback, &AudioPlayerService::playingChanged, this, &Player::playingChanged);
     connect(&m_playback, &AudioPlayerService::positionChanged, this, &Player::followPosition);
     connect(&m_playback, &AudioPlayerService::durationChanged, this, &Player::durationChanged);
+    connect(&m_playback, &AudioPlayerService::durationChanged, this, &Player::updatePositionStep);
     connect(&m_playback, &AudioPlayerService::speedChanged, this, &Player::speedChanged);
     connect(&m_playback, &AudioPlayerService::levelVolumeChanged, this, &Player::levelVolumeChanged);
     // The time left is counted at the speed.
@@ -106,6 +109,7 @@ void Player::followWindow(QWindow* window)
         if (shown == m_windowShown)
             return;
         m_windowShown = shown;
+        updatePositionStep();
         if (shown)
             announcePosition();
     };
@@ -119,7 +123,18 @@ void Player::setSeekBarWidth(int width)
     if (width == m_seekBarWidth)
         return;
     m_seekBarWidth = width;
+    updatePositionStep();
     emit seekBarWidthChanged();
+}
+
+void Player::updatePositionStep()
+{
+    // The texts show whole seconds; a seek bar moves a pixel each length / width.
+    std::chrono::milliseconds step(1000);
+    const qint64 length = duration();
+    if (m_windowShown && m_seekBarWidth > 0 && length > 0)
+        step = std::clamp(std::chrono::milliseconds(length / m_seekBarWidth), minimumPositionStep, step);
+    m_playback.setPositionStep(step);
 }
 
 void Player::followPosition()

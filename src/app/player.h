@@ -205,6 +205,8 @@ private:
     // Takes the service's position update; announces what it changes of what shows.
     void followPosition();
     void announcePosition();
+    // Asks the service for the position as often as what shows it can change.
+    void updatePositionStep();
     // Awaits `operation`, a play, with `buffering` set until it has started playing or failed, or a
     // pause or a later play took over.
     QCoro::Task<> whileBuffering(QCoro::Task<> operation);

@@ -58,6 +58,15 @@ public:
     virtual void setLevelVolume(bool level) = 0;
     // Plays both channels mixed into each ear, now and for later sources.
     virtual void setMono(bool mono) = 0;
+    // While playing, positionChanged() comes each time the position passes one of `starts` or a
+    // multiple of `step` counted from the latest start behind it (from 0 before the first), rather than
+    // at every move; jumps are reported at once all the same. An engine that reports on a schedule of
+    // its own keeps to it.
+    virtual void setPositionTicks(Position step, QList<Position> starts)
+    {
+        Q_UNUSED(step);
+        Q_UNUSED(starts);
+    }
 
     // The live position, including the time played since the last change signal; 0 without a source.
     virtual Position position() const = 0;

@@ -275,6 +275,7 @@ void AudioPlayerService::rebuildChapters()
     const qint64 file = currentFile();
     const Position at = filePosition();
     m_inner = InnerChapters::of(m_files, m_marks.inForce());
+    updatePositionTicks();
     emit chaptersChanged();
     if (m_inner.spans.isEmpty())
         return;
@@ -908,5 +909,24 @@ double AudioPlayerService::speed() const
 void AudioPlayerService::setCurrentIndex(qint64 index)
 {
     m_currentIndex = index;
+    updatePositionTicks();
     emit currentIndexChanged();
+}
+
+void AudioPlayerService::setPositionStep(std::chrono::milliseconds step)
+{
+    if (step == m_positionStep)
+        return;
+    m_positionStep = step;
+    updatePositionTicks();
+}
+
+void AudioPlayerService::updatePositionTicks()
+{
+    QList<Position> starts;
+    const qint64 file = currentFile();
+    for (const InnerChapters::Span& span : std::as_const(m_inner.spans))
+        if (span.file == file)
+            starts.append(span.start);
+    m_player->setPositionTicks(m_positionStep, std::move(starts));
 }

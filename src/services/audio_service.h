@@ -174,6 +174,9 @@ public:
     // An amplitude factor, clamped to 0..playback::maxVolume, applied at once and to every chapter
     // loaded later.
     void setVolume(double volume);
+    // How often, in chapter time, positionChanged() comes while playing (besides every jump and every
+    // start of an inner chapter): what shows the position asks for what it can show.
+    void setPositionStep(std::chrono::milliseconds step);
 
     // The saved record of a book; none when nothing is stored. Throws Failure when the stored text is
     // not a valid record.
@@ -283,6 +286,8 @@ private:
     void store(Position position);
     QCoro::Task<> writeProgress(PlaybackProgress progress);
     void setCurrentIndex(qint64 index);
+    // Gives the engine the step and the starts of the current file's chapters to report by.
+    void updatePositionTicks();
 
     Lifetime m_lifetime = makeLifetime();
     std::unique_ptr<AudioEngine> m_player;
@@ -305,6 +310,7 @@ private:
     // The levelling chosen for the current book; none when it follows the default.
     std::optional<bool> m_bookLevel;
     bool m_stopAtChapterEnd = false;
+    std::chrono::milliseconds m_positionStep{1000};
     // When playback of the loaded chapter was last paused; none while playing or after a new chapter.
     std::optional<QDateTime> m_pausedAt;
     // Whether the engine holds the chapter at m_currentIndex of m_currentBook; only then does a save

@@ -23,7 +23,7 @@
 
 namespace {
 
-enum Observed : std::uint64_t { timePos = 1, pauseFlag, coreIdle, eofReached, durationSecs, speedFactor };
+enum Observed : std::uint64_t { pauseFlag = 1, coreIdle, eofReached, durationSecs, speedFactor };
 
 AudioEngine::Position fromSeconds(double seconds)
 {
@@ -162,7 +162,15 @@ MpvAudioEngine::MpvAudioEngine(const QString& audioOutput, const QMap<QString, Q
     , m_audioOutput(audioOutput)
     , m_outputOptions(outputOptions)
     , m_library(library)
-{}
+{
+    m_ticker.setSingleShot(true);
+    m_ticker.setTimerType(Qt::PreciseTimer);
+    connect(&m_ticker, &QTimer::timeout, this, &MpvAudioEngine::tick);
+    // Every report, jump or tick, and every change of pace counts the next tick afresh.
+    for (auto changed : {&AudioEngine::positionChanged, &AudioEngine::playingChanged,
+                         &AudioEngine::speedChanged, &AudioEngine::durationChanged})
+        connect(this, changed, this, &MpvAudioEngine::scheduleTick);
+}
 
 bool MpvAudioEngine::start()
 {
@@ -234,7 +242,6 @@ bool MpvAudioEngine::start()
         m_mpv = nullptr;
         return false;
     }
-    m_client->observe_property(m_mpv, timePos, "time-pos", MPV_FORMAT_DOUBLE);
     m_client->observe_property(m_mpv, pauseFlag, "pause", MPV_FORMAT_FLAG);
     m_client->observe_property(m_mpv, coreIdle, "core-idle", MPV_FORMAT_FLAG);
     m_client->observe_property(m_mpv, eofReached, "eof-reached", MPV_FORMAT_FLAG);
@@ -350,6 +357,7 @@ void MpvAudioEngine::beginSource(const QUrl& source)
     m_duration.reset();
     m_marks.clear();
     m_reached = Position(0);
+    m_timePosRead.invalidate();
     m_silences.restart(0);
     m_source = source;
     m_network = !source.isLocalFile();
@@ -438,6 +446,7 @@ void MpvAudioEngine::seek(Position position)
     if (m_client->command(m_mpv, args) < 0)
         return;
     m_pendingSeek = position;
+    m_timePosRead.invalidate();
     m_silences.restart(toSeconds(position));
     m_seekStarted = false;
     m_seekLanded = false;
@@ -594,11 +603,67 @@ AudioEngine::Position MpvAudioEngine::position() const
         return *m_pendingSeek;
     if (!m_mpv || m_load != Load::loaded)
         return Position(0);
-    double seconds = 0;
-    // Between a source's end and the next one's start there is no position: keep the last one.
-    if (m_client->get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
-        return m_reached;
-    return fromSeconds(m_silences.sourceTime(std::max(seconds, 0.0)));
+    // Whoever follows a report reads the position several times over, and each read holds libmpv's
+    // core up for a moment: one read serves for a few milliseconds, or until libmpv says more.
+    if (!m_timePosRead.isValid() || m_timePosRead.hasExpired(5)) {
+        // Between a source's end and the next one's start there is no position: keep the last one.
+        if (m_client->get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &m_timePos) < 0) {
+            m_timePosRead.invalidate();
+            return m_reached;
+        }
+        m_timePosRead.start();
+    }
+    return fromSeconds(m_silences.sourceTime(std::max(m_timePos, 0.0)));
+}
+
+void MpvAudioEngine::setPositionTicks(Position step, QList<Position> starts)
+{
+    m_tickStep = std::max<Position>(step, std::chrono::milliseconds(10));
+    std::sort(starts.begin(), starts.end());
+    m_tickStarts = std::move(starts);
+    scheduleTick();
+}
+
+void MpvAudioEngine::scheduleTick()
+{
+    if (!m_mpv || !m_playing || m_load != Load::loaded) {
+        m_ticker.stop();
+        m_lastTick.reset();
+        return;
+    }
+    const Position now = position();
+    const auto later = std::upper_bound(m_tickStarts.cbegin(), m_tickStarts.cend(), now);
+    const Position origin = later == m_tickStarts.cbegin() ? Position(0) : *std::prev(later);
+    m_tickTarget = origin + ((now - origin) / m_tickStep + 1) * m_tickStep;
+    if (later != m_tickStarts.cend())
+        m_tickTarget = std::min(m_tickTarget, *later);
+    waitForTick(now);
+}
+
+void MpvAudioEngine::waitForTick(Position now)
+{
+    using std::chrono::milliseconds;
+    // A little after the mark, so that the position read then is past it.
+    auto wait =
+        std::chrono::ceil<milliseconds>((m_tickTarget - now) / std::max(m_speed, 0.01)) + milliseconds(2);
+    // A position that has not moved since the last look is loading or waiting for the network.
+    if (m_lastTick == now)
+        wait = std::max<milliseconds>(wait, milliseconds(250));
+    m_lastTick = now;
+    m_ticker.start(wait);
+}
+
+void MpvAudioEngine::tick()
+{
+    const Position now = position();
+    if (!m_pendingSeek)
+        m_reached = now;
+    // libmpv moves its position in steps of the audio it hands on: it may not be there yet.
+    if (now < m_tickTarget) {
+        waitForTick(now);
+        return;
+    }
+    emit positionChanged();
 }
 
 void MpvAudioEngine::release()
@@ -635,6 +700,7 @@ void MpvAudioEngine::announceChange()
 void MpvAudioEngine::drainEvents()
 {
     m_drainQueued = false;
+    m_timePosRead.invalidate();
     bool any = false;
     while (m_mpv) {
         const mpv_event* event = m_client->wait_event(m_mpv, 0);
@@ -763,13 +829,6 @@ void MpvAudioEngine::handlePropertyChange(const mpv_event& event)
 {
     const auto& property = *static_cast<const mpv_event_property*>(event.data);
     switch (event.reply_userdata) {
-    case timePos:
-        if (m_load == Load::loaded) {
-            if (const std::optional<double> seconds = doubleOf(property); seconds && !m_pendingSeek)
-                m_reached = fromSeconds(m_silences.sourceTime(std::max(*seconds, 0.0)));
-            emit positionChanged();
-        }
-        break;
     case pauseFlag:
         setPlaying(!flagOf(property, true));
         break;

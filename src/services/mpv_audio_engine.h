@@ -8,8 +8,10 @@
 #include "services/audio_filters.h"
 #include "services/silence_timeline.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <coroutine>
 #include <cstdint>
@@ -44,6 +46,7 @@ public:
     void setSkipSilence(bool skip) override;
     void setLevelVolume(bool level) override;
     void setMono(bool mono) override;
+    void setPositionTicks(Position step, QList<Position> starts) override;
 
     Position position() const override;
     bool playing() const override { return m_playing; }
@@ -103,6 +106,10 @@ private:
     double levelGain() const;
     // Sends the running leveller the target in force when the list has another.
     void syncLeveller();
+    // Sets the ticker for the next position to report while playing; stops it otherwise.
+    void scheduleTick();
+    void waitForTick(Position now);
+    void tick();
 
     const QString m_audioOutput;
     const QMap<QString, QString> m_outputOptions;
@@ -140,6 +147,14 @@ private:
     bool m_audioOutputFailed = false;
     QList<ChapterMark> m_marks;
 
+    // libmpv reports its position many times a second; it is read when a tick asks for it instead.
+    Position m_tickStep = std::chrono::seconds(1);
+    QList<Position> m_tickStarts;
+    QTimer m_ticker;
+    // The position the ticker waits for, and the one it saw last.
+    Position m_tickTarget{0};
+    std::optional<Position> m_lastTick;
+
     bool m_playing = false;
     bool m_coreIdle = true;
     bool m_endReached = false;
@@ -147,6 +162,9 @@ private:
     // The last position libmpv reported for the loaded source, the source, and whether it came from
     // the network.
     Position m_reached{0};
+    // libmpv's position last read, in seconds, and when.
+    mutable double m_timePos = 0;
+    mutable QElapsedTimer m_timePosRead;
     QUrl m_source;
     bool m_network = false;
     double m_speed = 1.0;
