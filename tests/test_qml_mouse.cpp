@@ -287,11 +287,22 @@ private slots:
         goTo(*app, kind);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*app) && itemOfKind(*app, kind), patience);
         QQuickItem* item = itemOfKind(*app, kind);
+        QObject* navigation = app->find("navigation");
+        const QVariant pageBefore = navigation->property("currentItem");
+        const int depthBefore = navigation->property("depth").toInt();
+        Player& player = app->app().player();
+        const bool playingBefore = player.playing();
+        const int chapterBefore = player.currentIndex();
 
+        // The right-click only opens the menu: the item is not activated as a left-click would.
         app->rightClick(item);
         QTRY_COMPARE_WITH_TIMEOUT(shownEntries(*app), entries, patience);
         QTest::keyClick(app->window(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!menuOpen(*app), patience);
+        QCOMPARE(navigation->property("depth").toInt(), depthBefore);
+        QCOMPARE(navigation->property("currentItem"), pageBefore);
+        QCOMPARE(player.playing(), playingBefore);
+        QCOMPARE(player.currentIndex(), chapterBefore);
 
         item->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(app->window(), Qt::Key_Menu);

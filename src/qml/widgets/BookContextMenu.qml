@@ -13,7 +13,11 @@ import Quillora
 // "Reproducir", "Abrir", "Añadir a favoritos" / "Quitar de favoritos", "Descargar", "Eliminar
 // descarga" (asking first), "Marcar como terminado" and "Copiar enlace". The menu is made when it
 // opens and goes when it closes.
-TapHandler {
+//
+// It covers the item rather than being a handler of the item itself: a control that holds a pointer
+// handler for a button receives the presses of that button too, so a right-click on a card or a row
+// would also click it.
+Item {
     id: root
 
     property book book
@@ -30,11 +34,15 @@ TapHandler {
     // The menu shown, while it is.
     property AppMenu menu: null
 
-    acceptedButtons: Qt.RightButton
-    // A finger's tap has no buttons: it stays the item's own.
-    acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-    enabled: book.valid
-    onTapped: eventPoint => root.popup(eventPoint.position)
+    anchors.fill: parent
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        // A finger's tap has no buttons: it stays the item's own.
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        enabled: root.book.valid
+        onTapped: eventPoint => root.popup(eventPoint.position)
+    }
 
     // Opens the menu at `at`, in the coordinates of the item it sits in.
     function popup(at: point) {
