@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -374,7 +375,16 @@ private slots:
                 QVERIFY2(press(pressed), qPrintable(pressed));
             }
         }
-        const QList<Node> nodes = treeWithPage(page);
+        // Read again until every expected control is there: a loaded machine builds a screen's rows later.
+        QList<Node> nodes;
+        const auto allRead = [&] {
+            nodes = treeWithPage(page);
+            return std::all_of(expected.cbegin(), expected.cend(), [&](const QString& expectation) {
+                return !named(nodes, expectation.section(QLatin1Char('|'), 0, 0)).isEmpty();
+            });
+        };
+        if (!QTest::qWaitFor(allRead, 60000))
+            qWarning("not every expected control was read within 60 s");
         QStringList read;
         for (const Node& node : nodes)
             read << describe(node);

@@ -243,8 +243,9 @@ private slots:
             player.playBook(someBook("corto"), {chapterAt("1", QUrl::fromLocalFile(tone).toString(), tone)}));
         QTRY_VERIFY_WITH_TIMEOUT(player.position() >= 2500, slow);
         service.dispose();
-        // Every 80 ms at most (libmpv's own pace) would be 25; once a second, 2.
-        QVERIFY2(moves >= 8, qPrintable(QString::number(moves)));
+        // Every 80 ms at most (libmpv's own pace) would be 25, once a pixel about 44, once a second 2
+        // or 3; a loaded machine runs late ticks together, so the bound stays well above a second's.
+        QVERIFY2(moves >= 6, qPrintable(QString::number(moves)));
         QVERIFY2(texts <= 4, qPrintable(QString::number(texts)));
     }
 

@@ -346,6 +346,11 @@ private slots:
         press(*app, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(app->evaluate("Catalog.state.selectedCategoryId").toString(),
                                   QStringLiteral("classics"), 30000);
+        // The category's results replace the list's rows: Tab is pressed once they are in.
+        QTRY_VERIFY_WITH_TIMEOUT(!app->evaluate("Catalog.state.isLoading").toBool() &&
+                                     app->findNamed(QStringLiteral("Libro 1, Autor 1")),
+                                 30000);
+        app->waitForFrame();
 
         // Out of the strip and back: the chip last focused has it again.
         press(*app, Qt::Key_Tab);
