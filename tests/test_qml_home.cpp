@@ -184,6 +184,11 @@ private slots:
         QCOMPARE(QmlTestApp::accessibleName(retry), QStringLiteral("Reintentar"));
 
         if (offline) {
+            // On the phone layout the explore screen, built after the first frame, asks for the first
+            // page once more when it finds none: counted before the retry, not in it.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (app.find("phoneLayout") == nullptr || exploreBuilt(app)) && catalogueSettled(app), 30000);
+            QmlTestApp::deliverQueued();
             const int made = app.requestsMade();
             app.click(retry);
             // Both the first page and the recent books are asked for again, and fail again.

@@ -400,7 +400,11 @@ private slots:
         press(*app, Qt::Key_Home);
         QCOMPARE(focusedName(*app), QStringLiteral("Libro 1, Autor 1"));
         QTRY_VERIFY_WITH_TIMEOUT(focusShownIn(*app, row), 30000);
-        QCOMPARE(playback.position(), position);
+        // A skip would have moved it by seconds; a pause still landing may move it by a few frames.
+        QVERIFY2(std::chrono::abs(playback.position() - position) < std::chrono::seconds(1),
+                 qPrintable(QString::number(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(playback.position() - position)
+                         .count())));
 
         press(*app, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(QmlTestApp::isShown(app->find("bookPage")), 30000);
