@@ -188,12 +188,10 @@ private slots:
             // page once more when it finds none: counted before the retry, not in it.
             QTRY_VERIFY_WITH_TIMEOUT(
                 (app.find("phoneLayout") == nullptr || exploreBuilt(app)) && catalogueSettled(app), 30000);
-            QmlTestApp::deliverQueued();
             const int made = app.requestsMade();
             app.click(retry);
             // Both the first page and the recent books are asked for again, and fail again.
-            QmlTestApp::deliverQueued();
-            QCOMPARE(app.requestsMade(), made + 2);
+            QTRY_COMPARE_WITH_TIMEOUT(app.requestsMade(), made + 2, 30000);
             QTRY_VERIFY_WITH_TIMEOUT(catalogueSettled(app) && shown(app, "popularError"), 30000);
             return;
         }
